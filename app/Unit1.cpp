@@ -1,0 +1,50 @@
+#include "app/Unit1.h"
+
+#include "app/command_line.h"
+#include "engine/change_run.h"
+
+namespace app {
+
+TForm1::TForm1(platform::TApplication& application, Environment environment)
+    : TForm(application.toolkit(), {193, 108, 417, 305}, "Zeilomat"),
+      Button2(AddButton({328, 264, 75, 25}, "Start")),
+      Label1(AddLabel({8, 8, 54, 13}, "Pfad: my.ini")),
+      Label2(AddLabel({8, 32, 67, 13}, "Pfad: werte.ini")),
+      Memo1(AddMemo({8, 56, 401, 241})),
+      application_(application),
+      environment_(std::move(environment)),
+      log_(*Memo1, environment_.log_copy) {
+  Button2->OnClick = [this] { Button2Click(); };
+  Memo1->OnDblClick = [this] { Memo1DblClick(); };
+  OnCreate = [this] { FormCreate(); };
+  OnActivate = [this] { FormActivate(); };
+}
+
+void TForm1::Button2Click() {
+  last_run_completed_ = false;
+  last_run_completed_ = engine::RunChanges(settings_, log_, environment_.files,
+                                           environment_.clock);
+  std::fflush(environment_.log_copy);
+  if (last_run_completed_ && settings_.AutoRun) application_.Terminate();
+}
+
+void TForm1::FormCreate() {
+  CommandLine command_line = ReadCommandLine(environment_.arguments,
+                                             environment_.current_directory);
+  settings_ = command_line.settings;
+  if (command_line.show_paths) {
+    Label1->set_caption(settings_.TargetPath);
+    Label2->set_caption(settings_.ChangeListPath);
+  }
+  if (command_line.hide_start) Button2->set_visible(false);
+  for (const std::string& line : command_line.log_lines) log_.Append(line);
+  std::fflush(environment_.log_copy);
+}
+
+void TForm1::Memo1DblClick() { log_.Clear(); }
+
+void TForm1::FormActivate() {
+  if (settings_.AutoRun) Button2->Click();
+}
+
+}  // namespace app

@@ -1,0 +1,58 @@
+// TForm1: the program's one window. It shows the two paths, the run log
+// and the "Start" button, reads the command line while it is created, and
+// starts runs: on its first activation in automatic mode, on every click of
+// "Start" otherwise. A double-click on the log empties it.
+
+#ifndef APP_UNIT1_H_
+#define APP_UNIT1_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/form_log.h"
+#include "engine/run_settings.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/widgets.h"
+
+namespace app {
+
+// What the program was started with and what it works on.
+struct Environment {
+  std::vector<std::string> arguments;  // after the program's own name
+  std::string current_directory;
+  platform::FileSystem& files;
+  const platform::Clock& clock;
+  std::FILE* log_copy;  // every log line also goes here (standard output)
+};
+
+class TForm1 : public platform::TForm {
+ public:
+  TForm1(platform::TApplication& application, Environment environment);
+
+  platform::TButton* Button2;
+  platform::TLabel* Label1;
+  platform::TLabel* Label2;
+  platform::TMemo* Memo1;
+
+  void Button2Click();
+  void FormCreate();
+  void Memo1DblClick();
+  void FormActivate();
+
+  const engine::RunSettings& settings() const { return settings_; }
+  // Whether the latest run reached "-- Ende --"; false before any run.
+  bool last_run_completed() const { return last_run_completed_; }
+
+ private:
+  platform::TApplication& application_;
+  Environment environment_;
+  engine::RunSettings settings_;
+  FormLog log_;
+  bool last_run_completed_ = false;
+};
+
+}  // namespace app
+
+#endif  // APP_UNIT1_H_

@@ -1,0 +1,34 @@
+// Command line: the program's whole configuration. The arguments (after the
+// program's name; empty ones are skipped and not counted) select one of four
+// modes: fewer than two is wrong syntax; two start an automatic run; three
+// or more a manual one, in test mode when the third is exactly "-t".
+
+#ifndef APP_COMMAND_LINE_H_
+#define APP_COMMAND_LINE_H_
+
+#include <string>
+#include <vector>
+
+#include "engine/run_settings.h"
+
+namespace app {
+
+// What start-up must do with the window.
+struct CommandLine {
+  engine::RunSettings settings;
+  bool show_paths = false;  // the labels show the two paths
+  bool hide_start = false;
+  std::vector<std::string> log_lines;  // to append to the log, in order
+};
+
+// The longest argument accepted, in bytes.
+inline constexpr size_t kMaxArgumentLength = 4096;
+
+// Relative paths are taken against `current_directory`. An argument whose
+// path would be too long is refused with a log line; its path stays empty.
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
+                            const std::string& current_directory);
+
+}  // namespace app
+
+#endif  // APP_COMMAND_LINE_H_

@@ -1,0 +1,29 @@
+// FormLog: the run log as the window keeps it. Every line goes to the log
+// box and, as display text, to a stream (standard output), one line break
+// after each; a text holding CR LF counts as several lines in both.
+
+#ifndef APP_FORM_LOG_H_
+#define APP_FORM_LOG_H_
+
+#include <cstdio>
+
+#include "engine/run_log.h"
+#include "platform/widgets.h"
+
+namespace app {
+
+class FormLog : public engine::RunLog {
+ public:
+  FormLog(platform::TMemo& memo, std::FILE* out) : memo_(memo), out_(out) {}
+  void Append(std::string_view line) override;
+  // Empties the log box; what went to the stream stays there.
+  void Clear() override { memo_.Clear(); }
+
+ private:
+  platform::TMemo& memo_;
+  std::FILE* out_;
+};
+
+}  // namespace app
+
+#endif  // APP_FORM_LOG_H_

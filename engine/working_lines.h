@@ -1,0 +1,37 @@
+// WorkingLines: the target file's lines during a run. An ordered list of byte
+// strings with 0-based indices, unsorted, duplicates allowed.
+
+#ifndef ENGINE_WORKING_LINES_H_
+#define ENGINE_WORKING_LINES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// A line index; -1 means "no line".
+using LineIndex = std::int64_t;
+
+class WorkingLines {
+ public:
+  WorkingLines() = default;
+  explicit WorkingLines(std::vector<std::string> lines)
+      : lines_(std::move(lines)) {}
+
+  LineIndex Count() const { return static_cast<LineIndex>(lines_.size()); }
+  std::string_view Get(LineIndex i) const { return lines_[i]; }
+  void Replace(LineIndex i, std::string line) { lines_[i] = std::move(line); }
+  // Inserts before index i; i equal to Count() appends.
+  void Insert(LineIndex i, std::string line) {
+    lines_.insert(lines_.begin() + i, std::move(line));
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+}  // namespace engine
+
+#endif  // ENGINE_WORKING_LINES_H_

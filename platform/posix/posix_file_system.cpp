@@ -1,0 +1,235 @@
+#include "platform/posix/posix_file_system.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <utility>
+
+#include "platform/exception.h"
+
+namespace platform {
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now and tells whether the close reported an error.
+  bool Close() {
+    int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+int Flock(int fd, int operation) {
+  int result;
+  do {
+    result = flock(fd, operation | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+// Opens a regular file for reading and locks it. O_NONBLOCK keeps a FIFO
+// from blocking the open; it is then refused for not being a regular file.
+int OpenLocked(const std::string& path, int lock_operation,
+               struct stat* status) {
+  if (path.empty()) throw Exception(OpenFailedMessage(path));
+  Descriptor fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0 || fstat(fd.get(), status) != 0 || !S_ISREG(status->st_mode) ||
+      Flock(fd.get(), lock_operation) != 0)
+    throw Exception(OpenFailedMessage(path));
+  return fd.Release();
+}
+
+std::string ReadWhole(int fd, const std::string& path) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) throw Exception(ReadFailedMessage(path));
+  std::string content;
+  try {
+    content.resize(static_cast<size_t>(status.st_size));
+  } catch (const std::bad_alloc&) {
+    throw Exception(ReadFailedMessage(path));
+  }
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t got = pread(fd, content.data() + done, content.size() - done,
+                        static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw Exception(ReadFailedMessage(path));
+    done += static_cast<size_t>(got);
+  }
+  return content;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, std::string_view content) {
+  size_t done = 0;
+  while (done < content.size()) {
+    ssize_t put = write(fd, content.data() + done, content.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<size_t>(put);
+  }
+  return true;
+}
+
+void SyncDirectory(const std::string& directory) {
+  Descriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The rename has happened; a folder that cannot be flushed changes nothing
+  // about the result, only about how soon it is on the disk.
+  if (fd.get() >= 0) fsync(fd.get());
+}
+
+mode_t DefaultMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Writes `content` to a new file beside `real_path` and renames it over
+// `real_path`. `old` describes the file being replaced, or is null when there
+// is none. When `backup_path` is not empty, the old file is first kept under
+// that name, unless the name is taken. `shown_path` goes into messages.
+void ReplaceContent(const std::string& shown_path, const std::string& real_path,
+                    const struct stat* old, std::string_view content,
+                    const std::string& backup_path) {
+  if (old != nullptr && faccessat(AT_FDCWD, real_path.c_str(), W_OK, AT_EACCESS) != 0)
+    throw Exception(CreateFailedMessage(shown_path));
+  std::string directory = DirectoryOf(real_path);
+  std::string temporary =
+      directory + "/." + NameOf(real_path) + kTemporaryMarker + "XXXXXX";
+  Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.get() < 0) throw Exception(CreateFailedMessage(shown_path));
+
+  auto fail = [&](const std::string& message) {
+    unlink(temporary.c_str());
+    throw Exception(message);
+  };
+  if (!WriteAll(fd.get(), content) || fsync(fd.get()) != 0)
+    fail(kStreamWriteError);
+  if (old != nullptr) {
+    // Only root may give a file away; for anyone else the new file stays
+    // theirs, which is what their own rewrite of it would give as well.
+    if (fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
+    }
+    if (fchmod(fd.get(), old->st_mode & 07777) != 0)
+      fail(CreateFailedMessage(shown_path));
+  } else if (fchmod(fd.get(), DefaultMode()) != 0) {
+    fail(CreateFailedMessage(shown_path));
+  }
+  if (!fd.Close()) fail(kStreamWriteError);
+
+  bool moved_to_backup = false;
+  if (old != nullptr && !backup_path.empty() &&
+      link(real_path.c_str(), backup_path.c_str()) != 0 && errno != EEXIST) {
+    // No hard links here (another file system, or one without links): move
+    // the old file instead, never over an existing backup. When that fails
+    // too, there is simply no backup, as when the name is taken.
+    moved_to_backup = renameat2(AT_FDCWD, real_path.c_str(), AT_FDCWD,
+                                backup_path.c_str(), RENAME_NOREPLACE) == 0;
+  }
+  if (rename(temporary.c_str(), real_path.c_str()) != 0) {
+    if (moved_to_backup)
+      renameat2(AT_FDCWD, backup_path.c_str(), AT_FDCWD, real_path.c_str(),
+                RENAME_NOREPLACE);
+    fail(CreateFailedMessage(shown_path));
+  }
+  SyncDirectory(directory);
+}
+
+// The file a path finally names, following symbolic links, or empty.
+std::string RealPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string result(resolved);
+  free(resolved);
+  return result;
+}
+
+class PosixUpdateFile : public UpdateFile {
+ public:
+  PosixUpdateFile(std::string path, int fd, const struct stat& status)
+      : path_(std::move(path)), fd_(fd), status_(status) {}
+
+  std::string ReadAll() override { return ReadWhole(fd_.get(), path_); }
+
+  void Replace(std::string_view content,
+               const std::string& backup_path) override {
+    std::string real_path = RealPath(path_);
+    if (real_path.empty()) throw Exception(CreateFailedMessage(path_));
+    ReplaceContent(path_, real_path, &status_, content, backup_path);
+  }
+
+ private:
+  std::string path_;
+  Descriptor fd_;  // holds the exclusive lock
+  struct stat status_;
+};
+
+}  // namespace
+
+std::string PosixFileSystem::ReadFile(const std::string& path) {
+  struct stat status;
+  Descriptor fd(OpenLocked(path, LOCK_SH, &status));
+  return ReadWhole(fd.get(), path);
+}
+
+std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
+    const std::string& path) {
+  struct stat status;
+  int fd = OpenLocked(path, LOCK_EX, &status);
+  return std::make_unique<PosixUpdateFile>(path, fd, status);
+}
+
+void PosixFileSystem::WriteFile(const std::string& path,
+                                std::string_view content) {
+  if (path.empty()) throw Exception(CreateFailedMessage(path));
+  struct stat link_status;
+  if (lstat(path.c_str(), &link_status) != 0) {
+    if (errno != ENOENT) throw Exception(CreateFailedMessage(path));
+    ReplaceContent(path, path, nullptr, content, {});
+    return;
+  }
+  struct stat status;
+  Descriptor fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0 || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+      Flock(fd.get(), LOCK_EX) != 0)
+    throw Exception(CreateFailedMessage(path));
+  std::string real_path = RealPath(path);
+  if (real_path.empty()) throw Exception(CreateFailedMessage(path));
+  ReplaceContent(path, real_path, &status, content, {});
+}
+
+}  // namespace platform
