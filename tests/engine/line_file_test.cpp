@@ -1,0 +1,80 @@
+#include "engine/line_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+#include "platform/posix/posix_file_system.h"
+#include "tests/support/temp_dir.h"
+
+namespace engine {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+std::vector<std::string> AsVector(const WorkingLines& lines) {
+  std::vector<std::string> result;
+  for (LineIndex i = 0; i < lines.Count(); ++i)
+    result.emplace_back(lines.Get(i));
+  return result;
+}
+
+TEST(SplitLines, BreaksAtCrLfOrCrLfPair) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> expected;
+  };
+  const Case kCases[] = {
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\r\rb", {"a", "", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"", {}},
+      {"\r\n", {""}},
+      {"\n\n", {"", ""}},
+      {std::string("ab\0cd\r\nx", 8), {"ab"}},
+      {std::string("\0abc", 4), {}},
+      {"\xEF\xBB\xBFx=1\n", {"\xEF\xBB\xBFx=1"}},
+      {"tail", {"tail"}},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.expected, AsVector(SplitLines(c.bytes))) << '\'' << c.bytes << '\'';
+}
+
+TEST(JoinLines, EndsEveryLineWithCrLf) {
+  EXPECT_EQ("a\r\nb\r\n", JoinLines(SplitLines("a\nb")));
+  EXPECT_EQ("\r\n", JoinLines(SplitLines("\n")));
+  EXPECT_EQ("", JoinLines(WorkingLines()));
+}
+
+TEST(ReadLineFile, ReadsFileAndWriteLineFileWritesItBack) {
+  TempDir dir;
+  platform::PosixFileSystem files;
+  WriteBytes(dir / "in.ini", "[Net]\nPort=80\n\xe4");
+  WorkingLines lines = ReadLineFile(files, dir / "in.ini");
+  EXPECT_EQ((std::vector<std::string>{"[Net]", "Port=80", "\xe4"}), AsVector(lines));
+  WriteLineFile(files, lines, dir / "out.ini");
+  EXPECT_EQ("[Net]\r\nPort=80\r\n\xe4\r\n", ReadBytes(dir / "out.ini"));
+}
+
+TEST(ReadLineFile, MissingFileGivesOpenMessageWithPathAsPassed) {
+  TempDir dir;
+  platform::PosixFileSystem files;
+  std::string path = dir / "none%s.ini";
+  try {
+    ReadLineFile(files, path);
+    FAIL() << "no error";
+  } catch (const platform::Exception& e) {
+    EXPECT_EQ("Datei " + path + " kann nicht ge\xF6" "ffnet werden", e.what());
+  }
+}
+
+}  // namespace
+}  // namespace engine
