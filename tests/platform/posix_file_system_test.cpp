@@ -1,0 +1,138 @@
+#include "platform/posix/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+// The message of the Exception `call` throws, or "no error".
+std::string ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  // Another program's hold on a file: a descriptor of its own with a lock.
+  int HoldLock(const std::string& path, int operation) {
+    int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(0, flock(fd, operation));
+    held_.push_back(fd);
+    return fd;
+  }
+  void TearDown() override {
+    for (int fd : held_) close(fd);
+  }
+
+  TempDir dir_;
+  PosixFileSystem files_;
+  std::vector<int> held_;
+};
+
+TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  ASSERT_EQ(0, mkdir((dir_ / "folder").c_str(), 0755));
+  ASSERT_EQ(0, mkfifo((dir_ / "fifo").c_str(), 0644));
+  ASSERT_EQ(0, symlink("nowhere", (dir_ / "dangling").c_str()));
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = dir_ / "socket";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  for (std::string path : {dir_ / "folder", dir_ / "fifo", dir_ / "dangling",
+                           socket_path, std::string("/dev/zero"),
+                           dir_ / "missing", std::string()}) {
+    EXPECT_EQ(OpenFailedMessage(path), ErrorOf([&] { files_.ReadFile(path); }))
+        << path;
+    EXPECT_EQ(OpenFailedMessage(path),
+              ErrorOf([&] { files_.OpenForUpdate(path); }))
+        << path;
+  }
+  close(sock);
+}
+
+TEST_F(PosixFileSystemTest, SharesReadingButNotUpdating) {
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "a\n");
+  HoldLock(path, LOCK_SH);
+  EXPECT_EQ("a\n", files_.ReadFile(path));
+  EXPECT_EQ(OpenFailedMessage(path), ErrorOf([&] { files_.OpenForUpdate(path); }));
+  EXPECT_EQ(CreateFailedMessage(path), ErrorOf([&] { files_.WriteFile(path, "b"); }));
+
+}
+
+TEST_F(PosixFileSystemTest, UpdateKeepsOthersFromReading) {
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "a\n");
+  std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
+  EXPECT_EQ(OpenFailedMessage(path), ErrorOf([&] { files_.ReadFile(path); }));
+  EXPECT_EQ("a\n", update->ReadAll());
+  update.reset();
+  EXPECT_EQ("a\n", files_.ReadFile(path));
+}
+
+TEST_F(PosixFileSystemTest, ReplaceKeepsOldFileUnderBackupName) {
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "old");
+  std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
+  update->Replace("new", dir_ / "my_backup.ini");
+  EXPECT_EQ("new", ReadBytes(path));
+  EXPECT_EQ("old", ReadBytes(dir_ / "my_backup.ini"));
+  EXPECT_EQ((std::vector<std::string>{"my.ini", "my_backup.ini"}), dir_.Names());
+}
+
+TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "old");
+  WriteBytes(dir_ / "taken.ini", "first backup");
+  ASSERT_EQ(0, mkdir((dir_ / "folder.ini").c_str(), 0755));
+  files_.OpenForUpdate(path)->Replace("new", dir_ / "taken.ini");
+  files_.OpenForUpdate(path)->Replace("newer", dir_ / "folder.ini");
+  EXPECT_EQ("newer", ReadBytes(path));
+  EXPECT_EQ("first backup", ReadBytes(dir_ / "taken.ini"));
+  EXPECT_EQ((std::vector<std::string>{"folder.ini", "my.ini", "taken.ini"}),
+            dir_.Names());
+}
+
+TEST_F(PosixFileSystemTest, WriteFileCreatesOrReplaces) {
+  std::string path = dir_ / "new.ini";
+  files_.WriteFile(path, "one");
+  EXPECT_EQ("one", ReadBytes(path));
+  ASSERT_EQ(0, chmod(path.c_str(), 0640));
+  files_.WriteFile(path, "two");
+  EXPECT_EQ("two", ReadBytes(path));
+  struct stat status;
+  ASSERT_EQ(0, stat(path.c_str(), &status));
+  EXPECT_EQ(0640u, status.st_mode & 07777);
+  EXPECT_EQ(std::vector<std::string>{"new.ini"}, dir_.Names());
+
+  std::string nowhere = dir_ / "missing/x.ini";
+  EXPECT_EQ(CreateFailedMessage(nowhere), ErrorOf([&] { files_.WriteFile(nowhere, "x"); }));
+}
+
+}  // namespace
+}  // namespace platform
