@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+
 namespace testing_support {
 
 bool RunningAsRoot() { return geteuid() == 0; }
@@ -33,7 +35,15 @@ std::string RunInChild(const ChildLimits& limits,
                                static_cast<rlim_t>(limits.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      result = body();
+      // Nothing may leave the child but its text: an exception would run
+      // the rest of the test program in it.
+      try {
+        result = body();
+      } catch (const std::exception& e) {
+        result = std::string("exception in child: ") + e.what();
+      } catch (...) {
+        result = "exception in child";
+      }
     }
     size_t done = 0;
     while (done < result.size()) {

@@ -1,0 +1,93 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+const std::string kNotice =
+    "Test-Modus: es werden keine \xC4nderungen geschrieben !\r\n";
+
+TEST(ReadCommandLine, ChoosesModeFromArguments) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    engine::RunSettings expected;
+    bool show_paths;
+    bool hide_start;
+    std::vector<std::string> log_lines;
+  };
+  const Case kCases[] = {
+      {"none", {}, {}, false, true, {"Falsche Syntax"}},
+      {"one", {"my.ini"}, {}, false, true, {"Falsche Syntax"}},
+      {"empty arguments are not counted", {"", "my.ini", ""}, {}, false, true,
+       {"Falsche Syntax"}},
+      {"automatic", {"my.ini", "werte.ini"},
+       {"/conf/my.ini", "/conf/werte.ini", true, false}, true, true, {}},
+      {"relative with ..", {"../x/my.ini", "/etc//werte.ini"},
+       {"/x/my.ini", "/etc/werte.ini", true, false}, true, true, {}},
+      {"empty between counts nothing", {"my.ini", "", "werte.ini"},
+       {"/conf/my.ini", "/conf/werte.ini", true, false}, true, true, {}},
+      {"manual", {"my.ini", "werte.ini", "go"},
+       {"/conf/my.ini", "/conf/werte.ini", false, false}, true, false, {}},
+      {"test mode", {"my.ini", "werte.ini", "-t"},
+       {"/conf/my.ini", "/conf/werte.ini", false, true}, true, false, {kNotice}},
+      {"capital T is manual", {"my.ini", "werte.ini", "-T"},
+       {"/conf/my.ini", "/conf/werte.ini", false, false}, true, false, {}},
+      {"only the third counts", {"my.ini", "werte.ini", "x", "-t"},
+       {"/conf/my.ini", "/conf/werte.ini", false, false}, true, false, {}},
+      {"-t after an empty argument", {"my.ini", "werte.ini", "", "-t"},
+       {"/conf/my.ini", "/conf/werte.ini", false, true}, true, false, {kNotice}},
+      {"-t with more", {"my.ini", "werte.ini", "-t "},
+       {"/conf/my.ini", "/conf/werte.ini", false, false}, true, false, {}},
+  };
+  for (const Case& c : kCases) {
+    CommandLine result = ReadCommandLine(c.arguments, "/conf");
+    EXPECT_EQ(c.expected.TargetPath, result.settings.TargetPath) << c.label;
+    EXPECT_EQ(c.expected.ChangeListPath, result.settings.ChangeListPath) << c.label;
+    EXPECT_EQ(c.expected.AutoRun, result.settings.AutoRun) << c.label;
+    EXPECT_EQ(c.expected.TestMode, result.settings.TestMode) << c.label;
+    EXPECT_EQ(c.show_paths, result.show_paths) << c.label;
+    EXPECT_EQ(c.hide_start, result.hide_start) << c.label;
+    EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
+  }
+}
+
+TEST(ReadCommandLine, RefusesOverLongPaths) {
+  const std::string long_name(4096, 'a');
+  const std::string too_long_argument(4097, 'a');
+  const std::string fits = "/" + std::string(4094, 'b');
+  auto refusal = [](int n) {
+    return "Argument " + std::to_string(n) +
+           " ist zu lang: ein Pfad darf h\xF6" "chstens 4095 Byte lang sein";
+  };
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string target;
+    std::string change_list;
+    std::vector<std::string> log_lines;
+  };
+  const Case kCases[] = {
+      {"absolute path just fits", {fits, "w"}, fits, "/c/w", {}},
+      {"absolute path one byte over", {fits + "b", "w"}, "", "/c/w", {refusal(1)}},
+      {"relative argument grows too long", {"w", long_name.substr(0, 4093)},
+       "/c/w", "", {refusal(2)}},
+      {"argument too long however it resolves",
+       {"w", "/" + too_long_argument + "/.."}, "/c/w", "", {refusal(2)}},
+      {"both", {fits + "b", too_long_argument, "-t"}, "", "",
+       {refusal(1), refusal(2), kNotice}},
+  };
+  for (const Case& c : kCases) {
+    CommandLine result = ReadCommandLine(c.arguments, "/c");
+    EXPECT_EQ(c.target, result.settings.TargetPath) << c.label;
+    EXPECT_EQ(c.change_list, result.settings.ChangeListPath) << c.label;
+    EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace app
