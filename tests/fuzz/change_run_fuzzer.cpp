@@ -1,0 +1,199 @@
+// A whole run on real files in a temporary folder, from any target and any
+// change list. The input is: one byte of flags (bit 0: test mode), two bytes
+// giving the target's length (little-endian, cut to what is there), the
+// target's bytes, and the change list's bytes.
+//
+// Properties: the run completes; its log has the counts, only "A: " and
+// "M: " lines, and "-- Ende --"; the change list is untouched; with changes
+// (and not in test mode) the backup holds the old bytes and the target the
+// new lines, one more per change; otherwise nothing is written; no other
+// file is left in the folder. A change list whose keys are plain and
+// distinct (and not used as anchors), applied a second time, changes
+// nothing.
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/change_list.h"
+#include "engine/change_run.h"
+#include "platform/clock.h"
+#include "platform/posix/posix_file_system.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+class RecordingLog : public engine::RunLog {
+ public:
+  void Append(std::string_view line) override { lines.emplace_back(line); }
+  void Clear() override { lines.clear(); }
+  std::vector<std::string> lines;
+};
+
+// One folder for the whole fuzzing session, in memory where possible, so
+// that flushing files to disk costs nothing.
+// It is never destroyed: the exit handler that removes it needs its name.
+const std::string& Folder() {
+  static const std::string* folder = new std::string([] {
+    std::string base = std::filesystem::is_directory("/dev/shm")
+                           ? "/dev/shm"
+                           : std::filesystem::temp_directory_path().string();
+    std::string pattern = base + "/zeilomat-fuzz-XXXXXX";
+    fuzz::Require(mkdtemp(pattern.data()) != nullptr, "temporary folder made");
+    atexit([] { std::filesystem::remove_all(Folder()); });
+    return pattern;
+  }());
+  return *folder;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  fuzz::Require(static_cast<bool>(out), "input file written");
+}
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> Names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The log of a completed run: two counts, an empty line, one line per
+// change, "-- Ende --". Returns the number of changes.
+size_t CheckLog(const std::vector<std::string>& log, size_t target_lines,
+                size_t change_lines) {
+  fuzz::Require(log.size() >= 4, "the log has counts and an end");
+  fuzz::Require(log[0] == "Zeilen in my.ini = " + std::to_string(target_lines),
+                "the target's line count");
+  fuzz::Require(
+      log[1] == "Zeilen in werte.ini = " + std::to_string(change_lines),
+      "the change list's line count");
+  fuzz::Require(log[2].empty(), "an empty line after the counts");
+  fuzz::Require(log.back() == "-- Ende --", "the run ends with -- Ende --");
+  for (size_t i = 3; i + 1 < log.size(); ++i)
+    fuzz::Require(log[i].rfind("A: ", 0) == 0 || log[i].rfind("M: ", 0) == 0,
+                  "between counts and end only A: and M: lines");
+  return log.size() - 4;
+}
+
+bool IsPlainKey(const std::string& key) {
+  return !key.empty() && !fuzz::IsTrimmedByte(key.front()) &&
+         !fuzz::IsTrimmedByte(key.back()) &&
+         key.find_first_of("#=") == std::string::npos;
+}
+
+// Whether every usable record has a plain key, no two share one, and no
+// key is also used as an anchor: such a change list, applied again, finds
+// its own lines and changes nothing. (A record whose anchor only appears
+// through a later record's new key line does change the file again: see
+// the seed anchor_made_by_later_record.)
+bool KeysPlainAndDistinct(const std::vector<std::string>& change_lines) {
+  std::set<std::string> keys;
+  std::set<std::string> sections;
+  for (const std::string& line : change_lines) {
+    engine::ChangeRecord record = engine::ParseChangeLine(line);
+    if (record.Section.empty() || record.Key.empty()) continue;
+    if (!IsPlainKey(record.Key) || !keys.insert(record.Key).second)
+      return false;
+    sections.insert(record.Section);
+  }
+  for (const std::string& key : keys)
+    if (sections.count(key) != 0) return false;
+  return true;
+}
+
+bool Run(bool test_mode, RecordingLog& log) {
+  engine::RunSettings settings;
+  settings.TargetPath = Folder() + "/my.ini";
+  settings.ChangeListPath = Folder() + "/werte.ini";
+  settings.AutoRun = !test_mode;
+  settings.TestMode = test_mode;
+  platform::PosixFileSystem files;
+  platform::FixedClock clock({2024, 5, 17});
+  try {
+    return engine::RunChanges(settings, log, files, clock);
+  } catch (const platform::Exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    fuzz::Require(false, "writing the target in a healthy folder succeeds");
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  bool test_mode = data[0] & 1;
+  size_t target_size = std::min<size_t>(data[1] | (data[2] << 8), size - 3);
+  std::string target(reinterpret_cast<const char*>(data) + 3, target_size);
+  std::string changes(reinterpret_cast<const char*>(data) + 3 + target_size,
+                      size - 3 - target_size);
+
+  for (const std::string& name : Names())
+    std::filesystem::remove_all(Folder() + "/" + name);
+  Write(Folder() + "/my.ini", target);
+  Write(Folder() + "/werte.ini", changes);
+  const std::string backup = "my_2024-05-17.ini";
+
+  RecordingLog log;
+  fuzz::Require(Run(test_mode, log), "the run completes");
+  std::vector<std::string> target_lines = fuzz::ModelLines(target);
+  std::vector<std::string> change_lines = fuzz::ModelLines(changes);
+  size_t changed = CheckLog(log.lines, target_lines.size(), change_lines.size());
+
+  fuzz::Require(Read(Folder() + "/werte.ini") == changes,
+                "the change list is untouched");
+  if (changed == 0 || test_mode) {
+    fuzz::Require(Names() == std::vector<std::string>{"my.ini", "werte.ini"},
+                  "nothing written: no other file in the folder");
+    fuzz::Require(Read(Folder() + "/my.ini") == target,
+                  "nothing written: the target is untouched");
+    return 0;
+  }
+  fuzz::Require(
+      Names() == std::vector<std::string>{"my.ini", backup, "werte.ini"},
+      "after a write: target, backup and change list, no temporary file");
+  fuzz::Require(Read(Folder() + "/" + backup) == target,
+                "the backup holds the old bytes");
+  std::string written = Read(Folder() + "/my.ini");
+  std::vector<std::string> written_lines = fuzz::ModelLines(written);
+  fuzz::Require(written_lines.size() == target_lines.size() + changed,
+                "each change adds one line");
+  std::string canonical;
+  for (const std::string& line : written_lines) canonical += line + "\r\n";
+  fuzz::Require(written == canonical, "the target is written as CR LF lines");
+
+  if (!KeysPlainAndDistinct(change_lines)) return 0;
+  RecordingLog again;
+  fuzz::Require(Run(false, again), "the second run completes");
+  fuzz::Require(CheckLog(again.lines, written_lines.size(),
+                         change_lines.size()) == 0,
+                "plain, distinct keys applied again change nothing");
+  fuzz::Require(Read(Folder() + "/my.ini") == written,
+                "the second run leaves the target as it was");
+  fuzz::Require(Read(Folder() + "/" + backup) == target,
+                "the second run leaves the backup as it was");
+  fuzz::Require(
+      Names() == std::vector<std::string>{"my.ini", backup, "werte.ini"},
+      "the second run leaves no other file");
+  return 0;
+}
