@@ -50,16 +50,34 @@ int Flock(int fd, int operation) {
   return result;
 }
 
-// Opens a regular file for reading and locks it. O_NONBLOCK keeps a FIFO
-// from blocking the open; it is then refused for not being a regular file.
+// Opens a regular file for reading and locks it; -1 when that fails.
+// O_NONBLOCK keeps a FIFO from blocking the open; it is then refused for not
+// being a regular file. A run that replaced the file between our open and
+// our lock has left us holding its old copy, which nobody will look at
+// again: then the path is opened anew, so that we never read, and later
+// replace, content that another run has already replaced.
+int OpenLockedFile(const std::string& path, int lock_operation,
+                   struct stat* status) {
+  if (path.empty()) return -1;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    Descriptor fd(
+        open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0 || fstat(fd.get(), status) != 0 ||
+        !S_ISREG(status->st_mode) || Flock(fd.get(), lock_operation) != 0)
+      return -1;
+    struct stat now;
+    if (stat(path.c_str(), &now) == 0 && now.st_dev == status->st_dev &&
+        now.st_ino == status->st_ino)
+      return fd.Release();
+  }
+  return -1;
+}
+
 int OpenLocked(const std::string& path, int lock_operation,
                struct stat* status) {
-  if (path.empty()) throw Exception(OpenFailedMessage(path));
-  Descriptor fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0 || fstat(fd.get(), status) != 0 || !S_ISREG(status->st_mode) ||
-      Flock(fd.get(), lock_operation) != 0)
-    throw Exception(OpenFailedMessage(path));
-  return fd.Release();
+  int fd = OpenLockedFile(path, lock_operation, status);
+  if (fd < 0) throw Exception(OpenFailedMessage(path));
+  return fd;
 }
 
 std::string ReadWhole(int fd, const std::string& path) {
@@ -94,6 +112,14 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The temporary file's name: ".<name>.zeilomat-XXXXXX", with the name cut
+// short enough that a target whose own name is near the system's limit of
+// 255 bytes can still be replaced.
+std::string TemporaryPattern(const std::string& directory,
+                             const std::string& name) {
+  return directory + "/." + name.substr(0, 200) + kTemporaryMarker + "XXXXXX";
+}
+
 bool WriteAll(int fd, std::string_view content) {
   size_t done = 0;
   while (done < content.size()) {
@@ -112,6 +138,24 @@ void SyncDirectory(const std::string& directory) {
   if (fd.get() >= 0) fsync(fd.get());
 }
 
+// Gives the new file `fd` the old file's owner and group as far as we may,
+// and returns the permission bits it must get. Only root may give a file
+// away; anyone else keeps the new file, which is what their own rewrite of
+// it would give as well, and may still keep the group when they belong to
+// it. Nothing may become more readable or more powerful than it was: when
+// the group cannot be kept, the group the file now has gets no more than
+// everybody else had, and set-user and set-group bits are kept only with
+// the owner and group they were given for.
+mode_t NewMode(int fd, const struct stat& old) {
+  bool owner_kept = fchown(fd, old.st_uid, old.st_gid) == 0;
+  bool group_kept =
+      owner_kept || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+  mode_t mode = old.st_mode & 07777;
+  if (!owner_kept) mode &= ~S_ISUID;
+  if (!group_kept) mode &= ~(S_ISGID | (S_IRWXG & ~((mode & S_IRWXO) << 3)));
+  return mode;
+}
+
 mode_t DefaultMode() {
   mode_t mask = umask(0);
   umask(mask);
@@ -128,8 +172,7 @@ void ReplaceContent(const std::string& shown_path, const std::string& real_path,
   if (old != nullptr && faccessat(AT_FDCWD, real_path.c_str(), W_OK, AT_EACCESS) != 0)
     throw Exception(CreateFailedMessage(shown_path));
   std::string directory = DirectoryOf(real_path);
-  std::string temporary =
-      directory + "/." + NameOf(real_path) + kTemporaryMarker + "XXXXXX";
+  std::string temporary = TemporaryPattern(directory, NameOf(real_path));
   Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0) throw Exception(CreateFailedMessage(shown_path));
 
@@ -140,11 +183,7 @@ void ReplaceContent(const std::string& shown_path, const std::string& real_path,
   if (!WriteAll(fd.get(), content) || fsync(fd.get()) != 0)
     fail(kStreamWriteError);
   if (old != nullptr) {
-    // Only root may give a file away; for anyone else the new file stays
-    // theirs, which is what their own rewrite of it would give as well.
-    if (fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
-    }
-    if (fchmod(fd.get(), old->st_mode & 07777) != 0)
+    if (fchmod(fd.get(), NewMode(fd.get(), *old)) != 0)
       fail(CreateFailedMessage(shown_path));
   } else if (fchmod(fd.get(), DefaultMode()) != 0) {
     fail(CreateFailedMessage(shown_path));
@@ -223,10 +262,8 @@ void PosixFileSystem::WriteFile(const std::string& path,
     return;
   }
   struct stat status;
-  Descriptor fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0 || fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      Flock(fd.get(), LOCK_EX) != 0)
-    throw Exception(CreateFailedMessage(path));
+  Descriptor fd(OpenLockedFile(path, LOCK_EX, &status));
+  if (fd.get() < 0) throw Exception(CreateFailedMessage(path));
   std::string real_path = RealPath(path);
   if (real_path.empty()) throw Exception(CreateFailedMessage(path));
   ReplaceContent(path, real_path, &status, content, {});
