@@ -7,30 +7,26 @@
 
 #include "engine/backup_path.h"
 #include "engine/change_list.h"
-#include "engine/line_file.h"
-#include "engine/set_key.h"
+#include "engine/indexed_lines.h"
+#include "engine/indexed_set_key.h"
+#include "engine/line_breaks.h"
 #include "platform/exception.h"
 
 namespace engine {
 namespace {
 
-// Reads a line file; on failure logs nothing yet and hands back the message.
-struct ReadResult {
-  WorkingLines lines;
-  std::optional<std::string> error;
-};
-
+// Runs `read`; on failure logs nothing yet and hands back the message. A
+// file too large to hold or to index counts as one that cannot be read.
 template <typename Read>
-ReadResult ReadLines(const std::string& path, Read read) {
-  ReadResult result;
+std::optional<std::string> ReadFailure(const std::string& path, Read read) {
   try {
-    result.lines = SplitLines(read());
+    read();
   } catch (const platform::Exception& e) {
-    result.error = e.what();
+    return e.what();
   } catch (const std::bad_alloc&) {
-    result.error = platform::ReadFailedMessage(path);
+    return platform::ReadFailedMessage(path);
   }
-  return result;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -40,40 +36,48 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
   // The change list is read before the target is locked, so that a change
   // list that is the target itself can still be read; its outcome is
   // reported in its usual place below.
-  ReadResult changes = ReadLines(settings.ChangeListPath, [&] {
-    return files.ReadFile(settings.ChangeListPath);
-  });
+  std::string change_text;
+  std::optional<std::string> changes_error =
+      ReadFailure(settings.ChangeListPath, [&] {
+        change_text = files.ReadFile(settings.ChangeListPath);
+      });
 
   // A run that may write holds the target locked from its read until its
   // write, so a second run on the same file cannot drop this one's changes.
   std::unique_ptr<platform::UpdateFile> target;
-  ReadResult working = ReadLines(settings.TargetPath, [&] {
-    if (settings.TestMode) return files.ReadFile(settings.TargetPath);
-    target = files.OpenForUpdate(settings.TargetPath);
-    return target->ReadAll();
-  });
-  if (working.error) {
-    log.Append(*working.error);
+  std::optional<IndexedLines> working;
+  std::optional<std::string> target_error =
+      ReadFailure(settings.TargetPath, [&] {
+        if (settings.TestMode) {
+          working.emplace(files.ReadFile(settings.TargetPath));
+        } else {
+          target = files.OpenForUpdate(settings.TargetPath);
+          working.emplace(target->ReadAll());
+        }
+      });
+  if (target_error) {
+    log.Append(*target_error);
     return false;
   }
-  log.Append("Zeilen in my.ini = " + std::to_string(working.lines.Count()));
-  if (changes.error) {
-    log.Append(*changes.error);
+  log.Append("Zeilen in my.ini = " + std::to_string(working->Count()));
+  if (changes_error) {
+    log.Append(*changes_error);
     return false;
   }
-  log.Append("Zeilen in werte.ini = " + std::to_string(changes.lines.Count()));
+  LineIndex change_count = 0;
+  ForEachLine(change_text, [&change_count](std::string_view) { ++change_count; });
+  log.Append("Zeilen in werte.ini = " + std::to_string(change_count));
   log.Append("");
 
   bool changed = false;
-  for (LineIndex i = 0; i < changes.lines.Count(); ++i) {
-    ChangeRecord record = ParseChangeLine(changes.lines.Get(i));
-    if (record.Section.empty() || record.Key.empty()) continue;
-    if (SetKeyValue(working.lines, log, record.Section, record.Key,
-                    record.Value))
+  ForEachLine(change_text, [&](std::string_view line) {
+    ChangeRecord record = ParseChangeLine(line);
+    if (record.Section.empty() || record.Key.empty()) return;
+    if (SetKeyValue(*working, log, record.Section, record.Key, record.Value))
       changed = true;
-  }
+  });
   if (changed && !settings.TestMode) {
-    target->Replace(JoinLines(working.lines),
+    target->Replace(working->Join(),
                     MakeBackupPath(settings.TargetPath, clock.LocalDate()));
   }
   log.Append("-- Ende --");

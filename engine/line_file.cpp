@@ -2,24 +2,14 @@
 
 #include <vector>
 
+#include "engine/line_breaks.h"
+
 namespace engine {
 
 WorkingLines SplitLines(std::string_view text) {
-  size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-    if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-      ++start;
-  }
+  ForEachLine(text,
+              [&lines](std::string_view line) { lines.emplace_back(line); });
   return WorkingLines(std::move(lines));
 }
 

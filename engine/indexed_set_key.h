@@ -1,0 +1,20 @@
+// Setting a key on IndexedLines: the same steps, log lines and result as
+// SetKeyValue on WorkingLines (set_key.h), with every search done through
+// the index.
+
+#ifndef ENGINE_INDEXED_SET_KEY_H_
+#define ENGINE_INDEXED_SET_KEY_H_
+
+#include <string_view>
+
+#include "engine/indexed_lines.h"
+#include "engine/run_log.h"
+
+namespace engine {
+
+bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
+                 std::string_view key, std::string_view value);
+
+}  // namespace engine
+
+#endif  // ENGINE_INDEXED_SET_KEY_H_

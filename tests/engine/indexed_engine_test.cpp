@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/change_list.h"
+#include "engine/change_run.h"
+#include "engine/indexed_lines.h"
+#include "engine/indexed_set_key.h"
+#include "engine/line_file.h"
+#include "engine/set_key.h"
+#include "platform/posix/posix_file_system.h"
+#include "tests/support/memory_log.h"
+#include "tests/support/temp_dir.h"
+
+namespace engine {
+namespace {
+
+using testing_support::MemoryLog;
+
+// A small generator of our own, so that a seed gives the same input with
+// every standard library.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15u + 1) {}
+  std::uint64_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+  size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
+  bool OneIn(size_t n) { return Below(n) == 0; }
+  template <typename T>
+  const T& Pick(const std::vector<T>& choices) {
+    return choices[Below(choices.size())];
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+struct Record {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+// Key parts that recur: headers, ordinary keys (which also serve as
+// anchors), a header written as a key, a blank inside, a semicolon, a
+// non-ASCII byte.
+const std::vector<std::string> kKeys = {
+    "[A]", "[B]", "[Net]", "Port", "Host", "a", "x", "P o", ";Port", "Stra\xdf" "e"};
+const std::vector<std::string> kValues = {"1", "2", "80", "", "a=b#c", " 1",
+                                          "x\ty"};
+const std::vector<std::string> kPads = {"", "", "", " ", "  ", "\t"};
+const std::vector<std::string> kBreaks = {"\r\n", "\r\n", "\n", "\r", "\n\r"};
+
+std::string RandomLine(Random& random) {
+  switch (random.Below(10)) {
+    case 0:
+    case 1:
+      return random.Pick(kPads) + "[" + random.Pick(std::vector<std::string>{
+                                            "A", "B", "Net"}) +
+             "]" + random.Pick(kPads) +
+             (random.OneIn(4) ? std::string("# main") : std::string());
+    case 2:
+    case 3:
+    case 4:
+      return random.Pick(kPads) + random.Pick(kKeys) + random.Pick(kPads) + "=" +
+             random.Pick(kPads) + random.Pick(kValues) +
+             (random.OneIn(5) ? std::string(" # web") : std::string());
+    case 5:
+      return random.Pick(kKeys) + "=" + random.Pick(kValues);
+    case 6:
+      return random.Pick(kPads) + random.Pick(kKeys) + random.Pick(kPads);
+    case 7:
+      return random.Pick(std::vector<std::string>{
+          "# Port=1", "#", "   # x", "=x", "a#b=c", "Port # note = 2", "",
+          "  ", "\x01", "[A]=1", "Port=1=2"});
+    default:
+      return random.Pick(kKeys) + "=" + random.Pick(kValues) + random.Pick(kPads);
+  }
+}
+
+// Anchors include missing ones and ones with a blank; keys include texts
+// that can never equal a key part ("Port ", "a#b", "k=v"), which are then
+// added again by every record that names them.
+Record RandomRecord(Random& random) {
+  static const std::vector<std::string> kSections = {
+      "[A]", "[A]", "[B]", "[Net]", "[Z]", "Port", "a", "Host", "[A] ", "P o"};
+  static const std::vector<std::string> kRecordKeys = {
+      "Port", "Port", "Host", "a", "x", "Port ", " Port", "a#b", "k=v",
+      "[A]", "[B]", "P o", ";Port", "Stra\xdf" "e", "new", "Port #"};
+  return {random.Pick(kSections), random.Pick(kRecordKeys),
+          random.Pick(kValues)};
+}
+
+std::string RandomText(Random& random) {
+  std::string text;
+  size_t count = random.Below(30);
+  for (size_t i = 0; i < count; ++i) {
+    text += RandomLine(random);
+    if (i + 1 < count || random.OneIn(2)) text += random.Pick(kBreaks);
+  }
+  if (random.OneIn(40) && !text.empty())
+    text.insert(random.Below(text.size()), 1, '\0');
+  return text;
+}
+
+std::string Named(const char* prefix, int number) {
+  return std::string(prefix).append(std::to_string(number));
+}
+
+std::string Shown(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", c);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
+// Applies the records to both engines, comparing result, log and the whole
+// text after every record; stops at the first difference.
+void ExpectSameAsReference(const std::string& text,
+                           const std::vector<Record>& records,
+                           const std::string& label) {
+  WorkingLines reference = SplitLines(text);
+  IndexedLines indexed(text);
+  ASSERT_EQ(reference.Count(), indexed.Count()) << label;
+  MemoryLog reference_log;
+  MemoryLog indexed_log;
+  for (size_t r = 0; r < records.size(); ++r) {
+    const Record& record = records[r];
+    bool reference_changed = SetKeyValue(reference, reference_log,
+                                         record.section, record.key, record.value);
+    bool indexed_changed = SetKeyValue(indexed, indexed_log, record.section,
+                                       record.key, record.value);
+    std::string where = label;
+    where.append(", record ").append(std::to_string(r));
+    where.append(" (").append(Shown(record.section));
+    where.append(" | ").append(Shown(record.key));
+    where.append(" | ").append(Shown(record.value));
+    where.append(") on ").append(Shown(text));
+    ASSERT_EQ(reference_changed, indexed_changed) << where;
+    ASSERT_EQ(reference_log.text(), indexed_log.text()) << where;
+    ASSERT_EQ(reference.Count(), indexed.Count()) << where;
+    ASSERT_EQ(JoinLines(reference), indexed.Join()) << where;
+  }
+}
+
+TEST(IndexedLines, GivesTheReferenceResultsOnSeededRandomInputs) {
+  for (std::uint64_t seed = 1; seed <= 10000; ++seed) {
+    Random random(seed);
+    std::string text = RandomText(random);
+    std::vector<Record> records(1 + random.Below(30));
+    for (Record& record : records) record = RandomRecord(random);
+    ExpectSameAsReference(text, records, "seed " + std::to_string(seed));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Hundreds of lines inserted at one place, and then between each other,
+// make the labels of added lines run out of room again and again.
+TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::vector<Record> records;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"a key never found is added under its anchor every time",
+           "[A]\r\nPort=1\r\n[B]\r\n", {}};
+    for (int i = 0; i < 400; ++i) c.records.push_back({"[A]", "Port ", std::to_string(i)});
+    c.records.push_back({"[A]", "Port", "2"});
+    cases.push_back(c);
+  }
+  {
+    Case c{"new keys go under one anchor in reverse order, then change",
+           "[A]\r\n[B]\r\nx=1\r\n", {}};
+    for (int i = 0; i < 300; ++i) c.records.push_back({"[B]", Named("k", i), "1"});
+    for (int i = 0; i < 300; i += 7) c.records.push_back({"[A]", Named("k", i), "2"});
+    for (int i = 0; i < 300; i += 3) c.records.push_back({"[B]", Named("k", i), "3"});
+    cases.push_back(c);
+  }
+  {
+    Case c{"one key changed over and over leaves a growing history",
+           "[A]\nPort=0\n[A]\nPort=0\n", {}};
+    for (int i = 0; i < 300; ++i)
+      c.records.push_back({i % 2 ? "[A]" : "Port", "Port", std::to_string(i + 1)});
+    cases.push_back(c);
+  }
+  {
+    Case c{"added lines become anchors of further added lines", "[A]\n", {}};
+    for (int i = 0; i < 200; ++i) {
+      c.records.push_back({"[A]", Named("s", i), "1"});
+      c.records.push_back({Named("s", i / 2), Named("t", i), "1"});
+      c.records.push_back({Named("s", i / 3), Named("t", i / 5), "2"});
+    }
+    cases.push_back(c);
+  }
+  {
+    Random random(424242);
+    Case c{"thousands of random records on one text", {}, {}};
+    for (int i = 0; i < 200; ++i) c.text += RandomLine(random) + "\r\n";
+    for (int i = 0; i < 3000; ++i) c.records.push_back(RandomRecord(random));
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    ExpectSameAsReference(c.text, c.records, c.label);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
+  struct Case {
+    const char* text;
+    LineIndex count;
+    const char* written;
+  };
+  const Case kCases[] = {
+      {"", 0, ""},
+      {"\r\n", 1, "\r\n"},
+      {"a\r\nb", 2, "a\r\nb\r\n"},
+      {"a\r\nb\r\n", 2, "a\r\nb\r\n"},
+      {"a\nb\rc\n", 3, "a\r\nb\r\nc\r\n"},
+      {"a\n\rb", 3, "a\r\n\r\nb\r\n"},
+      {"a\r\r\nb\n\n", 4, "a\r\n\r\nb\r\n\r\n"},
+  };
+  for (const Case& c : kCases) {
+    IndexedLines lines{std::string(c.text)};
+    EXPECT_EQ(c.count, lines.Count()) << Shown(c.text);
+    EXPECT_EQ(c.written, lines.Join()) << Shown(c.text);
+  }
+  IndexedLines cut(std::string("ab\0cd\r\nx", 8));
+  EXPECT_EQ(1, cut.Count());
+  EXPECT_EQ("ab\r\n", cut.Join());
+}
+
+TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
+  IndexedLines lines(std::string(
+      "PortMax=5\r\n# Port=1\r\nName=Port\r\nPort = 7\r\n[A]\r\nPort=8\r\n"));
+  IndexedLines::Line third = lines.Find("Port");
+  EXPECT_EQ("Port = 7", lines.Get(third));
+  IndexedLines::Line header = lines.Find("[A]");
+  EXPECT_EQ("Port=8", lines.Get(lines.FindFrom(header, "Port")));
+  EXPECT_EQ(third, lines.FindFrom(third, "Port"));
+  EXPECT_EQ(IndexedLines::kNoLine, lines.Find(" Port"));
+  EXPECT_EQ(IndexedLines::kNoLine, lines.Find("port"));
+  EXPECT_EQ(IndexedLines::kNoLine, lines.Find(""));
+
+  IndexedLines::Line added = lines.InsertAfter(header, "Port=9");
+  EXPECT_EQ(added, lines.FindFrom(header, "Port"));
+  lines.CommentOut(added);
+  EXPECT_EQ("# Port=9", lines.Get(added));
+  EXPECT_EQ("Port=8", lines.Get(lines.FindFrom(header, "Port")));
+  lines.CommentOut(third);
+  EXPECT_EQ("# Port = 7", lines.Get(third));
+  EXPECT_EQ("Port=8", lines.Get(lines.Find("Port")));
+  EXPECT_EQ(
+      "PortMax=5\r\n# Port=1\r\nName=Port\r\n# Port = 7\r\n[A]\r\n# Port=9\r\n"
+      "Port=8\r\n",
+      lines.Join());
+}
+
+// The whole run on real files: the same log and the same bytes as the
+// line-by-line reference, on a target with mixed line breaks.
+TEST(RunChanges, WritesWhatTheReferenceWrites) {
+  Random random(77);
+  std::string target;
+  for (int i = 0; i < 2000; ++i) target += RandomLine(random) + random.Pick(kBreaks);
+  std::string change_list;
+  for (int i = 0; i < 600; ++i) {
+    Record record = RandomRecord(random);
+    change_list += record.section + "\t" + record.key + "\t" + record.value + "\n";
+  }
+
+  WorkingLines reference = SplitLines(target);
+  WorkingLines changes = SplitLines(change_list);
+  MemoryLog reference_log;
+  reference_log.Append("Zeilen in my.ini = " + std::to_string(reference.Count()));
+  reference_log.Append("Zeilen in werte.ini = " + std::to_string(changes.Count()));
+  reference_log.Append("");
+  for (LineIndex i = 0; i < changes.Count(); ++i) {
+    ChangeRecord record = ParseChangeLine(changes.Get(i));
+    if (!record.Section.empty() && !record.Key.empty())
+      SetKeyValue(reference, reference_log, record.Section, record.Key, record.Value);
+  }
+  reference_log.Append("-- Ende --");
+
+  testing_support::TempDir dir;
+  testing_support::WriteBytes(dir / "my.ini", target);
+  testing_support::WriteBytes(dir / "werte.ini", change_list);
+  RunSettings settings;
+  settings.TargetPath = dir / "my.ini";
+  settings.ChangeListPath = dir / "werte.ini";
+  platform::PosixFileSystem files;
+  MemoryLog log;
+  ASSERT_TRUE(RunChanges(settings, log, files, platform::FixedClock({2024, 5, 17})));
+  EXPECT_EQ(reference_log.text(), log.text());
+  EXPECT_EQ(JoinLines(reference), testing_support::ReadBytes(dir / "my.ini"));
+  EXPECT_EQ(target, testing_support::ReadBytes(dir / "my_2024-05-17.ini"));
+}
+
+}  // namespace
+}  // namespace engine
