@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build and checks it: the file
-# list with modes and owners, the control fields, that Depends names the
-# package of every library the program is linked against, that the manual
-# page is the one in docs/ and renders without warnings, and that the
-# packaged program applies the packaged example without a window.
+# list with modes and owners, the control fields, the icon's size, that
+# Depends names the package of every library the program is linked against,
+# that the manual page is the one in docs/ and renders without warnings,
+# and that the packaged program applies the packaged example without a
+# window.
 #
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
@@ -77,6 +78,13 @@ for soname in $needed; do
     fail "$soname comes from $package, which Depends does not name"
   fi
 done
+
+# The icon, where there is one, has the size its folder promises.
+icon=$work/root/usr/share/icons/hicolor/32x32/apps/zeilomat.png
+if [ -f "$icon" ]; then
+  size=$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')
+  [ "$size" = " 0 0 0 32 0 0 0 32" ] || fail "icon is not 32 x 32 (PNG header:$size)"
+fi
 
 # The manual page.
 gzip -dc "$work/root/usr/share/man/man1/zeilomat.1.gz" > "$work/zeilomat.1"
