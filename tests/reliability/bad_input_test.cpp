@@ -1,0 +1,208 @@
+// Bad input through the real program: garbage, huge lines, huge line counts,
+// bytes that are not UTF-8, NUL bytes, and paths holding characters that
+// mean something elsewhere. Each gets the behaviour the program promises, in
+// bounded time, and nothing is lost: a rewritten target's old bytes are in
+// the backup.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "tests/reliability/program.h"
+#include "tests/reliability/report.h"
+#include "tests/support/temp_dir.h"
+
+namespace reliability {
+namespace {
+
+using testing_support::Exists;
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+std::string Repeat(const std::string& piece, size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// `size` pseudo-random bytes from 0x01 to 0xFF, the same every time.
+std::string Garbage(size_t size) {
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<int> byte(1, 255);
+  std::string text(size, '\0');
+  for (char& c : text) c = static_cast<char>(byte(random));
+  return text;
+}
+
+std::string Counts(size_t target_lines, size_t change_lines) {
+  return "Zeilen in my.ini = " + std::to_string(target_lines) +
+         "\nZeilen in werte.ini = " + std::to_string(change_lines) + "\n\n";
+}
+
+TEST(BadInput, GetsItsBehaviourInBoundedTime) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> target;
+    std::function<std::string()> changes;
+    std::function<std::string()> out;      // standard output, whole
+    std::function<std::string()> written;  // the new target; null: unchanged
+  };
+  const std::string garbage = Garbage(1 << 20);
+  const Case kCases[] = {
+      {"Binary garbage as target (1 MB)", [&] { return garbage; },
+       [] { return "[Net]\tPort\t80\r\n"; },
+       [&] { return Counts(LineCount(garbage), 1) + "-- Ende --\n"; },
+       nullptr},
+      {"Binary garbage as change list (1 MB)",
+       [] { return "[Net]\r\nPort=1\r\n"; }, [&] { return garbage; },
+       [&] { return Counts(2, LineCount(garbage)) + "-- Ende --\n"; },
+       nullptr},
+      {"A single line of 100 MB",
+       [] { return "[Net] # " + std::string(100 << 20, 'x'); },
+       [] { return "[Net]\tPort\t80\r\n"; },
+       [] { return Counts(1, 1) + "A: Port=80\n-- Ende --\n"; },
+       [] { return "[Net] # " + std::string(100 << 20, 'x') + "\r\nPort=80\r\n"; }},
+      {"Ten million empty lines",
+       [] { return "[Net]\r\n" + Repeat("\r\n", 10000000); },
+       [] { return "[Net]\tPort\t80\r\n"; },
+       [] { return Counts(10000001, 1) + "A: Port=80\n-- Ende --\n"; },
+       [] { return "[Net]\r\nPort=80\r\n" + Repeat("\r\n", 10000000); }},
+      {"A change list of a million lines",
+       [] { return "[Net]\r\nPort=80\r\n"; },
+       [] { return Repeat("[Net]\tPort\t80\r\n", 1000000); },
+       [] { return Counts(2, 1000000) + "-- Ende --\n"; }, nullptr},
+      {"Invalid UTF-8 and Windows-1252 bytes",
+       [] { return "[N\xE4t]\r\nK\xC3\x28=1\r\n"; },
+       [] { return "[N\xE4t]\tK\xC3\x28\t\xFF\xFE\x80\r\n[N\xE4t]\tNeu\t\xE4\xF6\xFC"; },
+       // The log on standard output is UTF-8: bytes that are not UTF-8 are
+       // shown as Windows-1252; the file keeps its bytes.
+       [] {
+         return Counts(2, 2) +
+                "M: K\xC3\x83(=\xC3\xBF\xC3\xBE\xE2\x82\xAC\n"
+                "A: Neu=\xC3\xA4\xC3\xB6\xC3\xBC\n-- Ende --\n";
+       },
+       [] {
+         return "[N\xE4t]\r\nNeu=\xE4\xF6\xFC\r\n# K\xC3\x28=1\r\n"
+                "K\xC3\x28=\xFF\xFE\x80\r\n";
+       }},
+      {"NUL bytes in target and change list",
+       [] { return std::string("[Net]\r\nPort=1\r\n\0secret=2\r\n", 26); },
+       [] { return std::string("[Net]\tPort\t2\0\tjunk\r\nx\ty\tz\r\n", 25); },
+       [] { return Counts(2, 1) + "M: Port=2\n-- Ende --\n"; },
+       [] { return "[Net]\r\n# Port=1\r\nPort=2\r\n"; }},
+      {"Empty target and empty change list", [] { return ""; },
+       [] { return ""; }, [] { return Counts(0, 0) + "-- Ende --\n"; },
+       nullptr},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    const std::string old_bytes = c.target();
+    WriteBytes(dir / "my.ini", old_bytes);
+    WriteBytes(dir / "werte.ini", c.changes());
+
+    Finish finish = RunProgram({{dir / "my.ini", dir / "werte.ini"}});
+
+    std::string backup = dir / ("my" + TodayStamp() + ".ini");
+    EXPECT_FALSE(finish.hung) << c.what;
+    EXPECT_EQ(0, finish.exit_code) << c.what << finish.err;
+    EXPECT_EQ("", finish.err) << c.what;
+    EXPECT_TRUE(finish.out == c.out()) << c.what << "\n" << finish.out.substr(0, 500);
+    std::string after = ReadBytes(dir / "my.ini");
+    std::uint64_t lost = 0;
+    if (c.written) {
+      EXPECT_TRUE(after == c.written()) << c.what;
+      EXPECT_TRUE(ReadBytes(backup) == old_bytes) << c.what;
+      if (ReadBytes(backup) != old_bytes) lost = old_bytes.size();
+    } else {
+      EXPECT_TRUE(after == old_bytes) << c.what;
+      EXPECT_FALSE(Exists(backup)) << c.what;
+      if (after != old_bytes) lost = old_bytes.size();
+    }
+    EXPECT_EQ(2u + (c.written ? 1 : 0), dir.Names().size()) << c.what;
+    Record({c.what, 1,
+            finish.hung ? "HUNG"
+            : c.written ? "completed; written, old bytes in the backup"
+                        : "completed; nothing to write, target untouched",
+            lost, finish.seconds, finish.max_rss_kb});
+  }
+}
+
+TEST(BadInput, PathsAreTakenAsTheyStand) {
+  struct Case {
+    const char* what;
+    const char* folder;
+    const char* name;
+    const char* backup_name;
+  };
+  static const Case kCases[] = {
+      {"Path holding blanks", "a b", "my file.ini", "my file_@.ini"},
+      {"Path holding %s and %n", "%s%n%x", "%s%n%p.ini", "%s%n%p_@.ini"},
+      {"Path holding &", "R&D", "a&b.ini", "a&b_@.ini"},
+      {"Path holding quotes", "\"q\"", "'it''s'.ini", "'it''s'_@.ini"},
+      {"Path holding a line break", "line\nbreak", "my\nfile.ini",
+       "my\nfile_@.ini"},
+      {"Path with a leading -", "-t", "-my.ini", "-my_@.ini"},
+      {"Target name of 240 bytes", "long", nullptr, nullptr},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    std::string folder = dir / c.folder;
+    std::filesystem::create_directory(folder);
+    std::string name = c.name != nullptr ? c.name : std::string(236, 'n') + ".ini";
+    std::string backup_name =
+        c.backup_name != nullptr ? c.backup_name
+                                 : std::string(236, 'n') + "_@.ini";
+    backup_name.replace(backup_name.find("_@"), 2, TodayStamp());
+    std::string target = folder + "/" + name;
+    std::string missing = folder + "/" + name + ".missing";
+    WriteBytes(target, "[Net]\r\n");
+    WriteBytes(folder + "/werte.ini", "[Net]\tPort\t80\r\n");
+
+    // Relative paths from the folder itself, so that an argument can begin
+    // with the very character the path holds.
+    Finish finish = RunProgram({.arguments = {name, "werte.ini"},
+                                .directory = folder});
+    Finish refused = RunProgram({.arguments = {target, missing}});
+
+    EXPECT_EQ(0, finish.exit_code) << c.what << finish.err;
+    EXPECT_EQ(Counts(1, 1) + "A: Port=80\n-- Ende --\n", finish.out) << c.what;
+    EXPECT_EQ("[Net]\r\nPort=80\r\n", ReadBytes(target)) << c.what;
+    EXPECT_EQ("[Net]\r\n", ReadBytes(folder + "/" + backup_name)) << c.what;
+    EXPECT_EQ(1, refused.exit_code) << c.what;
+    EXPECT_EQ("Zeilen in my.ini = 2\nDatei " + missing +
+                  " kann nicht ge\xC3\xB6" "ffnet werden\n",
+              refused.out)
+        << c.what;
+    Record({c.what, 2,
+            "completed with the backup beside it; a missing file's message "
+            "shows the path as it stands",
+            0, finish.seconds, finish.max_rss_kb});
+  }
+}
+
+TEST(BadInput, OverLongArgumentIsRefusedWithAMessage) {
+  TempDir dir;
+  WriteBytes(dir / "werte.ini", "[Net]\tPort\t80\r\n");
+
+  Finish finish = RunProgram(
+      {.arguments = {std::string(5000, 'x'), dir / "werte.ini"}});
+
+  EXPECT_EQ(1, finish.exit_code);
+  EXPECT_EQ("Argument 1 ist zu lang: ein Pfad darf h\xC3\xB6" "chstens 4095 "
+            "Byte lang sein\nDatei  kann nicht ge\xC3\xB6" "ffnet werden\n",
+            finish.out);
+  EXPECT_EQ((std::vector<std::string>{"werte.ini"}), dir.Names());
+  Record({"An argument of 5000 bytes", 1,
+          "refused with a message; nothing opened or written", 0,
+          finish.seconds, finish.max_rss_kb});
+}
+
+}  // namespace
+}  // namespace reliability

@@ -1,0 +1,153 @@
+#include "tests/reliability/program.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace reliability {
+namespace {
+
+// The environment the program gets: ours, without a display.
+std::vector<char*> ProgramEnvironment() {
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::string(*entry).rfind("DISPLAY=", 0) != 0)
+      environment.push_back(*entry);
+  environment.push_back(nullptr);
+  return environment;
+}
+
+[[noreturn]] void StartChild(const Launch& launch, int out_fd, int err_fd) {
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  int null = open("/dev/null", O_RDONLY);
+  dup2(null, 0);
+  if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0)
+    _exit(120);
+  if (launch.file_size_limit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(launch.file_size_limit),
+                           static_cast<rlim_t>(launch.file_size_limit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(121);
+  }
+  if (launch.as_nobody &&
+      (setgroups(launch.groups.size(), launch.groups.data()) != 0 ||
+       setgid(65534) != 0 || setuid(65534) != 0))
+    _exit(122);
+  std::string program = ProgramPath();
+  std::vector<char*> argv{program.data()};
+  std::vector<std::string> arguments = launch.arguments;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> environment = ProgramEnvironment();
+  execve(program.c_str(), argv.data(), environment.data());
+  _exit(123);
+}
+
+}  // namespace
+
+std::string ProgramPath() { return ZEILOMAT_PROGRAM; }
+
+Finish RunProgram(const Launch& launch) {
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) StartChild(launch, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+
+  Finish finish;
+  if (launch.kill_after_microseconds >= 0) {
+    struct timespec delay = {launch.kill_after_microseconds / 1000000,
+                             (launch.kill_after_microseconds % 1000000) * 1000};
+    while (nanosleep(&delay, &delay) != 0) {
+    }
+    kill(pid, SIGKILL);
+  }
+  // Read both pipes until the program closes them, watching for a hang.
+  struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&finish.out, &finish.err};
+  int open_pipes = 2;
+  auto deadline = start + std::chrono::seconds(launch.hang_seconds);
+  while (open_pipes > 0) {
+    if (std::chrono::steady_clock::now() > deadline && !finish.hung) {
+      finish.hung = true;
+      kill(pid, SIGKILL);
+    }
+    if (poll(fds, 2, 1000) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[65536];
+      ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_pipes;
+      }
+    }
+  }
+  int status = 0;
+  struct rusage usage = {};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
+  finish.seconds = std::chrono::duration<double>(
+                       std::chrono::steady_clock::now() - start)
+                       .count();
+  finish.max_rss_kb = usage.ru_maxrss;
+  if (WIFEXITED(status)) finish.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) finish.signal = WTERMSIG(status);
+  return finish;
+}
+
+std::string TodayStamp() {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "_%04d-%02d-%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday);
+  return stamp;
+}
+
+size_t LineCount(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\0'));
+  size_t lines = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      ++lines;
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (i + 1 == text.size()) {
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+bool SetImmutable(const std::string& path, bool on) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+
+}  // namespace reliability

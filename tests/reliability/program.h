@@ -1,0 +1,53 @@
+// Running the real program, windowless, as a separate process: with a file
+// size limit, as an unprivileged user, killed after a delay, or watched so
+// that a hang ends the test instead of the test run.
+
+#ifndef TESTS_RELIABILITY_PROGRAM_H_
+#define TESTS_RELIABILITY_PROGRAM_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace reliability {
+
+// The program under test.
+std::string ProgramPath();
+
+struct Launch {
+  std::vector<std::string> arguments = {};  // after the program's name
+  std::string directory = {};          // the working directory, or empty
+  long file_size_limit = -1;           // bytes; -1 for none
+  bool as_nobody = false;              // user and group 65534
+  std::vector<gid_t> groups = {};      // supplementary groups when as_nobody
+  long kill_after_microseconds = -1;   // SIGKILL after this long; -1 never
+  int hang_seconds = 300;              // a run this long counts as a hang
+};
+
+struct Finish {
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;      // the signal that ended it, or 0
+  bool hung = false;   // killed by the hang watch
+  std::string out;     // standard output
+  std::string err;     // standard error
+  double seconds = 0;
+  long max_rss_kb = 0;
+};
+
+Finish RunProgram(const Launch& launch);
+
+// Today's date as the program names its backups: "_yyyy-mm-dd".
+std::string TodayStamp();
+
+// The lines a file's bytes hold by the reading rules (first NUL ends the
+// text; CR, LF and CR LF end a line; a final break starts no line).
+size_t LineCount(const std::string& bytes);
+
+// Sets (or clears) the immutable attribute; false when the file system
+// does not offer it.
+bool SetImmutable(const std::string& path, bool on);
+
+}  // namespace reliability
+
+#endif  // TESTS_RELIABILITY_PROGRAM_H_
