@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "platform/fltk/fltk_toolkit.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/path.h"
 #include "platform/posix/posix_clock.h"
@@ -24,8 +25,9 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
 
+  std::unique_ptr<platform::Toolkit> window = platform::OpenFltkToolkit();
   platform::HeadlessToolkit headless;
-  platform::Toolkit& toolkit = headless;
+  platform::Toolkit& toolkit = window ? *window : headless;
 
   platform::PosixFileSystem files;
   platform::PosixClock clock;
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
       std::vector<std::string>(argv + 1, argv + argc),
       platform::CurrentDirectory(), files, clock, stdout});
   Application.Run();
+  if (window) {
+    std::fflush(stdout);
+    return 0;
+  }
 
   if (!Form1->settings().AutoRun && !Form1->Button2->visible()) {
     std::fputs("Aufruf: zeilomat MY.INI WERTE.INI [-t]\n", stderr);

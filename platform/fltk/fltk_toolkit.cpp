@@ -1,0 +1,92 @@
+#include "platform/fltk/fltk_toolkit.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Pixmap.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/x.H>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/fltk/error_box.h"
+#include "platform/fltk/fltk_form.h"
+#include "platform/fltk/look.h"
+
+namespace platform {
+namespace {
+
+#include "assets/zeilomat.xpm"
+
+bool display_lost = false;
+
+void PrintOnly(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
+// Xlib ends the process after a lost connection unless this returns.
+void OnDisplayLost(Display*, void*) { display_lost = true; }
+
+void SetUpFltk(Display* display) {
+  Fl::error = PrintOnly;
+  Fl::fatal = PrintOnly;
+  XSetIOErrorExitHandler(display, OnDisplayLost, nullptr);
+  fl_open_display(display);
+  Fl::background(kDialogFace[0], kDialogFace[1], kDialogFace[2]);
+  Fl::background2(255, 255, 255);
+  Fl::foreground(0, 0, 0);
+  static Fl_Pixmap picture(zeilomat_xpm);
+  static Fl_RGB_Image icon(&picture, FL_BACKGROUND_COLOR);
+  Fl_Window::default_icon(&icon);
+}
+
+}  // namespace
+
+std::unique_ptr<Toolkit> OpenFltkToolkit() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return nullptr;
+  if (fl_display == nullptr) {
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) return nullptr;
+    SetUpFltk(display);
+  }
+  return std::make_unique<FltkToolkit>();
+}
+
+std::unique_ptr<FormPeer> FltkToolkit::NewForm(Bounds bounds,
+                                               const std::string& caption) {
+  return std::make_unique<FltkForm>(*this, bounds, caption);
+}
+
+void FltkToolkit::Run(TApplication& application, FormPeer& form,
+                      const std::function<void()>& activate) {
+  Fl_Double_Window& window = static_cast<FltkForm&>(form).window();
+  application_ = &application;
+  quit_ = false;
+  // show() maps the window but handles no event and draws nothing: the
+  // activation runs before both.
+  window.show();
+  static_cast<FltkForm&>(form).FocusFirst();
+  application.Dispatch(activate);
+  while (!quit_ && window.shown() && !display_lost) Fl::wait();
+  if (!display_lost) window.hide();
+  application_ = nullptr;
+}
+
+void FltkToolkit::ShowError(const std::string& caption,
+                            const std::string& text) {
+  ErrorBox box(caption, text);
+  box.show();
+  box.ok().take_focus();
+  while (box.shown() && !display_lost) Fl::wait();
+}
+
+void FltkToolkit::Dispatch(const std::function<void()>& handler) {
+  if (application_ != nullptr) application_->Dispatch(handler);
+}
+
+}  // namespace platform

@@ -1,0 +1,447 @@
+#include "platform/fltk/log_box.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+
+#include "platform/display_text.h"
+#include "platform/fltk/look.h"
+#include "platform/fltk/text_rows.h"
+#include "platform/log_lines.h"
+
+namespace platform {
+
+LogBox::LogBox(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {
+  box(FL_DOWN_BOX);
+  color(FL_WHITE);
+  selection_color(kHighlight);
+}
+
+void LogBox::AppendLine(std::string_view line) {
+  if (!lines_.back().empty()) lines_.emplace_back();
+  ForEachLogLine(line, [this](std::string_view part) {
+    AppendDisplayText(part, lines_.back());
+    lines_.emplace_back();
+  });
+  caret_ = anchor_ = End();
+  goal_x_ = -1;
+  follow_ = true;
+  Changed();
+}
+
+void LogBox::ClearText() {
+  lines_.assign(1, std::string());
+  caret_ = anchor_ = top_ = {0, 0};
+  goal_x_ = -1;
+  follow_ = false;
+  Changed();
+}
+
+std::string LogBox::Text() const {
+  std::string text;
+  for (const std::string& line : lines_) {
+    text += line;
+    text += '\n';
+  }
+  // The last line is the one after the last break; empty, it is no line.
+  if (lines_.back().empty()) text.pop_back();
+  return text;
+}
+
+int LogBox::RowHeight() const {
+  fl_font(kFace, kFaceSize);
+  return fl_height();
+}
+
+int LogBox::VisibleRows() const {
+  return std::max(1, (h() - 6) / RowHeight());
+}
+
+std::vector<size_t> LogBox::Rows(size_t line) const {
+  fl_font(kFace, kFaceSize);
+  return WrapRows(lines_[line], TextWidth());
+}
+
+LogBox::Position LogBox::RowStart(Position p) const {
+  std::vector<size_t> rows = Rows(p.line);
+  return {p.line, *(std::upper_bound(rows.begin(), rows.end(), p.offset) - 1)};
+}
+
+size_t LogBox::RowEnd(Position row_start) const {
+  std::vector<size_t> rows = Rows(row_start.line);
+  auto next = std::upper_bound(rows.begin(), rows.end(), row_start.offset);
+  return next == rows.end() ? lines_[row_start.line].size() : *next;
+}
+
+bool LogBox::NextRow(Position& row_start) const {
+  std::vector<size_t> rows = Rows(row_start.line);
+  auto next = std::upper_bound(rows.begin(), rows.end(), row_start.offset);
+  if (next != rows.end()) {
+    row_start.offset = *next;
+    return true;
+  }
+  if (row_start.line + 1 == lines_.size()) return false;
+  row_start = {row_start.line + 1, 0};
+  return true;
+}
+
+bool LogBox::PreviousRow(Position& row_start) const {
+  if (row_start.offset > 0) {
+    std::vector<size_t> rows = Rows(row_start.line);
+    auto at = std::lower_bound(rows.begin(), rows.end(), row_start.offset);
+    row_start.offset = *(at - 1);
+    return true;
+  }
+  if (row_start.line == 0) return false;
+  row_start = {row_start.line - 1, Rows(row_start.line - 1).back()};
+  return true;
+}
+
+LogBox::Position LogBox::top() const {
+  if (follow_) {
+    follow_ = false;
+    FollowCaret();
+  }
+  if (top_.line >= lines_.size()) top_ = {lines_.size() - 1, 0};
+  top_.offset = std::min(top_.offset, lines_[top_.line].size());
+  top_ = RowStart(top_);
+  return top_;
+}
+
+void LogBox::FollowCaret() const {
+  Position caret_row = RowStart(caret_);
+  Position row = top();
+  if (caret_row < row) {
+    top_ = caret_row;
+    return;
+  }
+  int visible = VisibleRows();
+  int below = 0;
+  while (row < caret_row && below < visible && NextRow(row)) ++below;
+  if (below < visible) return;
+  // Below the view: the caret's row becomes the last one in view.
+  row = caret_row;
+  for (int n = 1; n < visible && PreviousRow(row); ++n) {
+  }
+  top_ = row;
+}
+
+size_t LogBox::OffsetAtX(Position row_start, int x) const {
+  const std::string& text = lines_[row_start.line];
+  size_t end = RowEnd(row_start);
+  bool last_row = end == text.size();
+  fl_font(kFace, kFaceSize);
+  double left = 0;
+  for (size_t i = row_start.offset; i < end;) {
+    size_t length = CharacterLength(text, i);
+    double w = fl_width(text.data() + i, static_cast<int>(length));
+    if (x < left + w / 2) return i;
+    left += w;
+    i += length;
+  }
+  // The end of a wrapped row is the start of the next one: stay before it.
+  if (!last_row && end > row_start.offset) return PreviousCharacter(text, end);
+  return end;
+}
+
+LogBox::Position LogBox::PositionAt(int x, int y) const {
+  Position row = top();
+  for (int n = (y - TextTop()) / RowHeight(); n > 0 && NextRow(row); --n) {
+  }
+  return {row.line, OffsetAtX(row, x - TextLeft())};
+}
+
+int LogBox::CaretX() const {
+  Position row = RowStart(caret_);
+  fl_font(kFace, kFaceSize);
+  return platform::TextWidth(std::string_view(lines_[caret_.line])
+                                 .substr(row.offset, caret_.offset - row.offset));
+}
+
+void LogBox::Changed() {
+  // The "Start" button lies over the box: drawing the box alone would
+  // paint over it, so the whole window is drawn again.
+  if (parent())
+    parent()->redraw();
+  else
+    redraw();
+}
+
+void LogBox::MoveCaret(Position to, bool select) {
+  caret_ = to;
+  if (!select) anchor_ = to;
+  goal_x_ = -1;
+  follow_ = true;
+  Changed();
+}
+
+void LogBox::MoveVertically(int rows, bool select) {
+  int goal = goal_x_ >= 0 ? goal_x_ : CaretX();
+  Position row = RowStart(caret_);
+  for (; rows < 0 && PreviousRow(row); ++rows) {
+  }
+  for (; rows > 0 && NextRow(row); --rows) {
+  }
+  MoveCaret({row.line, OffsetAtX(row, goal)}, select);
+  goal_x_ = goal;
+}
+
+void LogBox::Insert(std::string_view text) {
+  DeleteSelection();
+  std::string tail = lines_[caret_.line].substr(caret_.offset);
+  lines_[caret_.line].resize(caret_.offset);
+  size_t line = caret_.line;
+  size_t start = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+    lines_[line].append(text.substr(start, i - start));
+    if (i == text.size()) break;
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(++line),
+                  std::string());
+    start = i + 1;
+  }
+  size_t offset = lines_[line].size();
+  lines_[line] += tail;
+  MoveCaret({line, offset}, false);
+}
+
+void LogBox::DeleteRange(Position from, Position to) {
+  std::string& first = lines_[from.line];
+  if (from.line == to.line) {
+    first.erase(from.offset, to.offset - from.offset);
+  } else {
+    first.resize(from.offset);
+    first += std::string_view(lines_[to.line]).substr(to.offset);
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from.line + 1),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(to.line + 1));
+  }
+  MoveCaret(from, false);
+}
+
+bool LogBox::DeleteSelection() {
+  if (anchor_ == caret_) return false;
+  DeleteRange(std::min(anchor_, caret_), std::max(anchor_, caret_));
+  return true;
+}
+
+std::string LogBox::Selected() const {
+  Position from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
+  if (from.line == to.line)
+    return lines_[from.line].substr(from.offset, to.offset - from.offset);
+  std::string text = lines_[from.line].substr(from.offset);
+  for (size_t line = from.line + 1; line < to.line; ++line)
+    (text += '\n') += lines_[line];
+  (text += '\n') += std::string_view(lines_[to.line]).substr(0, to.offset);
+  return text;
+}
+
+namespace {
+
+LogBox::Position Left(const std::vector<std::string>& lines,
+                      LogBox::Position p) {
+  if (p.offset > 0) return {p.line, PreviousCharacter(lines[p.line], p.offset)};
+  if (p.line == 0) return p;
+  return {p.line - 1, lines[p.line - 1].size()};
+}
+
+LogBox::Position Right(const std::vector<std::string>& lines,
+                       LogBox::Position p) {
+  if (p.offset < lines[p.line].size())
+    return {p.line, p.offset + CharacterLength(lines[p.line], p.offset)};
+  if (p.line + 1 == lines.size()) return p;
+  return {p.line + 1, 0};
+}
+
+}  // namespace
+
+int LogBox::HandleKey() {
+  int key = Fl::event_key();
+  bool shift = Fl::event_state(FL_SHIFT) != 0;
+  bool ctrl = Fl::event_state(FL_CTRL) != 0;
+  Position from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
+  switch (key) {
+    case FL_Left:
+      MoveCaret(!shift && from != to ? from : Left(lines_, caret_), shift);
+      return 1;
+    case FL_Right:
+      MoveCaret(!shift && from != to ? to : Right(lines_, caret_), shift);
+      return 1;
+    case FL_Up:
+      MoveVertically(-1, shift);
+      return 1;
+    case FL_Down:
+      MoveVertically(1, shift);
+      return 1;
+    case FL_Page_Up:
+      MoveVertically(-std::max(1, VisibleRows() - 1), shift);
+      return 1;
+    case FL_Page_Down:
+      MoveVertically(std::max(1, VisibleRows() - 1), shift);
+      return 1;
+    case FL_Home:
+      MoveCaret(ctrl ? Position{0, 0} : RowStart(caret_), shift);
+      return 1;
+    case FL_End: {
+      if (ctrl) {
+        MoveCaret(End(), shift);
+        return 1;
+      }
+      Position row = RowStart(caret_);
+      size_t end = RowEnd(row);
+      if (end < lines_[row.line].size())
+        end = PreviousCharacter(lines_[row.line], end);
+      MoveCaret({row.line, end}, shift);
+      return 1;
+    }
+    case FL_Enter:
+    case FL_KP_Enter:
+      Insert("\n");
+      return 1;
+    case FL_BackSpace:
+      if (!DeleteSelection()) DeleteRange(Left(lines_, caret_), caret_);
+      return 1;
+    case FL_Delete:
+      if (!DeleteSelection()) DeleteRange(caret_, Right(lines_, caret_));
+      return 1;
+    case FL_Tab:     // moves the focus
+    case FL_Escape:  // belongs to the window
+      return 0;
+  }
+  if (ctrl) {
+    switch (key) {
+      case 'a':
+        anchor_ = {0, 0};
+        caret_ = End();
+        Changed();
+        return 1;
+      case 'c':
+      case 'x': {
+        std::string text = Selected();
+        if (!text.empty()) Fl::copy(text.data(), static_cast<int>(text.size()), 1);
+        if (key == 'x') DeleteSelection();
+        return 1;
+      }
+      case 'v':
+        Fl::paste(*this, 1);
+        return 1;
+    }
+    return 0;
+  }
+  const char* text = Fl::event_text();
+  int length = Fl::event_length();
+  if (length <= 0 || static_cast<unsigned char>(text[0]) < 0x20 ||
+      text[0] == 0x7F)
+    return 0;
+  Insert(std::string_view(text, static_cast<size_t>(length)));
+  return 1;
+}
+
+int LogBox::handle(int event) {
+  switch (event) {
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      Changed();
+      return 1;
+    case FL_ENTER:
+      if (window()) window()->cursor(FL_CURSOR_INSERT);
+      return 1;
+    case FL_LEAVE:
+      if (window()) window()->cursor(FL_CURSOR_DEFAULT);
+      return 1;
+    case FL_PUSH:
+      if (Fl::focus() != this) take_focus();
+      if (Fl::event_clicks() > 0) {
+        if (on_double_click) on_double_click();
+        return 1;
+      }
+      MoveCaret(PositionAt(Fl::event_x(), Fl::event_y()),
+                Fl::event_state(FL_SHIFT) != 0);
+      return 1;
+    case FL_DRAG:
+      MoveCaret(PositionAt(Fl::event_x(), Fl::event_y()), true);
+      return 1;
+    case FL_RELEASE:
+      if (anchor_ != caret_) {
+        std::string text = Selected();
+        Fl::copy(text.data(), static_cast<int>(text.size()), 0);
+      }
+      return 1;
+    case FL_MOUSEWHEEL: {
+      Position row = top();
+      for (int n = 3 * Fl::event_dy(); n < 0 && PreviousRow(row); ++n) {
+      }
+      for (int n = 3 * Fl::event_dy(); n > 0 && NextRow(row); --n) {
+      }
+      top_ = row;
+      Changed();
+      return 1;
+    }
+    case FL_KEYBOARD:
+      return HandleKey();
+    case FL_PASTE:
+      Insert(std::string_view(Fl::event_text(),
+                              static_cast<size_t>(Fl::event_length())));
+      return 1;
+  }
+  return Fl_Widget::handle(event);
+}
+
+void LogBox::draw() {
+  draw_box();
+  fl_push_clip(x() + 2, y() + 2, w() - 4, h() - 4);
+  int row_height = RowHeight();
+  int baseline = row_height - fl_descent();
+  int bottom = y() + h() - 2;
+  bool focused = Fl::focus() == this;
+  Position from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
+  Position start = top();
+  int row_top = TextTop();
+  for (size_t line = start.line; line < lines_.size() && row_top < bottom;
+       ++line) {
+    const std::string& text = lines_[line];
+    std::vector<size_t> rows = Rows(line);
+    size_t k = line == start.line
+                   ? static_cast<size_t>(
+                         std::find(rows.begin(), rows.end(), start.offset) -
+                         rows.begin())
+                   : 0;
+    for (; k < rows.size() && row_top < bottom; ++k, row_top += row_height) {
+      size_t begin = rows[k];
+      size_t end = k + 1 < rows.size() ? rows[k + 1] : text.size();
+      std::string_view row = std::string_view(text).substr(begin, end - begin);
+      fl_color(kWindowText);
+      fl_draw(row.data(), static_cast<int>(row.size()), TextLeft(),
+              row_top + baseline);
+      Position row_begin{line, begin}, row_end{line, end};
+      bool break_selected =
+          k + 1 == rows.size() && from <= row_end && to.line > line;
+      if ((from < row_end && to > row_begin) || break_selected) {
+        size_t a = std::max(from, row_begin).offset;
+        size_t b = std::min(to, row_end).offset;
+        int left = TextLeft() + platform::TextWidth(row.substr(0, a - begin));
+        int width = platform::TextWidth(row.substr(a - begin, b - a));
+        // A selected line break shows as a little room after the text.
+        if (break_selected) width += 4;
+        fl_color(selection_color());
+        fl_rectf(left, row_top, width, row_height);
+        fl_color(FL_WHITE);
+        fl_draw(text.data() + a, static_cast<int>(b - a), left,
+                row_top + baseline);
+      }
+      bool caret_here = caret_.line == line && caret_.offset >= begin &&
+                        (caret_.offset < end || k + 1 == rows.size());
+      if (focused && caret_here) {
+        int x = TextLeft() + platform::TextWidth(row.substr(
+                                 0, caret_.offset - begin));
+        fl_color(kWindowText);
+        fl_yxline(x, row_top, row_top + row_height - 1);
+      }
+    }
+  }
+  fl_pop_clip();
+}
+
+}  // namespace platform

@@ -1,0 +1,90 @@
+// LogBox: the window's log box, an editable multi-line text box drawn with
+// FLTK. White, sunken, word wrap, no scroll bars: the view follows the
+// caret. Lines appended by the program go below the last line, each on a
+// line of its own, and leave the caret at the end; the user may type, move
+// the caret, select, cut, copy and paste. A double-click calls
+// `on_double_click` instead of selecting.
+//
+// The text is kept as lines of display text (UTF-8). Appending costs only
+// the copy of the line: rows are wrapped when drawn, and only the rows in
+// view, so a log of any length stays cheap to grow.
+
+#ifndef PLATFORM_FLTK_LOG_BOX_H_
+#define PLATFORM_FLTK_LOG_BOX_H_
+
+#include <FL/Fl_Widget.H>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class LogBox : public Fl_Widget {
+ public:
+  LogBox(int x, int y, int w, int h);
+
+  // `line` holds the program's bytes; CR LF inside it starts a further line.
+  void AppendLine(std::string_view line);
+  void ClearText();
+  // The content as display text, every line followed by "\n".
+  std::string Text() const;
+
+  struct Position {
+    size_t line;
+    size_t offset;  // in bytes, at a character start
+    auto operator<=>(const Position&) const = default;
+  };
+  Position caret() const { return caret_; }
+  // The first row in view (as the next drawing shows it): its line and
+  // the offset the row starts at.
+  Position top() const;
+  // The rows that fit the box completely.
+  int VisibleRows() const;
+
+  std::function<void()> on_double_click;
+
+  int handle(int event) override;
+
+ protected:
+  void draw() override;
+
+ private:
+  int TextLeft() const { return x() + 4; }
+  int TextTop() const { return y() + 3; }
+  int TextWidth() const { return w() - 8; }
+  int RowHeight() const;
+
+  std::vector<size_t> Rows(size_t line) const;
+  Position RowStart(Position p) const;
+  size_t RowEnd(Position row_start) const;
+  bool NextRow(Position& row_start) const;
+  bool PreviousRow(Position& row_start) const;
+  Position End() const { return {lines_.size() - 1, lines_.back().size()}; }
+  Position PositionAt(int x, int y) const;
+  size_t OffsetAtX(Position row_start, int x) const;
+  int CaretX() const;
+
+  void MoveCaret(Position to, bool select);
+  void MoveVertically(int rows, bool select);
+  void Insert(std::string_view text);
+  void DeleteRange(Position from, Position to);
+  bool DeleteSelection();
+  std::string Selected() const;
+  int HandleKey();
+  void Changed();
+  void FollowCaret() const;
+
+  std::vector<std::string> lines_{std::string()};
+  Position caret_{0, 0};
+  Position anchor_{0, 0};  // the other end of the selection
+  mutable Position top_{0, 0};
+  mutable bool follow_ = false;  // bring the caret into view first
+  int goal_x_ = -1;      // kept while moving up and down
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_FLTK_LOG_BOX_H_

@@ -1,0 +1,21 @@
+// Look: the one font and the colours every drawn widget uses. A sans-serif
+// face at 11 pixels stands in for the classic 8-point dialog font; the
+// background is the classic dialog face colour.
+
+#ifndef PLATFORM_FLTK_LOOK_H_
+#define PLATFORM_FLTK_LOOK_H_
+
+#include <FL/Enumerations.H>
+
+namespace platform {
+
+constexpr Fl_Font kFace = FL_HELVETICA;  // "sans" through fontconfig
+constexpr Fl_Fontsize kFaceSize = 11;
+constexpr unsigned char kDialogFace[3] = {212, 208, 200};
+constexpr Fl_Color kWindowText = FL_BLACK;
+constexpr Fl_Color kHighlight = 0x00008000;  // navy, as Fl_Color RGB
+constexpr int kLabelHeight = 13;
+
+}  // namespace platform
+
+#endif  // PLATFORM_FLTK_LOOK_H_

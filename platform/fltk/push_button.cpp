@@ -1,0 +1,28 @@
+#include "platform/fltk/push_button.h"
+
+#include <FL/Fl.H>
+
+#include "platform/fltk/look.h"
+
+namespace platform {
+
+PushButton::PushButton(int x, int y, int w, int h, const char* label)
+    : Fl_Button(x, y, w, h, label) {
+  labelfont(kFace);
+  labelsize(kFaceSize);
+  labelcolor(kWindowText);
+}
+
+int PushButton::handle(int event) {
+  if (event == FL_KEYBOARD && Fl::focus() == this &&
+      !Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META)) {
+    int key = Fl::event_key();
+    if (key == FL_Enter || key == FL_KP_Enter || key == ' ') {
+      do_callback();
+      return 1;
+    }
+  }
+  return Fl_Button::handle(event);
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// PushButton: a button that also clicks on Enter or Space while it has the
+// focus, as dialog buttons do.
+
+#ifndef PLATFORM_FLTK_PUSH_BUTTON_H_
+#define PLATFORM_FLTK_PUSH_BUTTON_H_
+
+#include <FL/Fl_Button.H>
+
+namespace platform {
+
+class PushButton : public Fl_Button {
+ public:
+  PushButton(int x, int y, int w, int h, const char* label);
+  int handle(int event) override;
+};
+
+}  // namespace platform
+
+#endif  // PLATFORM_FLTK_PUSH_BUTTON_H_

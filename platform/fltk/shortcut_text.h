@@ -1,0 +1,31 @@
+// Shortcut text: how a caption with "&" marks shows. A single "&" is not
+// shown and marks the character after it (drawn underlined); "&&" shows
+// one "&"; an "&" at the very end shows nothing. The caption itself is
+// never changed: this only says what to draw.
+
+#ifndef PLATFORM_FLTK_SHORTCUT_TEXT_H_
+#define PLATFORM_FLTK_SHORTCUT_TEXT_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct ShortcutText {
+  std::string shown;  // display text (UTF-8) without the marks
+  // Byte ranges [begin, end) of `shown` to underline, in order.
+  struct Range {
+    size_t begin;
+    size_t end;
+  };
+  std::vector<Range> underlined;
+};
+
+// `caption` holds the program's bytes; `shown` is their display text.
+ShortcutText ParseShortcutText(std::string_view caption);
+
+}  // namespace platform
+
+#endif  // PLATFORM_FLTK_SHORTCUT_TEXT_H_

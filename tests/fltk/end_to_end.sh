@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The real program on a display (run under xvfb-run): automatic mode ends
+# by itself with exit code 0 and the files changed; manual mode shows the
+# window, a click on "Start" runs, closing the window ends with 0. Leaves a
+# picture of the window after the run in ./end_to_end_window.png.
+#   end_to_end.sh PROGRAM CLOSE_WINDOW
+set -uo pipefail
+program=$1
+close_window=$2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -n "${DISPLAY:-}" ] || fail "no display"
+
+dir=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+target=$'[Net]\r\nPort=80\r\n'
+changed=$'[Net]\r\nUseTls=1\r\n# Port=80\r\nPort=8443\r\n'
+backup="$dir/my_$(date +%F).ini"
+reset_files() {
+  printf '%s' "$target" > "$dir/my.ini"
+  printf '[Net]\tPort\t8443\r\n[Net]\tUseTls\t1\r\n' > "$dir/werte.ini"
+  rm -f "$backup"
+}
+same_bytes() { cmp -s "$1" <(printf '%s' "$2"); }
+
+echo "automatic mode"
+reset_files
+timeout 60 "$program" "$dir/my.ini" "$dir/werte.ini" > "$dir/auto.out"
+code=$?
+[ "$code" = 0 ] || fail "automatic run ended with $code"
+same_bytes "$dir/my.ini" "$changed" || fail "automatic run: my.ini not changed"
+same_bytes "$backup" "$target" || fail "automatic run: no backup"
+grep -qx -- '-- Ende --' "$dir/auto.out" || fail "automatic run: no end line"
+
+echo "manual mode"
+reset_files
+"$program" "$dir/my.ini" "$dir/werte.ini" x > "$dir/manual.out" &
+pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zeilomat$' |
+         head -n 1)
+[ -n "$window" ] || fail "no window titled Zeilomat"
+same_bytes "$dir/my.ini" "$target" || fail "manual mode ran before the click"
+# The middle of "Start" (328,264, 75 x 25) in the client area.
+xdotool mousemove --window "$window" 365 276 click 1
+for _ in $(seq 200); do
+  same_bytes "$dir/my.ini" "$changed" && break
+  sleep 0.1
+done
+same_bytes "$dir/my.ini" "$changed" || fail "the click on Start did not run"
+kill -0 "$pid" 2>/dev/null || fail "the program ended after the run"
+# Let the window draw the log, then keep a picture of it.
+xdotool mousemove --window "$window" 200 30 sleep 0.5
+import -window "$window" "$PWD/end_to_end_window.png" ||
+  fail "no picture of the window"
+
+"$close_window" Zeilomat || fail "no window to close"
+code=0
+timeout 30 tail --pid="$pid" -f /dev/null || fail "closing did not end it"
+wait "$pid"
+code=$?
+pid=
+[ "$code" = 0 ] || fail "manual run ended with $code"
+grep -qx -- '-- Ende --' "$dir/manual.out" || fail "manual run: no end line"
+echo "passed"

@@ -1,0 +1,139 @@
+#include "platform/fltk/log_box.h"
+
+#include <gtest/gtest.h>
+// After gtest: X11 defines None and Bool as macros.
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "platform/fltk/fltk_toolkit.h"
+#include "platform/fltk/text_rows.h"
+#include "tests/fltk/user_input.h"
+
+namespace platform {
+namespace {
+
+using testing_support::PressKey;
+
+class LogBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    toolkit_ = OpenFltkToolkit();
+    ASSERT_NE(nullptr, toolkit_) << "these tests need a display (xvfb-run)";
+    window_ = std::make_unique<Fl_Window>(100, 100, 417, 305);
+    log_ = new LogBox(8, 56, 401, 241);
+    window_->end();
+    window_->show();
+    log_->take_focus();
+  }
+
+  std::unique_ptr<Toolkit> toolkit_;
+  std::unique_ptr<Fl_Window> window_;
+  LogBox* log_ = nullptr;
+};
+
+TEST_F(LogBoxTest, AppendsEachTextBelowTheLastLine) {
+  struct Case {
+    const char* label;
+    const char* typed;  // before the appends
+    std::vector<std::string> appended;
+    std::string text;
+    size_t caret_line;  // the caret ends on the empty line after the text
+  };
+  const Case kCases[] = {
+      {"one line", "", {"a"}, "a\n", 1},
+      {"two lines", "", {"a", "b"}, "a\nb\n", 2},
+      {"empty line", "", {"a", "", "b"}, "a\n\nb\n", 3},
+      {"CR LF breaks", "", {"a\r\nb", "c\r\n"}, "a\nb\nc\n\n", 4},
+      {"a lone CR or LF does not", "", {"a\rb\nc"}, "a\rb\nc\n", 1},
+      {"typed without a break", "xy", {"z"}, "xy\nz\n", 2},
+      {"typed with a break", "xy\r", {"z"}, "xy\nz\n", 2},
+      {"Windows-1252 bytes", "", {"\xC4nderung \x80"},
+       "\xC3\x84nderung \xE2\x82\xAC\n", 1},
+      {"UTF-8 stays", "", {"\xC3\xA4"}, "\xC3\xA4\n", 1},
+  };
+  for (const Case& c : kCases) {
+    log_->ClearText();
+    for (const char* key = c.typed; *key; ++key) {
+      char text[2] = {*key, 0};
+      PressKey(*window_, *key == '\r' ? FL_Enter : *key, text);
+    }
+    for (const std::string& line : c.appended) log_->AppendLine(line);
+    EXPECT_EQ(c.text, log_->Text()) << c.label;
+    EXPECT_EQ((LogBox::Position{c.caret_line, 0}), log_->caret())
+        << c.label;
+  }
+}
+
+TEST_F(LogBoxTest, KeepsAHundredThousandLinesAndShowsTheLast) {
+  const size_t kLines = 100000;
+  std::string expected;
+  for (size_t i = 0; i < kLines; ++i) {
+    std::string line = "M: Schl\xFC" "ssel" + std::to_string(i) + "=Wert";
+    log_->AppendLine(line);
+    expected += "M: Schl\xC3\xBCssel" + std::to_string(i) + "=Wert\n";
+  }
+  Fl::flush();
+  EXPECT_EQ(expected, log_->Text());
+  EXPECT_EQ((LogBox::Position{kLines, 0}), log_->caret());
+  // The view follows the caret: the empty line after the last is the last
+  // row in view, and every line above fits one row.
+  EXPECT_EQ((LogBox::Position{kLines - (log_->VisibleRows() - 1), 0}),
+            log_->top());
+  PressKey(*window_, FL_Home);
+  for (int i = 0; i < 3; ++i) PressKey(*window_, FL_Page_Up);
+  Fl::flush();
+  EXPECT_EQ(kLines - 3 * (log_->VisibleRows() - 1), log_->caret().line);
+  EXPECT_EQ(log_->caret(), log_->top());
+}
+
+TEST_F(LogBoxTest, TypingEditsTheTextAndEnterBreaksTheLine) {
+  log_->AppendLine("abc");
+  PressKey(*window_, FL_Up);
+  PressKey(*window_, FL_End);
+  PressKey(*window_, FL_Left);
+  PressKey(*window_, FL_Enter, "\r");
+  PressKey(*window_, 'x', "x");
+  PressKey(*window_, FL_BackSpace, "\b");
+  PressKey(*window_, FL_BackSpace, "\b");
+  PressKey(*window_, FL_Delete);
+  PressKey(*window_, 0xE4, "\xC3\xA4");
+  EXPECT_EQ("ab\xC3\xA4\n", log_->Text());
+  // Escape and Tab belong to the window, not to the text.
+  EXPECT_EQ(0, (Fl::e_keysym = FL_Escape, log_->handle(FL_KEYBOARD)));
+  EXPECT_EQ(0, (Fl::e_keysym = FL_Tab, log_->handle(FL_KEYBOARD)));
+}
+
+TEST_F(LogBoxTest, LongLinesWrapAtBlanksWithinTheBox) {
+  const std::string line =
+      "A: Schluessel=ein recht langer Wert, der in keine Zeile des Fensters "
+      "passt und darum umbrochen wird: Einhundertzweiundzwanzigtausendvier"
+      "hundertunddreissigmalvierhundertzwanzigtausendfuenfhundertelf";
+  log_->AppendLine(line);
+  fl_font(FL_HELVETICA, 11);
+  const int width = 401 - 8;
+  std::vector<size_t> rows = WrapRows(line, width);
+  ASSERT_GT(rows.size(), 2u);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    size_t end = k + 1 < rows.size() ? rows[k + 1] : line.size();
+    std::string row = line.substr(rows[k], end - rows[k]);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    EXPECT_LE(TextWidth(row), width) << row;
+    // Breaks come after a blank, unless the word alone is too wide.
+    if (k + 1 < rows.size() && line[end - 1] != ' ') {
+      EXPECT_EQ(std::string::npos, row.find(' ')) << row;
+    }
+  }
+  // Each row of the line is a row of the box: Up walks them.
+  PressKey(*window_, FL_Up);
+  EXPECT_EQ((LogBox::Position{0, rows.back()}), log_->caret());
+  for (size_t k = 1; k < rows.size(); ++k) PressKey(*window_, FL_Up);
+  EXPECT_EQ((LogBox::Position{0, 0}), log_->caret());
+}
+
+}  // namespace
+}  // namespace platform

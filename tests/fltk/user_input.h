@@ -1,0 +1,78 @@
+// User input for window tests: mouse clicks and key presses sent through
+// FLTK's own event dispatch, as the X server's events would arrive, and
+// steps that run inside the event loop one after another.
+
+#ifndef TESTS_FLTK_USER_INPUT_H_
+#define TESTS_FLTK_USER_INPUT_H_
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+// A click of the left button in the middle of `widget`; `clicks` 1 makes
+// it the second click of a double-click.
+inline void ClickOn(Fl_Window& window, const Fl_Widget& widget,
+                    int clicks = 0) {
+  Fl::e_x = widget.x() + widget.w() / 2;
+  Fl::e_y = widget.y() + widget.h() / 2;
+  Fl::e_x_root = window.x() + Fl::e_x;
+  Fl::e_y_root = window.y() + Fl::e_y;
+  Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+  Fl::e_clicks = clicks;
+  Fl::e_is_click = 1;
+  Fl::e_state = FL_BUTTON1;
+  Fl::handle(FL_PUSH, &window);
+  Fl::e_state = 0;
+  Fl::handle(FL_RELEASE, &window);
+}
+
+// A key press; `text` is what the key types ("" for none).
+inline void PressKey(Fl_Window& window, int key, const char* text = "") {
+  Fl::e_keysym = key;
+  Fl::e_state = 0;
+  Fl::e_text = const_cast<char*>(text);
+  Fl::e_length = static_cast<int>(std::strlen(text));
+  Fl::handle(FL_KEYBOARD, &window);
+}
+
+// Runs `run` (which enters the event loop) with `steps` handled inside
+// that loop, one per turn of the loop, a little apart. A step may open a
+// modal box: the next step then runs inside the box's loop. A step left
+// over when `run` returns is dropped.
+class Steps {
+ public:
+  explicit Steps(std::vector<std::function<void()>> steps)
+      : steps_(steps.begin(), steps.end()) {}
+
+  void RunWhile(const std::function<void()>& run) {
+    if (!steps_.empty()) Fl::add_timeout(kPause, Next, this);
+    run();
+    Fl::remove_timeout(Next, this);
+  }
+
+  bool all_ran() const { return steps_.empty(); }
+
+ private:
+  static constexpr double kPause = 0.02;
+
+  static void Next(void* self) {
+    auto* steps = static_cast<Steps*>(self);
+    std::function<void()> step = std::move(steps->steps_.front());
+    steps->steps_.pop_front();
+    if (!steps->steps_.empty()) Fl::add_timeout(kPause, Next, self);
+    step();
+  }
+
+  std::deque<std::function<void()>> steps_;
+};
+
+}  // namespace testing_support
+
+#endif  // TESTS_FLTK_USER_INPUT_H_

@@ -1,0 +1,390 @@
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "platform/exception.h"
+#include "platform/fltk/caption_label.h"
+#include "platform/fltk/error_box.h"
+#include "platform/fltk/fltk_form.h"
+#include "platform/fltk/fltk_toolkit.h"
+#include "platform/fltk/log_box.h"
+#include "platform/fltk/push_button.h"
+#include "platform/posix/posix_file_system.h"
+#include "tests/fltk/user_input.h"
+#include "tests/fltk/x_window.h"
+#include "tests/support/temp_dir.h"
+
+namespace app {
+namespace {
+
+using testing_support::ClickOn;
+using testing_support::PressKey;
+using testing_support::ReadBytes;
+using testing_support::Steps;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+const platform::FixedClock kMay17({2024, 5, 17});
+const char kTarget[] = "[Net]\r\nPort=80\r\n";
+const char kChanges[] = "[Net]\tPort\t8443\r\n[Net]\tUseTls\t1\r\n";
+const char kFirstRunLog[] =
+    "Zeilen in my.ini = 2\nZeilen in werte.ini = 2\n\n"
+    "M: Port=8443\nA: UseTls=1\n-- Ende --\n";
+const char kSecondRunLog[] =
+    "Zeilen in my.ini = 4\nZeilen in werte.ini = 2\n\n-- Ende --\n";
+const char kChangedTarget[] =
+    "[Net]\r\nUseTls=1\r\n# Port=80\r\nPort=8443\r\n";
+
+// Files as the real system has them, except that putting new content in
+// place fails as a full or read-only disk makes it fail.
+class RefusingWrites : public platform::FileSystem {
+ public:
+  std::string ReadFile(const std::string& path) override {
+    return files_.ReadFile(path);
+  }
+  std::unique_ptr<platform::UpdateFile> OpenForUpdate(
+      const std::string& path) override {
+    class Refusing : public platform::UpdateFile {
+     public:
+      Refusing(std::unique_ptr<platform::UpdateFile> file, std::string path)
+          : file_(std::move(file)), path_(std::move(path)) {}
+      std::string ReadAll() override { return file_->ReadAll(); }
+      void Replace(std::string_view, const std::string&) override {
+        throw platform::Exception(platform::CreateFailedMessage(path_));
+      }
+
+     private:
+      std::unique_ptr<platform::UpdateFile> file_;
+      std::string path_;
+    };
+    return std::make_unique<Refusing>(files_.OpenForUpdate(path), path);
+  }
+  void WriteFile(const std::string& path, std::string_view) override {
+    throw platform::Exception(platform::CreateFailedMessage(path));
+  }
+
+ private:
+  platform::PosixFileSystem files_;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    toolkit_ = platform::OpenFltkToolkit();
+    ASSERT_NE(nullptr, toolkit_) << "these tests need a display (xvfb-run)";
+    application_ = std::make_unique<platform::TApplication>(*toolkit_);
+    application_->set_title("Zeilomat");
+    copy_ = std::tmpfile();
+    WriteBytes(dir_ / "my.ini", kTarget);
+    WriteBytes(dir_ / "werte.ini", kChanges);
+  }
+  void TearDown() override {
+    application_.reset();
+    if (copy_) std::fclose(copy_);
+  }
+
+  TForm1* Create(std::vector<std::string> arguments,
+                 platform::FileSystem* files = nullptr) {
+    form_ = application_->CreateForm<TForm1>(
+        Environment{std::move(arguments), dir_.path(),
+                    files ? *files : files_, kMay17, copy_});
+    return form_;
+  }
+
+  Fl_Window& Window() {
+    return static_cast<platform::FltkForm&>(form_->peer()).window();
+  }
+  template <typename Widget>
+  Widget& Nth(int n) {
+    for (int i = 0; i < Window().children(); ++i)
+      if (auto* widget = dynamic_cast<Widget*>(Window().child(i)))
+        if (n-- == 0) return *widget;
+    throw std::runtime_error("no such widget");
+  }
+  platform::PushButton& Start() { return Nth<platform::PushButton>(0); }
+  platform::LogBox& Log() { return Nth<platform::LogBox>(0); }
+  platform::CaptionLabel& Label(int n) { return Nth<platform::CaptionLabel>(n); }
+
+  // Runs the message loop with `steps` as the user's actions; false when
+  // the steps had to close the window because the program did not end.
+  void Run(std::vector<std::function<void()>> steps) {
+    Steps(std::move(steps)).RunWhile([this] { application_->Run(); });
+  }
+  // The window manager's close button.
+  std::function<void()> Close() {
+    return [this] { Fl::handle(FL_CLOSE, &Window()); };
+  }
+
+  TempDir dir_;
+  platform::PosixFileSystem files_;
+  std::unique_ptr<platform::Toolkit> toolkit_;
+  std::unique_ptr<platform::TApplication> application_;
+  std::FILE* copy_ = nullptr;
+  TForm1* form_ = nullptr;
+};
+
+TEST_F(WindowTest, ShowsTheStoredLayout) {
+  Create({"my.ini", "werte.ini", "x"});
+  bool shown = false;
+  Run({[&] {
+         Fl_Window& window = Window();
+         shown = window.shown();
+         EXPECT_EQ(193, window.x());
+         EXPECT_EQ(108, window.y());
+         EXPECT_EQ(417, window.w());
+         EXPECT_EQ(305, window.h());
+         EXPECT_STREQ("Zeilomat", window.label());
+         // Fixed size: the window manager is told the smallest and the
+         // largest size are both the client area.
+         testing_support::SizeLimits limits =
+             testing_support::WindowSizeLimits(window);
+         EXPECT_TRUE(limits.given);
+         EXPECT_EQ(417, limits.min_width);
+         EXPECT_EQ(417, limits.max_width);
+         EXPECT_EQ(305, limits.min_height);
+         EXPECT_EQ(305, limits.max_height);
+         // The application icon: 32 x 32.
+         EXPECT_EQ(32, testing_support::WindowCardinal(window, "_NET_WM_ICON", 0));
+         EXPECT_EQ(32, testing_support::WindowCardinal(window, "_NET_WM_ICON", 1));
+
+         EXPECT_EQ(dir_ / "my.ini", form_->Label1->caption());
+         EXPECT_EQ(dir_ / "werte.ini", form_->Label2->caption());
+         struct Place {
+           const char* name;
+           platform::Bounds bounds;
+           int left, top, height;
+         };
+         const Place kPlaces[] = {
+             {"Label1", form_->Label1->bounds(), 8, 8, 13},
+             {"Label2", form_->Label2->bounds(), 8, 32, 13},
+             {"Memo1", form_->Memo1->bounds(), 8, 56, 241},
+             {"Button2", form_->Button2->bounds(), 328, 264, 25},
+         };
+         for (const Place& p : kPlaces) {
+           EXPECT_EQ(p.left, p.bounds.left) << p.name;
+           EXPECT_EQ(p.top, p.bounds.top) << p.name;
+           EXPECT_EQ(p.height, p.bounds.height) << p.name;
+         }
+         EXPECT_EQ(401, form_->Memo1->bounds().width);
+         EXPECT_EQ(75, form_->Button2->bounds().width);
+         // Labels are as wide as their text.
+         EXPECT_EQ(testing_support::ControlTextWidth(dir_ / "my.ini"),
+                   form_->Label1->bounds().width);
+         EXPECT_EQ(testing_support::ControlTextWidth(dir_ / "werte.ini"),
+                   form_->Label2->bounds().width);
+         EXPECT_EQ("Start", form_->Button2->caption());
+         EXPECT_STREQ("Start", Start().label());
+         // "Start" lies over the log box and is drawn after it.
+         EXPECT_GT(Window().find(Start()), Window().find(Log()));
+         EXPECT_EQ(&Start(), Fl::focus());
+         EXPECT_EQ(FL_WHITE, Log().color());
+         EXPECT_EQ(FL_DOWN_BOX, Log().box());
+       },
+       Close()});
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(Window().shown());
+}
+
+TEST_F(WindowTest, ModesShowOrHideStartAndPlaceTheFocus) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    bool start_visible;
+    bool focus_on_start;
+    const char* log;
+  };
+  const Case kCases[] = {
+      {"no arguments", {}, false, false, "Falsche Syntax\n"},
+      {"one argument", {"my.ini"}, false, false, "Falsche Syntax\n"},
+      {"manual", {"my.ini", "werte.ini", "x"}, true, true, ""},
+      {"manual test",
+       {"my.ini", "werte.ini", "-t"},
+       true,
+       true,
+       "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    application_ = std::make_unique<platform::TApplication>(*toolkit_);
+    Create(c.arguments);
+    Run({[&] {
+           EXPECT_EQ(c.start_visible, form_->Button2->visible());
+           EXPECT_EQ(c.start_visible, Start().visible() != 0);
+           EXPECT_EQ(c.focus_on_start ? static_cast<Fl_Widget*>(&Start())
+                                      : &Log(),
+                     Fl::focus());
+           EXPECT_EQ(c.log, form_->Memo1->Text());
+         },
+         Close()});
+    EXPECT_FALSE(Window().shown());
+  }
+}
+
+TEST_F(WindowTest, AutomaticModeRunsOnActivationAndEnds) {
+  Create({"my.ini", "werte.ini"});
+  bool ended_by_itself = true;
+  Run({[&] {
+    ended_by_itself = false;
+    Fl::handle(FL_CLOSE, &Window());
+  }});
+  EXPECT_TRUE(ended_by_itself);
+  EXPECT_FALSE(Window().shown());
+  EXPECT_FALSE(form_->Button2->visible());
+  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
+  EXPECT_EQ(kTarget, ReadBytes(dir_ / "my_2024-05-17.ini"));
+}
+
+TEST_F(WindowTest, AutomaticRunThatStopsEarlyLeavesTheWindowOpen) {
+  Create({"missing.ini", "werte.ini"});
+  bool open = false;
+  Run({[&] {
+         open = Window().shown();
+         EXPECT_FALSE(Start().visible());
+         EXPECT_EQ(&Log(), Fl::focus());
+         EXPECT_EQ("Datei " + (dir_ / "missing.ini") +
+                       " kann nicht ge\xC3\xB6" "ffnet werden\n",
+                   form_->Memo1->Text());
+       },
+       Close()});
+  EXPECT_TRUE(open);
+}
+
+TEST_F(WindowTest, EveryClickOnStartIsAFurtherRun) {
+  Create({"my.ini", "werte.ini", "x"});
+  Run({[&] { ClickOn(Window(), Start()); },
+       [&] { EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini")); },
+       [&] { ClickOn(Window(), Start()); }, Close()});
+  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
+}
+
+TEST_F(WindowTest, EnterAndSpaceClickTheFocusedStartAndEscapeClosesNothing) {
+  Create({"my.ini", "werte.ini", "x"});
+  bool open_after_escape = false;
+  Run({[&] { PressKey(Window(), FL_Enter, "\r"); },
+       [&] { PressKey(Window(), ' ', " "); },
+       [&] { PressKey(Window(), FL_Escape, "\x1B"); },
+       [&] { open_after_escape = Window().shown(); }, Close()});
+  EXPECT_TRUE(open_after_escape);
+  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+}
+
+TEST_F(WindowTest, DoubleClickClearsTheLogTypedTextIncluded) {
+  Create({"my.ini", "werte.ini", "-t"});
+  std::string typed, after_run, cleared;
+  Run({[&] { ClickOn(Window(), Log()); },
+       [&] {
+         PressKey(Window(), FL_Enter, "\r");
+         PressKey(Window(), 'o', "o");
+         PressKey(Window(), 'k', "k");
+         typed = form_->Memo1->Text();
+       },
+       [&] {
+         ClickOn(Window(), Start());
+         after_run = form_->Memo1->Text();
+       },
+       [&] {
+         ClickOn(Window(), Log());
+         ClickOn(Window(), Log(), 1);
+         cleared = form_->Memo1->Text();
+       },
+       [&] { ClickOn(Window(), Start()); }, Close()});
+  const std::string notice =
+      "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n";
+  // The click put the caret on the empty line after the notice.
+  EXPECT_EQ(notice + "\nok\n", typed);
+  EXPECT_EQ(notice + "\nok\n" + kFirstRunLog, after_run);
+  EXPECT_EQ("", cleared);
+  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+}
+
+TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
+  RefusingWrites files;
+  Create({"my.ini", "werte.ini", "x"}, &files);
+  std::string caption, text;
+  int buttons = -1;
+  bool modal = false, open = false;
+  Run({[&] { ClickOn(Window(), Start()); },
+       [&] {
+         auto* box = dynamic_cast<platform::ErrorBox*>(Fl::modal());
+         ASSERT_NE(nullptr, box);
+         modal = true;
+         caption = box->label();
+         text = box->shown_text();
+         buttons = 0;
+         for (int i = 0; i < box->children(); ++i)
+           if (dynamic_cast<Fl_Button*>(box->child(i))) ++buttons;
+         EXPECT_STREQ("OK", box->ok().label());
+         EXPECT_EQ(&box->ok(), Fl::focus());
+         PressKey(*box, FL_Enter, "\r");
+         EXPECT_FALSE(box->shown());
+       },
+       [&] { open = Window().shown(); }, Close()});
+  EXPECT_TRUE(modal);
+  EXPECT_EQ("Zeilomat", caption);
+  EXPECT_EQ("Datei " + (dir_ / "my.ini") + " kann nicht erstellt werden.",
+            text);
+  EXPECT_EQ(1, buttons);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(
+      "Zeilen in my.ini = 2\nZeilen in werte.ini = 2\n\n"
+      "M: Port=8443\nA: UseTls=1\n",
+      form_->Memo1->Text());
+  EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
+}
+
+TEST_F(WindowTest, ErrorBoxShowsTheMessageWithAPeriodUnlessItEndsLow) {
+  struct Case {
+    const char* message;
+    const char* shown;
+  };
+  const Case kCases[] = {
+      {"Datei /x kann nicht erstellt werden",
+       "Datei /x kann nicht erstellt werden."},
+      {"", ""},
+      {"Ende.", "Ende."},
+      {"Ende!", "Ende!"},
+      {"Wert -", "Wert -"},
+      {"Wert /", "Wert /."},
+      {"Gr\xFC\xDF", "Gr\xC3\xBC\xC3\x9F."},
+      {"A & B @C", "A & B @C."},
+  };
+  for (const Case& c : kCases) {
+    std::string caption, shown;
+    Steps({[&] {
+      auto* box = dynamic_cast<platform::ErrorBox*>(Fl::modal());
+      ASSERT_NE(nullptr, box) << c.message;
+      caption = box->label();
+      shown = box->shown_text();
+      Fl::handle(FL_CLOSE, box);
+    }}).RunWhile([&] {
+      application_->ShowException(platform::Exception(c.message));
+    });
+    EXPECT_EQ("Zeilomat", caption) << c.message;
+    EXPECT_EQ(c.shown, shown) << c.message;
+  }
+}
+
+TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
+  Create({"a&b.ini", "x&&y.ini", "x"});
+  EXPECT_EQ(dir_ / "a&b.ini", form_->Label1->caption());
+  const platform::ShortcutText& first = Label(0).shown();
+  EXPECT_EQ(dir_ / "ab.ini", first.shown);
+  ASSERT_EQ(1u, first.underlined.size());
+  EXPECT_EQ("b", first.shown.substr(first.underlined[0].begin,
+                                    first.underlined[0].end -
+                                        first.underlined[0].begin));
+  EXPECT_EQ(dir_ / "x&&y.ini", form_->Label2->caption());
+  EXPECT_EQ(dir_ / "x&y.ini", Label(1).shown().shown);
+  EXPECT_TRUE(Label(1).shown().underlined.empty());
+}
+
+}  // namespace
+}  // namespace app
