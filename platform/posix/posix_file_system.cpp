@@ -162,13 +162,37 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
+// Copies the old file, still open as `old_fd`, to `backup_path`, which must
+// not exist yet: the backup of a file on another file system than the name
+// it is kept under, where neither a hard link nor a rename can reach. A
+// partial copy is removed; whether a whole one was made is returned.
+bool CopyToBackup(int old_fd, const struct stat& old,
+                  const std::string& backup_path) {
+  Descriptor fd(open(backup_path.c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     0600));
+  if (fd.get() < 0) return false;
+  bool copied = false;
+  try {
+    copied = WriteAll(fd.get(), ReadWhole(old_fd, backup_path)) &&
+             fsync(fd.get()) == 0 &&
+             fchmod(fd.get(), NewMode(fd.get(), old)) == 0;
+  } catch (const Exception&) {
+    // Not read whole: no backup, as when its name is taken.
+  }
+  if (!fd.Close()) copied = false;
+  if (!copied) unlink(backup_path.c_str());
+  return copied;
+}
+
 // Writes `content` to a new file beside `real_path` and renames it over
-// `real_path`. `old` describes the file being replaced, or is null when there
-// is none. When `backup_path` is not empty, the old file is first kept under
-// that name, unless the name is taken. `shown_path` goes into messages.
+// `real_path`. `old` describes the file being replaced, open as `old_fd`, or
+// is null when there is none. When `backup_path` is not empty, the old file
+// is first kept under that name, unless the name is taken. `shown_path` goes
+// into messages.
 void ReplaceContent(const std::string& shown_path, const std::string& real_path,
-                    const struct stat* old, std::string_view content,
-                    const std::string& backup_path) {
+                    const struct stat* old, int old_fd,
+                    std::string_view content, const std::string& backup_path) {
   if (old != nullptr && faccessat(AT_FDCWD, real_path.c_str(), W_OK, AT_EACCESS) != 0)
     throw Exception(CreateFailedMessage(shown_path));
   std::string directory = DirectoryOf(real_path);
@@ -194,10 +218,14 @@ void ReplaceContent(const std::string& shown_path, const std::string& real_path,
   if (old != nullptr && !backup_path.empty() &&
       link(real_path.c_str(), backup_path.c_str()) != 0 && errno != EEXIST) {
     // No hard links here (another file system, or one without links): move
-    // the old file instead, never over an existing backup. When that fails
-    // too, there is simply no backup, as when the name is taken.
+    // the old file instead, never over an existing backup; across file
+    // systems, copy it. When that fails too, there is simply no backup, as
+    // when the name is taken.
     moved_to_backup = renameat2(AT_FDCWD, real_path.c_str(), AT_FDCWD,
                                 backup_path.c_str(), RENAME_NOREPLACE) == 0;
+    if (!moved_to_backup && errno == EXDEV &&
+        CopyToBackup(old_fd, *old, backup_path))
+      SyncDirectory(DirectoryOf(backup_path));
   }
   if (rename(temporary.c_str(), real_path.c_str()) != 0) {
     if (moved_to_backup)
@@ -228,7 +256,7 @@ class PosixUpdateFile : public UpdateFile {
                const std::string& backup_path) override {
     std::string real_path = RealPath(path_);
     if (real_path.empty()) throw Exception(CreateFailedMessage(path_));
-    ReplaceContent(path_, real_path, &status_, content, backup_path);
+    ReplaceContent(path_, real_path, &status_, fd_.get(), content, backup_path);
   }
 
  private:
@@ -258,7 +286,7 @@ void PosixFileSystem::WriteFile(const std::string& path,
   struct stat link_status;
   if (lstat(path.c_str(), &link_status) != 0) {
     if (errno != ENOENT) throw Exception(CreateFailedMessage(path));
-    ReplaceContent(path, path, nullptr, content, {});
+    ReplaceContent(path, path, nullptr, -1, content, {});
     return;
   }
   struct stat status;
@@ -266,7 +294,7 @@ void PosixFileSystem::WriteFile(const std::string& path,
   if (fd.get() < 0) throw Exception(CreateFailedMessage(path));
   std::string real_path = RealPath(path);
   if (real_path.empty()) throw Exception(CreateFailedMessage(path));
-  ReplaceContent(path, real_path, &status, content, {});
+  ReplaceContent(path, real_path, &status, fd.get(), content, {});
 }
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,6 +232,52 @@ TEST(FileSizeLimit, WriteFailsAndTargetKeepsItsBytes) {
   Record({"File size limit below the new file's size", 1,
           "Stream-Write-Fehler; old bytes kept, no backup, no temporary file",
           0, finish.seconds, finish.max_rss_kb});
+}
+
+TEST(SymbolicLink, StaysALinkAndTheBackupHoldsTheOldBytes) {
+  const std::string old_bytes = "[Net]\r\nPort=1\r\n";
+  const std::string new_bytes = "[Net]\r\n# Port=1\r\nPort=2\r\n";
+  const std::string backup_name = "my" + TodayStamp() + ".ini";
+  for (bool other_file_system : {false, true}) {
+    TempDir dir;
+    std::string real_folder = dir / "real";
+    std::unique_ptr<SmallDisk> disk;
+    if (other_file_system) {
+      disk = std::make_unique<SmallDisk>(real_folder, "1m");
+      if (!disk->mounted()) {
+        std::cout << "[ SKIPPED  ] a link to another file system: mounting "
+                     "one is not permitted here\n";
+        continue;
+      }
+    } else {
+      std::filesystem::create_directory(real_folder);
+    }
+    std::string what = other_file_system
+                           ? "Target is a link to a file on another file system"
+                           : "Target is a link to a file in another folder";
+    WriteBytes(real_folder + "/real.ini", old_bytes);
+    ASSERT_EQ(0, symlink((real_folder + "/real.ini").c_str(),
+                         (dir / "my.ini").c_str()));
+    WriteBytes(dir / "werte.ini", "[Net]\tPort\t2\r\n");
+
+    Finish finish = RunProgram({{dir / "my.ini", dir / "werte.ini"}});
+
+    EXPECT_EQ(0, finish.exit_code) << what << finish.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "my.ini")) << what;
+    EXPECT_EQ(new_bytes, ReadBytes(real_folder + "/real.ini")) << what;
+    EXPECT_EQ(old_bytes, ReadBytes(dir / backup_name)) << what;
+    EXPECT_EQ(std::vector<std::string>{}, Others(real_folder, {"real.ini"}))
+        << what;
+    EXPECT_EQ(std::vector<std::string>{},
+              Others(dir.path(), {"my.ini", "werte.ini", "real", backup_name}))
+        << what;
+    bool kept = ReadBytes(dir / backup_name) == old_bytes;
+    Record({what, 1,
+            kept ? "stays a link; the file it names has the new bytes, the "
+                   "backup beside the link the old ones"
+                 : "NO BACKUP",
+            kept ? 0 : old_bytes.size(), finish.seconds, finish.max_rss_kb});
+  }
 }
 
 // Holds a lock on a file for as long as it lives, through an open file of
