@@ -22,7 +22,13 @@ LogBox::LogBox(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {
 void LogBox::AppendLine(std::string_view line) {
   if (!lines_.back().empty()) lines_.emplace_back();
   ForEachLogLine(line, [this](std::string_view part) {
-    AppendDisplayText(part, lines_.back());
+    // Most log lines are plain ASCII, which needs no conversion.
+    bool ascii = true;
+    for (char c : part) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+      lines_.back().append(part);
+    else
+      AppendDisplayText(part, lines_.back());
     lines_.emplace_back();
   });
   caret_ = anchor_ = End();
@@ -163,10 +169,10 @@ int LogBox::CaretX() const {
 void LogBox::Changed() {
   // The "Start" button lies over the box: drawing the box alone would
   // paint over it, so the whole window is drawn again.
-  if (parent())
-    parent()->redraw();
-  else
-    redraw();
+  Fl_Widget* whole = parent() ? static_cast<Fl_Widget*>(parent()) : this;
+  // Once the window is marked for drawing, marking it again costs time
+  // that a long run of appends would pay per line.
+  if ((whole->damage() & FL_DAMAGE_ALL) == 0) whole->redraw();
 }
 
 void LogBox::MoveCaret(Position to, bool select) {
