@@ -19,17 +19,26 @@ LogBox::LogBox(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {
   selection_color(kHighlight);
 }
 
+std::string_view LogBox::Line(size_t line) const {
+  size_t end = line + 1 < starts_.size() ? starts_[line + 1] - 1 : text_.size();
+  return std::string_view(text_).substr(starts_[line], end - starts_[line]);
+}
+
 void LogBox::AppendLine(std::string_view line) {
-  if (!lines_.back().empty()) lines_.emplace_back();
+  if (text_.size() > starts_.back()) {
+    text_ += '\n';
+    starts_.push_back(text_.size());
+  }
   ForEachLogLine(line, [this](std::string_view part) {
     // Most log lines are plain ASCII, which needs no conversion.
     bool ascii = true;
     for (char c : part) ascii &= static_cast<unsigned char>(c) < 0x80;
     if (ascii)
-      lines_.back().append(part);
+      text_.append(part);
     else
-      AppendDisplayText(part, lines_.back());
-    lines_.emplace_back();
+      AppendDisplayText(part, text_);
+    text_ += '\n';
+    starts_.push_back(text_.size());
   });
   caret_ = anchor_ = End();
   goal_x_ = -1;
@@ -38,7 +47,8 @@ void LogBox::AppendLine(std::string_view line) {
 }
 
 void LogBox::ClearText() {
-  lines_.assign(1, std::string());
+  text_.clear();
+  starts_.assign(1, 0);
   caret_ = anchor_ = top_ = {0, 0};
   goal_x_ = -1;
   follow_ = false;
@@ -46,13 +56,8 @@ void LogBox::ClearText() {
 }
 
 std::string LogBox::Text() const {
-  std::string text;
-  for (const std::string& line : lines_) {
-    text += line;
-    text += '\n';
-  }
-  // The last line is the one after the last break; empty, it is no line.
-  if (lines_.back().empty()) text.pop_back();
+  std::string text = text_;
+  if (text.size() > starts_.back()) text += '\n';
   return text;
 }
 
@@ -67,7 +72,7 @@ int LogBox::VisibleRows() const {
 
 std::vector<size_t> LogBox::Rows(size_t line) const {
   fl_font(kFace, kFaceSize);
-  return WrapRows(lines_[line], TextWidth());
+  return WrapRows(Line(line), TextWidth());
 }
 
 LogBox::Position LogBox::RowStart(Position p) const {
@@ -78,7 +83,7 @@ LogBox::Position LogBox::RowStart(Position p) const {
 size_t LogBox::RowEnd(Position row_start) const {
   std::vector<size_t> rows = Rows(row_start.line);
   auto next = std::upper_bound(rows.begin(), rows.end(), row_start.offset);
-  return next == rows.end() ? lines_[row_start.line].size() : *next;
+  return next == rows.end() ? Line(row_start.line).size() : *next;
 }
 
 bool LogBox::NextRow(Position& row_start) const {
@@ -88,7 +93,7 @@ bool LogBox::NextRow(Position& row_start) const {
     row_start.offset = *next;
     return true;
   }
-  if (row_start.line + 1 == lines_.size()) return false;
+  if (row_start.line + 1 == LineCount()) return false;
   row_start = {row_start.line + 1, 0};
   return true;
 }
@@ -110,8 +115,8 @@ LogBox::Position LogBox::top() const {
     follow_ = false;
     FollowCaret();
   }
-  if (top_.line >= lines_.size()) top_ = {lines_.size() - 1, 0};
-  top_.offset = std::min(top_.offset, lines_[top_.line].size());
+  if (top_.line >= LineCount()) top_ = {LineCount() - 1, 0};
+  top_.offset = std::min(top_.offset, Line(top_.line).size());
   top_ = RowStart(top_);
   return top_;
 }
@@ -135,7 +140,7 @@ void LogBox::FollowCaret() const {
 }
 
 size_t LogBox::OffsetAtX(Position row_start, int x) const {
-  const std::string& text = lines_[row_start.line];
+  std::string_view text = Line(row_start.line);
   size_t end = RowEnd(row_start);
   bool last_row = end == text.size();
   fl_font(kFace, kFaceSize);
@@ -162,8 +167,8 @@ LogBox::Position LogBox::PositionAt(int x, int y) const {
 int LogBox::CaretX() const {
   Position row = RowStart(caret_);
   fl_font(kFace, kFaceSize);
-  return platform::TextWidth(std::string_view(lines_[caret_.line])
-                                 .substr(row.offset, caret_.offset - row.offset));
+  return platform::TextWidth(
+      Line(caret_.line).substr(row.offset, caret_.offset - row.offset));
 }
 
 void LogBox::Changed() {
@@ -196,34 +201,37 @@ void LogBox::MoveVertically(int rows, bool select) {
 
 void LogBox::Insert(std::string_view text) {
   DeleteSelection();
-  std::string tail = lines_[caret_.line].substr(caret_.offset);
-  lines_[caret_.line].resize(caret_.offset);
-  size_t line = caret_.line;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
-    lines_[line].append(text.substr(start, i - start));
-    if (i == text.size()) break;
+  // Every line break typed or pasted (CR LF, CR or LF) becomes "\n".
+  std::string inserted;
+  inserted.reserve(text.size());
+  std::vector<size_t> breaks;  // offsets in `inserted` after each "\n"
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') {
+      inserted += text[i];
+      continue;
+    }
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(++line),
-                  std::string());
-    start = i + 1;
+    inserted += '\n';
+    breaks.push_back(inserted.size());
   }
-  size_t offset = lines_[line].size();
-  lines_[line] += tail;
-  MoveCaret({line, offset}, false);
+  size_t at = At(caret_);
+  text_.insert(at, inserted);
+  for (size_t line = caret_.line + 1; line < starts_.size(); ++line)
+    starts_[line] += inserted.size();
+  for (size_t& offset : breaks) offset += at;
+  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(caret_.line + 1),
+                 breaks.begin(), breaks.end());
+  size_t line = caret_.line + breaks.size();
+  MoveCaret({line, at + inserted.size() - starts_[line]}, false);
 }
 
 void LogBox::DeleteRange(Position from, Position to) {
-  std::string& first = lines_[from.line];
-  if (from.line == to.line) {
-    first.erase(from.offset, to.offset - from.offset);
-  } else {
-    first.resize(from.offset);
-    first += std::string_view(lines_[to.line]).substr(to.offset);
-    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(from.line + 1),
-                 lines_.begin() + static_cast<std::ptrdiff_t>(to.line + 1));
-  }
+  size_t begin = At(from), end = At(to);
+  text_.erase(begin, end - begin);
+  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(from.line + 1),
+                starts_.begin() + static_cast<std::ptrdiff_t>(to.line + 1));
+  for (size_t line = from.line + 1; line < starts_.size(); ++line)
+    starts_[line] -= end - begin;
   MoveCaret(from, false);
 }
 
@@ -234,34 +242,23 @@ bool LogBox::DeleteSelection() {
 }
 
 std::string LogBox::Selected() const {
-  Position from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
-  if (from.line == to.line)
-    return lines_[from.line].substr(from.offset, to.offset - from.offset);
-  std::string text = lines_[from.line].substr(from.offset);
-  for (size_t line = from.line + 1; line < to.line; ++line)
-    (text += '\n') += lines_[line];
-  (text += '\n') += std::string_view(lines_[to.line]).substr(0, to.offset);
-  return text;
+  size_t begin = At(std::min(anchor_, caret_)), end = At(std::max(anchor_, caret_));
+  return text_.substr(begin, end - begin);
 }
 
-namespace {
-
-LogBox::Position Left(const std::vector<std::string>& lines,
-                      LogBox::Position p) {
-  if (p.offset > 0) return {p.line, PreviousCharacter(lines[p.line], p.offset)};
+LogBox::Position LogBox::Left(Position p) const {
+  if (p.offset > 0) return {p.line, PreviousCharacter(Line(p.line), p.offset)};
   if (p.line == 0) return p;
-  return {p.line - 1, lines[p.line - 1].size()};
+  return {p.line - 1, Line(p.line - 1).size()};
 }
 
-LogBox::Position Right(const std::vector<std::string>& lines,
-                       LogBox::Position p) {
-  if (p.offset < lines[p.line].size())
-    return {p.line, p.offset + CharacterLength(lines[p.line], p.offset)};
-  if (p.line + 1 == lines.size()) return p;
+LogBox::Position LogBox::Right(Position p) const {
+  std::string_view line = Line(p.line);
+  if (p.offset < line.size())
+    return {p.line, p.offset + CharacterLength(line, p.offset)};
+  if (p.line + 1 == LineCount()) return p;
   return {p.line + 1, 0};
 }
-
-}  // namespace
 
 int LogBox::HandleKey() {
   int key = Fl::event_key();
@@ -270,10 +267,10 @@ int LogBox::HandleKey() {
   Position from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
   switch (key) {
     case FL_Left:
-      MoveCaret(!shift && from != to ? from : Left(lines_, caret_), shift);
+      MoveCaret(!shift && from != to ? from : Left(caret_), shift);
       return 1;
     case FL_Right:
-      MoveCaret(!shift && from != to ? to : Right(lines_, caret_), shift);
+      MoveCaret(!shift && from != to ? to : Right(caret_), shift);
       return 1;
     case FL_Up:
       MoveVertically(-1, shift);
@@ -297,8 +294,8 @@ int LogBox::HandleKey() {
       }
       Position row = RowStart(caret_);
       size_t end = RowEnd(row);
-      if (end < lines_[row.line].size())
-        end = PreviousCharacter(lines_[row.line], end);
+      if (end < Line(row.line).size())
+        end = PreviousCharacter(Line(row.line), end);
       MoveCaret({row.line, end}, shift);
       return 1;
     }
@@ -307,10 +304,10 @@ int LogBox::HandleKey() {
       Insert("\n");
       return 1;
     case FL_BackSpace:
-      if (!DeleteSelection()) DeleteRange(Left(lines_, caret_), caret_);
+      if (!DeleteSelection()) DeleteRange(Left(caret_), caret_);
       return 1;
     case FL_Delete:
-      if (!DeleteSelection()) DeleteRange(caret_, Right(lines_, caret_));
+      if (!DeleteSelection()) DeleteRange(caret_, Right(caret_));
       return 1;
     case FL_Tab:     // moves the focus
     case FL_Escape:  // belongs to the window
@@ -405,9 +402,9 @@ void LogBox::draw() {
   Position from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
   Position start = top();
   int row_top = TextTop();
-  for (size_t line = start.line; line < lines_.size() && row_top < bottom;
+  for (size_t line = start.line; line < LineCount() && row_top < bottom;
        ++line) {
-    const std::string& text = lines_[line];
+    std::string_view text = Line(line);
     std::vector<size_t> rows = Rows(line);
     size_t k = line == start.line
                    ? static_cast<size_t>(
@@ -417,7 +414,7 @@ void LogBox::draw() {
     for (; k < rows.size() && row_top < bottom; ++k, row_top += row_height) {
       size_t begin = rows[k];
       size_t end = k + 1 < rows.size() ? rows[k + 1] : text.size();
-      std::string_view row = std::string_view(text).substr(begin, end - begin);
+      std::string_view row = text.substr(begin, end - begin);
       fl_color(kWindowText);
       fl_draw(row.data(), static_cast<int>(row.size()), TextLeft(),
               row_top + baseline);

@@ -5,9 +5,10 @@
 // the caret, select, cut, copy and paste. A double-click calls
 // `on_double_click` instead of selecting.
 //
-// The text is kept as lines of display text (UTF-8). Appending costs only
-// the copy of the line: rows are wrapped when drawn, and only the rows in
-// view, so a log of any length stays cheap to grow.
+// The text is kept as display text (UTF-8) in one buffer with the start of
+// every line beside it. Appending costs only the copy of the line: rows
+// are wrapped when drawn, and only the rows in view, so a log of any
+// length stays cheap to grow.
 
 #ifndef PLATFORM_FLTK_LOG_BOX_H_
 #define PLATFORM_FLTK_LOG_BOX_H_
@@ -62,7 +63,15 @@ class LogBox : public Fl_Widget {
   size_t RowEnd(Position row_start) const;
   bool NextRow(Position& row_start) const;
   bool PreviousRow(Position& row_start) const;
-  Position End() const { return {lines_.size() - 1, lines_.back().size()}; }
+  size_t LineCount() const { return starts_.size(); }
+  std::string_view Line(size_t line) const;
+  // The offset of `p` in text_.
+  size_t At(Position p) const { return starts_[p.line] + p.offset; }
+  Position End() const {
+    return {LineCount() - 1, Line(LineCount() - 1).size()};
+  }
+  Position Left(Position p) const;
+  Position Right(Position p) const;
   Position PositionAt(int x, int y) const;
   size_t OffsetAtX(Position row_start, int x) const;
   int CaretX() const;
@@ -77,7 +86,10 @@ class LogBox : public Fl_Widget {
   void Changed();
   void FollowCaret() const;
 
-  std::vector<std::string> lines_{std::string()};
+  // Every line but the last is followed by "\n"; an empty last line is the
+  // one after a final line break.
+  std::string text_;
+  std::vector<size_t> starts_{0};  // where each line starts in text_
   Position caret_{0, 0};
   Position anchor_{0, 0};  // the other end of the selection
   mutable Position top_{0, 0};

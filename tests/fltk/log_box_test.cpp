@@ -108,6 +108,25 @@ TEST_F(LogBoxTest, TypingEditsTheTextAndEnterBreaksTheLine) {
   EXPECT_EQ(0, (Fl::e_keysym = FL_Tab, log_->handle(FL_KEYBOARD)));
 }
 
+TEST_F(LogBoxTest, TypingReplacesTheSelection) {
+  log_->AppendLine("abc");
+  log_->AppendLine("def");
+  PressKey(*window_, FL_Up, "", FL_SHIFT);
+  PressKey(*window_, 'x', "x");
+  EXPECT_EQ("abc\nx\n", log_->Text());
+  PressKey(*window_, FL_Home, "", FL_SHIFT);
+  PressKey(*window_, FL_Up, "", FL_SHIFT);
+  PressKey(*window_, FL_End, "", FL_SHIFT);
+  PressKey(*window_, FL_Delete);
+  EXPECT_EQ("abc\n", log_->Text());
+  PressKey(*window_, 'e', "e");
+  PressKey(*window_, 'a', "\x01", FL_CTRL);
+  PressKey(*window_, FL_BackSpace, "\b");
+  EXPECT_EQ("", log_->Text());
+  log_->AppendLine("g");
+  EXPECT_EQ("g\n", log_->Text());
+}
+
 TEST_F(LogBoxTest, LongLinesWrapAtBlanksWithinTheBox) {
   const std::string line =
       "A: Schluessel=ein recht langer Wert, der in keine Zeile des Fensters "

@@ -33,10 +33,12 @@ inline void ClickOn(Fl_Window& window, const Fl_Widget& widget,
   Fl::handle(FL_RELEASE, &window);
 }
 
-// A key press; `text` is what the key types ("" for none).
-inline void PressKey(Fl_Window& window, int key, const char* text = "") {
+// A key press; `text` is what the key types ("" for none), `state` the
+// modifier keys held (FL_SHIFT, FL_CTRL).
+inline void PressKey(Fl_Window& window, int key, const char* text = "",
+                     int state = 0) {
   Fl::e_keysym = key;
-  Fl::e_state = 0;
+  Fl::e_state = state;
   Fl::e_text = const_cast<char*>(text);
   Fl::e_length = static_cast<int>(std::strlen(text));
   Fl::handle(FL_KEYBOARD, &window);
