@@ -4,9 +4,10 @@
 // target's bytes, and the change list's bytes.
 //
 // Properties: the run completes; its log has the counts, only "A: " and
-// "M: " lines, and "-- Ende --"; the change list is untouched; with changes
+// "M: " lines, and "-- Ende --", and is exactly the log of a plain model of
+// the rules (fuzz_support.h); the change list is untouched; with changes
 // (and not in test mode) the backup holds the old bytes and the target the
-// new lines, one more per change; otherwise nothing is written; no other
+// model's lines, one more per change; otherwise nothing is written; no other
 // file is left in the folder. A change list whose keys are plain and
 // distinct (and not used as anchors), applied a second time, changes
 // nothing.
@@ -160,6 +161,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> change_lines = fuzz::ModelLines(changes);
   size_t changed = CheckLog(log.lines, target_lines.size(), change_lines.size());
 
+  // The same run on the model: the same log, and the same lines written.
+  std::vector<std::string> model_lines = target_lines;
+  std::vector<std::string> model_log = {
+      "Zeilen in my.ini = " + std::to_string(target_lines.size()),
+      "Zeilen in werte.ini = " + std::to_string(change_lines.size()), ""};
+  for (const std::string& line : change_lines) {
+    fuzz::ModelRecord record = fuzz::ModelParse(line);
+    if (!record.section.empty() && !record.key.empty())
+      fuzz::ModelSetKey(model_lines, model_log, record);
+  }
+  model_log.push_back("-- Ende --");
+  fuzz::Require(log.lines == model_log, "the log is the model's log");
+
   fuzz::Require(Read(Folder() + "/werte.ini") == changes,
                 "the change list is untouched");
   if (changed == 0 || test_mode) {
@@ -178,9 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> written_lines = fuzz::ModelLines(written);
   fuzz::Require(written_lines.size() == target_lines.size() + changed,
                 "each change adds one line");
-  std::string canonical;
-  for (const std::string& line : written_lines) canonical += line + "\r\n";
-  fuzz::Require(written == canonical, "the target is written as CR LF lines");
+  fuzz::Require(written == fuzz::ModelJoin(model_lines),
+                "the target holds the model's lines, each with CR LF");
 
   if (!KeysPlainAndDistinct(change_lines)) return 0;
   RecordingLog again;

@@ -57,6 +57,75 @@ inline std::string_view ModelTrim(std::string_view s) {
   return s;
 }
 
+// The change run's steps written as plainly as the rules read, on a plain
+// list of lines: a model to hold the engine's fast structures against.
+struct ModelRecord {
+  std::string section, key, value;
+};
+
+inline ModelRecord ModelParse(std::string_view line) {
+  std::string_view rest = ModelTrim(line);
+  ModelRecord record;
+  size_t tab = rest.find('\t');
+  if (tab != std::string_view::npos) {
+    record.section = rest.substr(0, tab);
+    rest.remove_prefix(tab + 1);
+  }
+  tab = rest.find('\t');
+  record.key = rest.substr(0, tab);
+  if (tab != std::string_view::npos) record.value = rest.substr(tab + 1);
+  return record;
+}
+
+inline std::string_view ModelKeyPart(std::string_view line) {
+  std::string_view part = ModelTrim(line);
+  part = part.substr(0, part.find('#'));
+  while (!part.empty() && IsTrimmedByte(part.back())) part.remove_suffix(1);
+  part = part.substr(0, part.find('='));
+  while (!part.empty() && IsTrimmedByte(part.back())) part.remove_suffix(1);
+  return part;
+}
+
+inline long ModelFind(const std::vector<std::string>& lines, size_t start,
+                      std::string_view key) {
+  if (key.empty()) return -1;
+  for (size_t i = start; i < lines.size(); ++i)
+    if (ModelKeyPart(lines[i]) == key) return static_cast<long>(i);
+  return -1;
+}
+
+// Applies one record; returns whether the lines changed, and adds the log
+// line it writes to `log`.
+inline bool ModelSetKey(std::vector<std::string>& lines,
+                        std::vector<std::string>& log,
+                        const ModelRecord& record) {
+  long anchor = ModelFind(lines, 0, record.section);
+  if (anchor < 0) return false;
+  long found = ModelFind(lines, static_cast<size_t>(anchor), record.key);
+  if (found < 0) {
+    std::string added = record.key;
+    if (!record.value.empty()) added += "=" + record.value;
+    lines.insert(lines.begin() + anchor + 1, added);
+    log.push_back("A: " + added);
+    return true;
+  }
+  std::string old = lines[static_cast<size_t>(found)];
+  size_t equals = old.find('=');
+  if (equals == std::string::npos) return false;
+  std::string updated = old.substr(0, equals + 1) + record.value;
+  if (updated == old) return false;
+  lines[static_cast<size_t>(found)] = "# " + old;
+  lines.insert(lines.begin() + found + 1, updated);
+  log.push_back("M: " + updated);
+  return true;
+}
+
+inline std::string ModelJoin(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 // Files in memory. Updating is not offered: only whole reads and writes.
 class MemoryFiles : public platform::FileSystem {
  public:

@@ -1,10 +1,14 @@
 // Reading a line file from any bytes: the lines follow the reading rules,
 // no line holds CR or LF, and the lines written and read back are the same.
+// Both ways of reading are checked: the line list (ReadLineFile,
+// WriteLineFile) and what a run uses (ForEachLine, IndexedLines).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "engine/indexed_lines.h"
+#include "engine/line_breaks.h"
 #include "engine/line_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -37,5 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(again.Count() == lines.Count(), "read back: same count");
   for (engine::LineIndex i = 0; i < lines.Count(); ++i)
     fuzz::Require(again.Get(i) == lines.Get(i), "read back: same lines");
+
+  std::vector<std::string> cut;
+  engine::ForEachLine(bytes, [&cut](std::string_view line) {
+    cut.emplace_back(line);
+  });
+  fuzz::Require(cut == expected, "a run cuts the lines by the reading rules");
+  engine::IndexedLines indexed(bytes);
+  fuzz::Require(
+      indexed.Count() == static_cast<engine::LineIndex>(expected.size()),
+      "a run counts the lines by the reading rules");
+  fuzz::Require(indexed.Join() == expected_bytes,
+                "a run writes unchanged lines back as they were read");
   return 0;
 }
