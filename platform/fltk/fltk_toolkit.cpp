@@ -28,12 +28,18 @@ void PrintOnly(const char* format, ...) {
   std::fputc('\n', stderr);
 }
 
-// Xlib ends the process after a lost connection unless this returns.
+// Xlib ends the process after a lost connection unless both of these
+// return: the first reports, the second ends the event loops instead.
+int ReportDisplayLost(Display* display) {
+  PrintOnly("X connection to %s broken", DisplayString(display));
+  return 0;
+}
 void OnDisplayLost(Display*, void*) { display_lost = true; }
 
 void SetUpFltk(Display* display) {
   Fl::error = PrintOnly;
   Fl::fatal = PrintOnly;
+  XSetIOErrorHandler(ReportDisplayLost);
   XSetIOErrorExitHandler(display, OnDisplayLost, nullptr);
   fl_open_display(display);
   Fl::background(kDialogFace[0], kDialogFace[1], kDialogFace[2]);

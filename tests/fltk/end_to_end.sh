@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program on a display (run under xvfb-run): automatic mode ends
 # by itself with exit code 0 and the files changed; manual mode shows the
-# window, a click on "Start" runs, closing the window ends with 0. Leaves a
-# picture of the window after the run in ./end_to_end_window.png.
+# window, a click on "Start" runs, closing the window ends with 0; when
+# the X server goes away, the program ends with 0 too. Leaves a picture of
+# the window after the run in ./end_to_end_window.png.
 #   end_to_end.sh PROGRAM CLOSE_WINDOW
 set -uo pipefail
 program=$1
@@ -13,8 +14,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 dir=$(mktemp -d)
 pid=
+server=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -67,4 +70,27 @@ code=$?
 pid=
 [ "$code" = 0 ] || fail "manual run ended with $code"
 grep -qx -- '-- Ende --' "$dir/manual.out" || fail "manual run: no end line"
+
+echo "lost display"
+for n in $(seq 90 120); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+done
+Xvfb ":$n" -nolisten tcp > /dev/null 2>&1 &
+server=$!
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X$n" ] && break
+  sleep 0.1
+done
+DISPLAY=":$n" "$program" "$dir/my.ini" "$dir/werte.ini" x > /dev/null &
+pid=$!
+DISPLAY=":$n" timeout 30 xdotool search --sync --onlyvisible \
+  --name '^Zeilomat$' > /dev/null || fail "no window on the second server"
+kill "$server"
+wait "$server"
+server=
+timeout 30 tail --pid="$pid" -f /dev/null || fail "a lost display did not end it"
+wait "$pid"
+code=$?
+pid=
+[ "$code" = 0 ] || fail "after a lost display the program ended with $code"
 echo "passed"
