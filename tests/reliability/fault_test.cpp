@@ -280,6 +280,65 @@ TEST(SymbolicLink, StaysALinkAndTheBackupHoldsTheOldBytes) {
   }
 }
 
+TEST(OutOfMemory, StopsWithAMessageAndLeavesOldOrNewBytes) {
+  if (ProgramSanitized()) {
+    std::cout << "[ SKIPPED  ] the sanitizers cannot run under an address "
+                 "space limit\n";
+    return;
+  }
+  TempDir dir;
+  const std::string old_bytes = "[Net] # " + std::string(20 << 20, 'x');
+  const std::string new_bytes = old_bytes + "\r\nPort=80\r\n";
+  const std::string backup = dir / ("my" + TodayStamp() + ".ini");
+  int read_refused = 0, refused_later = 0, completed = 0, trials = 0;
+  std::uint64_t lost = 0;
+  Row row{.what = "Memory runs out (address space limits from 48 to 160 MB, "
+                  "20 MB target)"};
+  for (long megabytes = 48; megabytes <= 160; megabytes += 8, ++trials) {
+    WriteBytes(dir / "my.ini", old_bytes);
+    WriteBytes(dir / "werte.ini", "[Net]\tPort\t80\r\n");
+    std::filesystem::remove(backup);
+    std::string label = std::to_string(megabytes) + " MB";
+
+    Finish finish =
+        RunProgram({.arguments = {dir / "my.ini", dir / "werte.ini"},
+                    .address_space_limit = megabytes << 20});
+
+    EXPECT_EQ(0, finish.signal) << label;
+    std::string after = ReadBytes(dir / "my.ini");
+    if (finish.exit_code == 0) {
+      ++completed;
+      EXPECT_TRUE(after == new_bytes) << label;
+      EXPECT_TRUE(ReadBytes(backup) == old_bytes) << label;
+    } else {
+      EXPECT_EQ(1, finish.exit_code) << label << finish.err;
+      EXPECT_TRUE(after == old_bytes) << label;
+      EXPECT_FALSE(testing_support::Exists(backup)) << label;
+      if (finish.out == "Datei " + dir / "my.ini" +
+                            " kann nicht gelesen werden\n") {
+        ++read_refused;
+      } else {
+        ++refused_later;
+        EXPECT_NE("", finish.err) << label;
+      }
+    }
+    if (after != old_bytes && after != new_bytes) lost += old_bytes.size();
+    EXPECT_EQ(std::vector<std::string>{},
+              Others(dir.path(), {"my.ini", "werte.ini", backup.substr(
+                                                           dir.path().size() + 1)}))
+        << label;
+    row.seconds = std::max(row.seconds, finish.seconds);
+    row.max_rss_kb = std::max(row.max_rss_kb, finish.max_rss_kb);
+  }
+  row.trials = trials;
+  row.outcome = std::to_string(read_refused) + " read refused (\"kann nicht "
+                "gelesen werden\"), " + std::to_string(refused_later) +
+                " stopped later with the error box, " +
+                std::to_string(completed) + " completed; old or new bytes";
+  row.bytes_lost = lost;
+  Record(row);
+}
+
 // Holds a lock on a file for as long as it lives, through an open file of
 // its own, as another program would.
 class HeldLock {

@@ -40,6 +40,11 @@ std::vector<char*> ProgramEnvironment() {
                            static_cast<rlim_t>(launch.file_size_limit)};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(121);
   }
+  if (launch.address_space_limit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(launch.address_space_limit),
+                           static_cast<rlim_t>(launch.address_space_limit)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(124);
+  }
   if (launch.as_nobody &&
       (setgroups(launch.groups.size(), launch.groups.data()) != 0 ||
        setgid(65534) != 0 || setuid(65534) != 0))
@@ -57,6 +62,8 @@ std::vector<char*> ProgramEnvironment() {
 }  // namespace
 
 std::string ProgramPath() { return ZEILOMAT_PROGRAM; }
+
+bool ProgramSanitized() { return ZEILOMAT_PROGRAM_SANITIZED; }
 
 Finish RunProgram(const Launch& launch) {
   int out[2];

@@ -15,10 +15,15 @@ namespace reliability {
 // The program under test.
 std::string ProgramPath();
 
+// Whether it is built with the sanitizers, which cannot run under an
+// address space limit.
+bool ProgramSanitized();
+
 struct Launch {
   std::vector<std::string> arguments = {};  // after the program's name
   std::string directory = {};          // the working directory, or empty
   long file_size_limit = -1;           // bytes; -1 for none
+  long address_space_limit = -1;       // bytes; -1 for none
   bool as_nobody = false;              // user and group 65534
   std::vector<gid_t> groups = {};      // supplementary groups when as_nobody
   long kill_after_microseconds = -1;   // SIGKILL after this long; -1 never
