@@ -18,11 +18,12 @@
 namespace reliability {
 namespace {
 
-// The environment the program gets: ours, without a display.
-std::vector<char*> ProgramEnvironment() {
+// The environment the program gets: ours, without a display unless the
+// window is wanted.
+std::vector<char*> ProgramEnvironment(bool with_display) {
   std::vector<char*> environment;
   for (char** entry = environ; *entry != nullptr; ++entry)
-    if (std::string(*entry).rfind("DISPLAY=", 0) != 0)
+    if (with_display || std::string(*entry).rfind("DISPLAY=", 0) != 0)
       environment.push_back(*entry);
   environment.push_back(nullptr);
   return environment;
@@ -54,7 +55,7 @@ std::vector<char*> ProgramEnvironment() {
   std::vector<std::string> arguments = launch.arguments;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  std::vector<char*> environment = ProgramEnvironment();
+  std::vector<char*> environment = ProgramEnvironment(launch.with_display);
   execve(program.c_str(), argv.data(), environment.data());
   _exit(123);
 }

@@ -1,6 +1,6 @@
-// Running the real program, windowless, as a separate process: with a file
-// size limit, as an unprivileged user, killed after a delay, or watched so
-// that a hang ends the test instead of the test run.
+// Running the real program as a separate process, windowless unless asked
+// otherwise: with a file size limit, as an unprivileged user, killed after
+// a delay, or watched so that a hang ends the test instead of the test run.
 
 #ifndef TESTS_RELIABILITY_PROGRAM_H_
 #define TESTS_RELIABILITY_PROGRAM_H_
@@ -28,6 +28,7 @@ struct Launch {
   std::vector<gid_t> groups = {};      // supplementary groups when as_nobody
   long kill_after_microseconds = -1;   // SIGKILL after this long; -1 never
   int hang_seconds = 300;              // a run this long counts as a hang
+  bool with_display = false;           // keep DISPLAY: the program's window
 };
 
 struct Finish {
