@@ -18,27 +18,43 @@ bool Roomy(int bits, std::uint64_t count) {
 
 }  // namespace
 
-AddedLines::Id AddedLines::AddFirst(std::uint32_t gap, std::string text) {
+void AddedLines::Reserve(size_t count) {
+  nodes_.reserve(nodes_.size() + 2 * count);
+  heads_.reserve(heads_.size() + count);
+}
+
+AddedLines::Id AddedLines::AddFirst(std::uint64_t gap, std::string_view text) {
   auto [head, is_new] = heads_.try_emplace(gap, IdLimit());
   if (is_new) {
     if (IdLimit() == kNone) throw std::bad_alloc();
-    nodes_.push_back(Node{{}, 0, gap, kNone, kNone});
+    nodes_.push_back(Node{0, gap, nullptr, 0, kNone, kNone});
   }
-  return Link(head->second, std::move(text));
+  return Link(head->second, text);
 }
 
-AddedLines::Id AddedLines::AddAfter(Id before, std::string text) {
-  return Link(before, std::move(text));
+AddedLines::Id AddedLines::AddAfter(Id before, std::string_view text) {
+  return Link(before, text);
 }
 
-AddedLines::Id AddedLines::Link(Id before, std::string text) {
+void AddedLines::Prefix(Id id, std::string_view prefix) {
+  std::string_view stored = texts_.Store(prefix, text(id));
+  if (stored.size() >= kNone) throw std::bad_alloc();
+  nodes_[id].text = stored.data();
+  nodes_[id].size = static_cast<std::uint32_t>(stored.size());
+}
+
+AddedLines::Id AddedLines::Link(Id before, std::string_view text) {
   if (IdLimit() == kNone) throw std::bad_alloc();
   Id id = IdLimit();
   Id after = nodes_[before].next;
-  nodes_.push_back(Node{std::move(text), 0, nodes_[before].gap, before, after});
+  if (text.size() >= kNone) throw std::bad_alloc();
+  nodes_.push_back(Node{0, nodes_[before].gap, texts_.Store(text).data(),
+                        static_cast<std::uint32_t>(text.size()), before,
+                        after});
   nodes_[before].next = id;
   if (after != kNone) nodes_[after].previous = id;
 
+  renumbered_.clear();
   std::uint64_t low = nodes_[before].label;
   std::uint64_t high = after == kNone ? kLabelEnd : nodes_[after].label;
   if (high - low >= 2) {
@@ -75,6 +91,7 @@ void AddedLines::Renumber(Id id) {
       std::uint64_t step = size / count;
       std::uint64_t label = start;
       for (Id n = first;; n = nodes_[n].next) {
+        if (n != id && nodes_[n].label != label) renumbered_.push_back(n);
         nodes_[n].label = label;
         label += step;
         if (n == last) break;
@@ -84,8 +101,8 @@ void AddedLines::Renumber(Id id) {
   }
 }
 
-std::vector<std::uint32_t> AddedLines::Gaps() const {
-  std::vector<std::uint32_t> gaps;
+std::vector<std::uint64_t> AddedLines::Gaps() const {
+  std::vector<std::uint64_t> gaps;
   gaps.reserve(heads_.size());
   for (const auto& [gap, head] : heads_) gaps.push_back(gap);
   std::sort(gaps.begin(), gaps.end());

@@ -69,6 +69,8 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
   log.Append("Zeilen in werte.ini = " + std::to_string(change_count));
   log.Append("");
 
+  // Each change line adds at most one line to the target.
+  working->Reserve(static_cast<size_t>(change_count));
   bool changed = false;
   ForEachLine(change_text, [&](std::string_view line) {
     ChangeRecord record = ParseChangeLine(line);
@@ -77,7 +79,7 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
       changed = true;
   });
   if (changed && !settings.TestMode) {
-    target->Replace(working->Join(),
+    target->Replace(std::move(*working).Join(),
                     MakeBackupPath(settings.TargetPath, clock.LocalDate()));
   }
   log.Append("-- Ende --");

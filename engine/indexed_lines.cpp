@@ -1,112 +1,141 @@
 #include "engine/indexed_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <tuple>
 
 #include "engine/key_lookup.h"
+#include "engine/line_breaks.h"
 
 namespace engine {
 
-bool IndexedLines::PlaceOrder::Less(const Place& a, const Place& b) {
+bool IndexedLines::EntryOrder::operator()(const Entry& a,
+                                          const Entry& b) const {
   return std::tie(a.key, a.gap, a.label) < std::tie(b.key, b.gap, b.label);
 }
 
 IndexedLines::IndexedLines(std::string text)
-    : original_(std::move(text)),
-      original_keys_(original_),
-      commented_(original_.Count(), false),
-      added_by_key_(PlaceOrder{this}) {}
+    : text_(std::move(text)),
+      lines_text_(TextBeforeNul(text_)),
+      keys_(std::in_place, lines_text_),
+      original_count_(static_cast<LineIndex>(keys_->line_count())),
+      written_size_(keys_->written_size()),
+      hint_(added_by_key_.end()) {}
 
 LineIndex IndexedLines::Count() const {
-  return static_cast<LineIndex>(original_.Count() + added_count_);
+  return original_count_ + added_count_;
+}
+
+void IndexedLines::Reserve(size_t count) {
+  added_.Reserve(count);
+  entry_of_.reserve(entry_of_.size() + 2 * count);
+  commented_.reserve(commented_.size() + count);
+}
+
+std::string_view IndexedLines::OriginalAt(std::uint64_t offset) const {
+  size_t end = FindBreak(lines_text_.data(), offset, lines_text_.size());
+  return lines_text_.substr(offset, end - offset);
+}
+
+// A run looks up the same key part several times in a row (to find it,
+// comment out its line, index the new one), so the last one is kept.
+KeyIndex::Key IndexedLines::NumberOf(std::string_view key) {
+  if (key != last_key_) {
+    last_key_.assign(key);
+    last_number_ = keys_->Find(key);
+  }
+  return last_number_;
 }
 
 IndexedLines::Line IndexedLines::Find(std::string_view key) {
-  return original_.Count() == 0 ? kNoLine : FindFrom(0, key);
+  return original_count_ == 0 ? kNoLine : FindFrom(0, key);
 }
 
-// The original lines at or after `start` are those from its own number on
-// (from the next one, when `start` was added). An original line comes before
-// every line added in the gap after it, so on a tie of its number with an
-// added line's gap the original line is the first.
+// The lines as read at or after `start` are those from its own offset on
+// (past it, when `start` was added). A line as read comes before every line
+// added in the gap after it, so an added line comes first only when its gap
+// is a line as read before the one found.
 IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
-  Place from;
-  std::uint32_t first_original;
-  if (IsOriginal(start)) {
-    first_original = static_cast<std::uint32_t>(start);
-    from = {0, first_original, 0};
-  } else {
-    from = PlaceOf(AddedId(start));
-    first_original = from.gap + 1;
+  if (key.empty()) return kNoLine;
+  Key k = NumberOf(key);
+  if (k == KeyIndex::kNoKey) return kNoLine;
+  Entry from{k, 0, start, 0};
+  if (!IsOriginal(start)) {
+    from.gap = added_.gap(AddedId(start));
+    from.label = added_.label(AddedId(start));
   }
-  std::uint32_t original = original_keys_.Find(key, first_original);
-  auto number = added_key_numbers_.find(key);
-  if (number != added_key_numbers_.end()) {
-    from.key = number->second;
-    auto added = added_by_key_.lower_bound(from);
-    if (added != added_by_key_.end() && added_key_[*added] == from.key &&
-        (original == KeyIndex::kNone || added_.gap(*added) < original))
-      return original_.Count() + Line{*added};
+  std::uint64_t original =
+      keys_->FirstLine(k, IsOriginal(start) ? start : from.gap + 1);
+  if (k < added_per_key_.size() && added_per_key_[k] > 0) {
+    hint_ = added_by_key_.lower_bound(from);
+    if (hint_ != added_by_key_.end() && hint_->key == k &&
+        hint_->gap < original)
+      return kAdded | hint_->id;
   }
-  return original == KeyIndex::kNone ? kNoLine : Line{original};
+  return original == KeyIndex::kNoLine ? kNoLine : original;
 }
 
 std::string_view IndexedLines::Get(Line line) const {
   if (!IsOriginal(line)) return added_.text(AddedId(line));
-  std::uint32_t i = static_cast<std::uint32_t>(line);
-  return commented_[i] ? commented_text_.at(i) : original_.Get(i);
+  auto commented = commented_.find(line);
+  return commented == commented_.end() ? OriginalAt(line) : commented->second;
 }
 
 void IndexedLines::CommentOut(Line line) {
+  written_size_ += 2;
   if (IsOriginal(line)) {
-    std::uint32_t i = static_cast<std::uint32_t>(line);
-    original_keys_.TakeOut(i);
-    commented_text_[i] = "# " + std::string(Get(line));
-    commented_[i] = true;
+    std::string_view text = OriginalAt(line);
+    std::string_view key = KeyPartOf(text);
+    if (!key.empty()) keys_->TakeOut(NumberOf(key), line);
+    commented_.emplace(line, texts_.Store("# ", text));
     return;
   }
   AddedLines::Id id = AddedId(line);
-  if (added_key_[id] != kNoKey) {
-    added_by_key_.erase(id);
-    added_key_[id] = kNoKey;
+  Entries::iterator entry = entry_of_[id];
+  if (entry != added_by_key_.end()) {
+    --added_per_key_[entry->key];
+    hint_ = added_by_key_.erase(entry);
+    entry_of_[id] = added_by_key_.end();
   }
-  added_.set_text(id, "# " + added_.text(id));
+  added_.Prefix(id, "# ");
 }
 
-IndexedLines::Line IndexedLines::InsertAfter(Line line, std::string text) {
-  AddedLines::Id id =
-      IsOriginal(line)
-          ? added_.AddFirst(static_cast<std::uint32_t>(line), std::move(text))
-          : added_.AddAfter(AddedId(line), std::move(text));
+IndexedLines::Line IndexedLines::InsertAfter(Line line,
+                                             std::string_view text) {
+  written_size_ += text.size() + 2;
+  AddedLines::Id id = IsOriginal(line) ? added_.AddFirst(line, text)
+                                       : added_.AddAfter(AddedId(line), text);
   ++added_count_;
   IndexAdded(id);
-  return original_.Count() + Line{id};
+  return kAdded | id;
 }
 
 void IndexedLines::IndexAdded(AddedLines::Id id) {
-  added_key_.resize(added_.IdLimit(), kNoKey);
+  entry_of_.resize(added_.IdLimit(), added_by_key_.end());
+  for (AddedLines::Id moved : added_.renumbered()) {
+    if (entry_of_[moved] != added_by_key_.end())
+      entry_of_[moved]->label = added_.label(moved);
+  }
   std::string_view key = KeyPartOf(added_.text(id));
   if (key.empty()) return;
-  auto number = added_key_numbers_.find(key);
-  if (number == added_key_numbers_.end()) {
-    KeyNumber next = static_cast<KeyNumber>(added_key_numbers_.size());
-    number = added_key_numbers_.emplace(std::string(key), next).first;
-  }
-  added_key_[id] = number->second;
-  added_by_key_.insert(id);
+  Key k = NumberOf(key);
+  // The line's own text may change later; the index keeps a copy.
+  if (k == KeyIndex::kNoKey) k = last_number_ = keys_->Add(texts_.Store(key));
+  if (k >= added_per_key_.size()) added_per_key_.resize(k + 1, 0);
+  ++added_per_key_[k];
+  hint_ = added_by_key_.insert(hint_, Entry{k, id, added_.gap(id),
+                                            added_.label(id)});
+  entry_of_[id] = hint_;
 }
 
-std::string IndexedLines::Join() const {
-  std::vector<std::uint32_t> gaps = added_.Gaps();
-  size_t size = 0;
-  for (std::uint32_t i = 0; i < original_.Count(); ++i)
-    size += Get(i).size() + 2;
-  for (std::uint32_t gap : gaps)
-    for (AddedLines::Id id = added_.First(gap); id != AddedLines::kNone;
-         id = added_.Next(id))
-      size += added_.text(id).size() + 2;
+platform::LargeString IndexedLines::Join() const& {
+  std::vector<std::uint64_t> commented;
+  commented.reserve(commented_.size());
+  for (const auto& [offset, text] : commented_) commented.push_back(offset);
+  std::sort(commented.begin(), commented.end());
+  std::vector<std::uint64_t> gaps = added_.Gaps();
 
-  std::string text(size, '\0');
+  platform::LargeString text(written_size_, '\0');
   char* out = text.data();
   auto put = [&out](std::string_view line) {
     std::memcpy(out, line.data(), line.size());
@@ -114,16 +143,32 @@ std::string IndexedLines::Join() const {
     *out++ = '\r';
     *out++ = '\n';
   };
-  auto gap = gaps.begin();
-  for (std::uint32_t i = 0; i < original_.Count(); ++i) {
-    put(Get(i));
-    if (gap == gaps.end() || *gap != i) continue;
-    for (AddedLines::Id id = added_.First(i); id != AddedLines::kNone;
+  auto next_commented = commented.begin();
+  auto next_gap = gaps.begin();
+  ForEachLine(lines_text_, [&](std::string_view line) {
+    std::uint64_t offset =
+        static_cast<std::uint64_t>(line.data() - lines_text_.data());
+    if (next_commented != commented.end() && *next_commented == offset) {
+      *out++ = '#';
+      *out++ = ' ';
+      ++next_commented;
+    }
+    put(line);
+    if (next_gap == gaps.end() || *next_gap != offset) return;
+    for (AddedLines::Id id = added_.First(offset); id != AddedLines::kNone;
          id = added_.Next(id))
       put(added_.text(id));
-    ++gap;
-  }
+    ++next_gap;
+  });
   return text;
+}
+
+platform::LargeString IndexedLines::Join() && {
+  added_by_key_.clear();
+  hint_ = added_by_key_.end();
+  keys_.reset();
+  std::vector<Entries::iterator>().swap(entry_of_);
+  return Join();
 }
 
 }  // namespace engine

@@ -1,16 +1,18 @@
-// IndexedLines: the target's lines during a run, for large files. The file
-// is kept as read (LineBuffer) with a KeyIndex over it; inserted lines live
-// in AddedLines, and their key parts in a tree ordered by key and document
-// position. Every search gives what FindKeyLine gives on the same lines,
-// in O(log n) instead of a scan, and the text is written back in one piece.
+// IndexedLines: the target's lines during a run, for large files. The text
+// is kept as read, its lines as views into it until they change; a KeyIndex
+// lists the lines as read by key part, AddedLines holds inserted lines, and
+// a tree orders the inserted lines by key part and document position. Every
+// search gives what FindKeyLine gives on the same lines, in O(log n) instead
+// of a scan, and the text is written back in one piece.
 //
-// A Line names one line for good: it stays valid, and keeps naming the same
-// line, however many lines are inserted around it.
+// A Line names one line for good: it keeps naming the same line however
+// many lines are inserted around it.
 
 #ifndef ENGINE_INDEXED_LINES_H_
 #define ENGINE_INDEXED_LINES_H_
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,8 +21,9 @@
 
 #include "engine/added_lines.h"
 #include "engine/key_index.h"
-#include "engine/line_buffer.h"
+#include "engine/text_store.h"
 #include "engine/working_lines.h"
+#include "platform/large_pages.h"
 
 namespace engine {
 
@@ -36,6 +39,9 @@ class IndexedLines {
   IndexedLines& operator=(const IndexedLines&) = delete;
 
   LineIndex Count() const;
+  // Makes room for `count` more inserted lines, so that inserting them
+  // moves nothing.
+  void Reserve(size_t count);
 
   // The first line whose key part equals `key`, or kNoLine; with `start`,
   // the first at or after `start`. An empty key is never found.
@@ -46,62 +52,63 @@ class IndexedLines {
   // Puts "# " before the line, which then has no key part.
   void CommentOut(Line line);
   // Inserts `text` directly after `line` and returns the new line.
-  Line InsertAfter(Line line, std::string text);
+  Line InsertAfter(Line line, std::string_view text);
 
-  // Every line followed by CR LF, as JoinLines writes them.
-  std::string Join() const;
+  // Every line followed by CR LF, as JoinLines writes them. Called on an
+  // expiring object, it first lets go of the index, which the text to
+  // write then no longer shares the memory with.
+  platform::LargeString Join() const&;
+  platform::LargeString Join() &&;
 
  private:
-  using KeyNumber = std::uint32_t;
-  static constexpr KeyNumber kNoKey = ~KeyNumber{0};
+  using Key = KeyIndex::Key;
+  // Lines as read are named by their offset in the text, added lines by
+  // this bit and their id.
+  static constexpr Line kAdded = Line{1} << 63;
 
-  // Where an added line stands among the added lines carrying its key part.
-  struct Place {
-    KeyNumber key;
-    std::uint32_t gap;
-    std::uint64_t label;
+  // An added line with a key part, where it stands among the added lines:
+  // by key part first, then in document order. The label follows every
+  // renumbering of AddedLines without changing the order of the tree.
+  struct Entry {
+    Key key;
+    AddedLines::Id id;
+    std::uint64_t gap;
+    mutable std::uint64_t label;
   };
-  struct PlaceOrder {
-    using is_transparent = void;
-    const IndexedLines* lines;
-    bool operator()(AddedLines::Id a, AddedLines::Id b) const {
-      return Less(lines->PlaceOf(a), lines->PlaceOf(b));
-    }
-    bool operator()(AddedLines::Id a, const Place& b) const {
-      return Less(lines->PlaceOf(a), b);
-    }
-    bool operator()(const Place& a, AddedLines::Id b) const {
-      return Less(a, lines->PlaceOf(b));
-    }
-    static bool Less(const Place& a, const Place& b);
+  struct EntryOrder {
+    bool operator()(const Entry& a, const Entry& b) const;
   };
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>{}(key);
-    }
-  };
+  using Entries = std::set<Entry, EntryOrder>;
 
-  bool IsOriginal(Line line) const { return line < original_.Count(); }
-  AddedLines::Id AddedId(Line line) const {
-    return static_cast<AddedLines::Id>(line - original_.Count());
+  static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
+  static AddedLines::Id AddedId(Line line) {
+    return static_cast<AddedLines::Id>(line & ~kAdded);
   }
-  Place PlaceOf(AddedLines::Id id) const {
-    return {added_key_[id], added_.gap(id), added_.label(id)};
-  }
+  std::string_view OriginalAt(std::uint64_t offset) const;
+  Key NumberOf(std::string_view key);
   void IndexAdded(AddedLines::Id id);
 
-  LineBuffer original_;
-  KeyIndex original_keys_;
-  std::vector<bool> commented_;
-  std::unordered_map<std::uint32_t, std::string> commented_text_;
+  std::string text_;
+  std::string_view lines_text_;  // the text before its first NUL
+  std::optional<KeyIndex> keys_;
+  LineIndex original_count_;
+  std::string last_key_;
+  Key last_number_ = KeyIndex::kNoKey;
+  std::uint64_t written_size_;  // the size of the text Join gives
+  std::unordered_map<std::uint64_t, std::string_view> commented_;
+  // The texts of commented-out lines as read, and added key parts that no
+  // line as read carries (the index keeps views of them).
+  TextStore texts_;
 
   AddedLines added_;
-  std::uint64_t added_count_ = 0;
-  std::unordered_map<std::string, KeyNumber, KeyHash, std::equal_to<>>
-      added_key_numbers_;
-  std::vector<KeyNumber> added_key_;  // per added id, kNoKey for none
-  std::set<AddedLines::Id, PlaceOrder> added_by_key_;
+  LineIndex added_count_ = 0;
+  std::vector<std::uint32_t> added_per_key_;
+  Entries added_by_key_;
+  // Per added id, its entry, or the end of the tree.
+  std::vector<Entries::iterator> entry_of_;
+  // Where the last search of the tree ended: most often where the next
+  // insert goes, which then costs no second search.
+  Entries::iterator hint_;
 };
 
 }  // namespace engine

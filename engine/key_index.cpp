@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <numeric>
 
 #include "engine/key_lookup.h"
+#include "engine/line_breaks.h"
 
 namespace engine {
 namespace {
@@ -13,96 +15,127 @@ std::uint64_t HashOf(std::string_view key) {
   return std::hash<std::string_view>{}(key);
 }
 
-std::uint32_t HighHalf(std::uint64_t hash) {
-  return static_cast<std::uint32_t>(hash >> 32);
-}
-
 }  // namespace
 
-KeyIndex::KeyIndex(const LineBuffer& lines) : lines_(lines) {
-  const std::uint32_t count = lines.Count();
-  std::uint64_t slot_count = 16;
-  while (slot_count < 2 * std::uint64_t{count}) slot_count *= 2;
-  slots_.assign(slot_count, kNone);
-  const std::uint64_t mask = slot_count - 1;
-
-  // First pass: number the key parts and count their lines. next_in_ holds
-  // each line's key number until it takes up its own role below.
-  std::vector<std::uint32_t>& key_of_line = next_in_;
-  key_of_line.assign(count, kNone);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::string_view key = KeyPartOf(lines.Get(i));
-    if (key.empty()) continue;
-    std::uint64_t hash = HashOf(key);
-    std::uint64_t slot = hash & mask;
-    while (slots_[slot] != kNone &&
-           (key_hash_[slots_[slot]] != HighHalf(hash) ||
-            KeyPartOf(lines.Get(key_line_[slots_[slot]])) != key))
-      slot = (slot + 1) & mask;
-    if (slots_[slot] == kNone) {
-      slots_[slot] = static_cast<std::uint32_t>(key_line_.size());
-      key_line_.push_back(i);
-      key_hash_.push_back(HighHalf(hash));
-      key_start_.push_back(0);
+KeyIndex::KeyIndex(std::string_view text)
+    : slots_(1024, kNoKey),
+      short_(TextBeforeNul(text).size() <= std::uint64_t{0xFFFFFFFF}) {
+  text = TextBeforeNul(text);
+  // First pass: number the key parts and count each one's lines. Every
+  // line but the last ends in a CR or an LF, which bounds their number.
+  platform::LargeVector<Key>& key_of_line = next_in_;
+  key_of_line.reserve(std::count(text.begin(), text.end(), '\n') +
+                      std::count(text.begin(), text.end(), '\r') + 1);
+  std::vector<std::uint32_t> counts;
+  std::uint64_t keyed = 0;
+  ForEachLine(text, [&](std::string_view line) {
+    written_size_ += line.size() + 2;
+    std::string_view key = KeyPartOf(line);
+    if (key.empty()) {
+      key_of_line.push_back(kNoKey);
+      return;
     }
-    key_of_line[i] = slots_[slot];
-    ++key_start_[slots_[slot]];
-  }
+    Key k = Number(key);
+    if (k == counts.size()) counts.push_back(0);
+    key_of_line.push_back(k);
+    ++counts[k];
+    ++keyed;
+  });
+  line_count_ = key_of_line.size();
+  if (keyed >= kNoKey) throw std::bad_alloc();
 
-  // Second pass: a counting sort of the lines by key number. Filling from
-  // the back keeps each key's lines in increasing order and leaves every
-  // key_start_ at the beginning of its key's lines.
-  key_start_.push_back(0);
-  std::partial_sum(key_start_.begin(), key_start_.end(), key_start_.begin());
-  lines_by_key_.resize(key_start_.back());
-  for (std::uint32_t i = count; i-- > 0;) {
-    if (key_of_line[i] != kNone) lines_by_key_[--key_start_[key_of_line[i]]] = i;
+  // Second pass: a counting sort of the lines by key number, which keeps
+  // each key's lines in document order.
+  key_start_.assign(counts.size() + 1, 0);
+  std::partial_sum(counts.begin(), counts.end(), key_start_.begin() + 1);
+  std::vector<std::uint32_t>& next = counts;
+  std::copy(key_start_.begin(), key_start_.end() - 1, next.begin());
+  if (short_) {
+    short_offsets_.resize(keyed);
+  } else {
+    long_offsets_.resize(keyed);
   }
+  std::uint64_t line = 0;
+  ForEachLine(text, [&](std::string_view view) {
+    Key k = key_of_line[line++];
+    if (k == kNoKey) return;
+    std::uint64_t offset = static_cast<std::uint64_t>(view.data() - text.data());
+    if (short_) {
+      short_offsets_[next[k]++] = static_cast<std::uint32_t>(offset);
+    } else {
+      long_offsets_[next[k]++] = offset;
+    }
+  });
 
-  next_in_.resize(lines_by_key_.size() + 1);
+  next_in_.resize(keyed + 1);
   std::iota(next_in_.begin(), next_in_.end(), 0);
 }
 
-std::uint32_t KeyIndex::KeyOf(std::string_view key, std::uint64_t hash) const {
+KeyIndex::Key KeyIndex::Find(std::string_view key) const {
   const std::uint64_t mask = slots_.size() - 1;
-  for (std::uint64_t slot = hash & mask; slots_[slot] != kNone;
+  for (std::uint64_t slot = HashOf(key) & mask; slots_[slot] != kNoKey;
        slot = (slot + 1) & mask) {
-    std::uint32_t k = slots_[slot];
-    if (key_hash_[k] == HighHalf(hash) &&
-        KeyPartOf(lines_.Get(key_line_[k])) == key)
-      return k;
+    if (keys_[slots_[slot]] == key) return slots_[slot];
   }
-  return kNone;
+  return kNoKey;
 }
 
-std::uint32_t KeyIndex::Live(std::uint32_t at) {
-  while (next_in_[at] != at) {
-    next_in_[at] = next_in_[next_in_[at]];
-    at = next_in_[at];
+KeyIndex::Key KeyIndex::Add(std::string_view key) {
+  Key k = Number(key);
+  // A key numbered after the index was built has no lines as read.
+  if (k + 1 == key_start_.size()) key_start_.push_back(key_start_.back());
+  return k;
+}
+
+KeyIndex::Key KeyIndex::Number(std::string_view key) {
+  const std::uint64_t mask = slots_.size() - 1;
+  std::uint64_t slot = HashOf(key) & mask;
+  for (; slots_[slot] != kNoKey; slot = (slot + 1) & mask) {
+    if (keys_[slots_[slot]] == key) return slots_[slot];
   }
-  return at;
+  if (keys_.size() + 1 >= kNoKey) throw std::bad_alloc();
+  Key k = static_cast<Key>(keys_.size());
+  keys_.push_back(key);
+  slots_[slot] = k;
+  if (keys_.size() * 2 > slots_.size()) Grow();
+  return k;
 }
 
-std::uint32_t KeyIndex::Find(std::string_view key, std::uint32_t start) {
-  if (key.empty()) return kNone;
-  std::uint32_t k = KeyOf(key, HashOf(key));
-  if (k == kNone) return kNone;
-  const std::uint32_t* begin = lines_by_key_.data() + key_start_[k];
-  const std::uint32_t* end = lines_by_key_.data() + key_start_[k + 1];
-  const std::uint32_t* at = std::lower_bound(begin, end, start);
-  std::uint32_t place =
-      Live(static_cast<std::uint32_t>(at - lines_by_key_.data()));
-  return place < key_start_[k + 1] ? lines_by_key_[place] : kNone;
+void KeyIndex::Grow() {
+  slots_.assign(slots_.size() * 2, kNoKey);
+  const std::uint64_t mask = slots_.size() - 1;
+  for (Key k = 0; k < keys_.size(); ++k) {
+    std::uint64_t slot = HashOf(keys_[k]) & mask;
+    while (slots_[slot] != kNoKey) slot = (slot + 1) & mask;
+    slots_[slot] = k;
+  }
 }
 
-void KeyIndex::TakeOut(std::uint32_t line) {
-  std::string_view key = KeyPartOf(lines_.Get(line));
-  if (key.empty()) return;
-  std::uint32_t k = KeyOf(key, HashOf(key));
-  const std::uint32_t* begin = lines_by_key_.data() + key_start_[k];
-  const std::uint32_t* end = lines_by_key_.data() + key_start_[k + 1];
-  std::uint32_t place = static_cast<std::uint32_t>(
-      std::lower_bound(begin, end, line) - lines_by_key_.data());
+std::uint32_t KeyIndex::Live(std::uint32_t place) {
+  while (next_in_[place] != place) {
+    next_in_[place] = next_in_[next_in_[place]];
+    place = next_in_[place];
+  }
+  return place;
+}
+
+std::uint32_t KeyIndex::PlaceOf(Key key, std::uint64_t offset) const {
+  auto search = [&](const auto& offsets) {
+    auto begin = offsets.begin() + key_start_[key];
+    auto end = offsets.begin() + key_start_[key + 1];
+    return static_cast<std::uint32_t>(
+        std::lower_bound(begin, end, offset) - offsets.begin());
+  };
+  return short_ ? search(short_offsets_) : search(long_offsets_);
+}
+
+std::uint64_t KeyIndex::FirstLine(Key key, std::uint64_t start) {
+  std::uint32_t place = Live(PlaceOf(key, start));
+  return place < key_start_[key + 1] ? OffsetAt(place) : kNoLine;
+}
+
+void KeyIndex::TakeOut(Key key, std::uint64_t offset) {
+  std::uint32_t place = PlaceOf(key, offset);
   next_in_[place] = place + 1;
 }
 

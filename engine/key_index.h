@@ -1,11 +1,14 @@
-// KeyIndex: for the lines of a file as read, which lines carry each key part
-// (KeyPartOf), in document order, so that "the first line at or after i
-// whose key part is k" costs one hash look-up and one binary search instead
-// of a scan. A line whose key part changes is taken out; the index never
-// learns new lines (AddedLines and IndexedLines keep those).
+// KeyIndex: numbers the key parts (KeyPartOf) of a text's lines and lists,
+// for each, the lines of the text as read that carry it, in document order.
+// "The first line at or after this one whose key part is k" then costs one
+// hash look-up and one binary search instead of a scan. Lines are named by
+// the byte offset where they start. A line whose key part changes is taken
+// out; lines added later are not listed here, but their key parts can be
+// numbered (Add).
 //
-// Memory: about 20 bytes a line and 12 a distinct key part, beside the
-// LineBuffer it reads and must outlive it.
+// Memory: 4 bytes a line, 8 a line with a key part (12 for a text of 4 GiB
+// or more), about 32 a distinct key part.
+// The text and every added key text must outlive the index.
 
 #ifndef ENGINE_KEY_INDEX_H_
 #define ENGINE_KEY_INDEX_H_
@@ -14,43 +17,63 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/line_buffer.h"
+#include "platform/large_pages.h"
 
 namespace engine {
 
 class KeyIndex {
  public:
-  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  using Key = std::uint32_t;
+  static constexpr Key kNoKey = ~Key{0};
+  static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
 
-  explicit KeyIndex(const LineBuffer& lines);
+  // Lines cut as ForEachLine cuts them. Throws std::bad_alloc when there
+  // are 2^32 - 1 distinct key parts or more.
+  explicit KeyIndex(std::string_view text);
 
-  // The first line at or after `start` whose key part equals `key` and that
-  // was not taken out, or kNone. An empty `key` is never found.
-  std::uint32_t Find(std::string_view key, std::uint32_t start);
+  std::uint64_t line_count() const { return line_count_; }
+  // The sum over the lines of their length plus two, the size of the
+  // text as JoinLines writes it.
+  std::uint64_t written_size() const { return written_size_; }
 
-  // Takes line `line` out, for good; its key part is that of its text as
-  // read. A line without a key part is in no list and stays as it is.
-  void TakeOut(std::uint32_t line);
+  // The number of a key part, or kNoKey when none was seen.
+  Key Find(std::string_view key) const;
+  // The number of a key part, numbering it when new; `key` is kept as a
+  // view. Not for the empty text.
+  Key Add(std::string_view key);
+
+  // The offset of the first line at or after offset `start` that carries
+  // `key` and was not taken out, or kNoLine.
+  std::uint64_t FirstLine(Key key, std::uint64_t start);
+  // Takes out the line at `offset`, which carries `key`, for good.
+  void TakeOut(Key key, std::uint64_t offset);
 
  private:
-  std::uint32_t KeyOf(std::string_view key, std::uint64_t hash) const;
-  std::uint32_t Live(std::uint32_t at);
+  Key Number(std::string_view key);
+  void Grow();
+  std::uint32_t Live(std::uint32_t place);
+  // The first place of key k whose offset is at or after `offset`.
+  std::uint32_t PlaceOf(Key key, std::uint64_t offset) const;
+  std::uint64_t OffsetAt(std::uint32_t place) const {
+    return short_ ? short_offsets_[place] : long_offsets_[place];
+  }
 
-  const LineBuffer& lines_;
-  // Key k's lines are lines_by_key_[key_start_[k]] up to, not including,
-  // lines_by_key_[key_start_[k + 1]], in increasing order.
-  std::vector<std::uint32_t> lines_by_key_;
+  std::uint64_t line_count_ = 0;
+  std::uint64_t written_size_ = 0;
+  // Open addressing over the key texts: key numbers, kNoKey where free.
+  std::vector<std::string_view> keys_;
+  std::vector<Key> slots_;
+  // The offsets of key k's lines are at the places from key_start_[k] up to,
+  // not including, key_start_[k + 1], in increasing order: in
+  // short_offsets_ for a text below 4 GiB, else in long_offsets_.
+  platform::LargeVector<std::uint32_t> short_offsets_;
+  platform::LargeVector<std::uint64_t> long_offsets_;
+  bool short_;
   std::vector<std::uint32_t> key_start_;
-  // Per key: its first line (which gives its text) and the high half of
-  // its hash, which spares most text comparisons.
-  std::vector<std::uint32_t> key_line_;
-  std::vector<std::uint32_t> key_hash_;
-  // Open addressing: key numbers, kNone where free.
-  std::vector<std::uint32_t> slots_;
-  // For each place in lines_by_key_: itself while its line is in, else a
-  // later place to look (a union-find with path halving; the last place is
-  // a sentinel that is always in).
-  std::vector<std::uint32_t> next_in_;
+  // For each place: itself while its line is in, else a later place to
+  // look (union-find with path halving; the last place is a sentinel that
+  // is always in).
+  platform::LargeVector<std::uint32_t> next_in_;
 };
 
 }  // namespace engine

@@ -5,22 +5,49 @@
 #ifndef ENGINE_LINE_BREAKS_H_
 #define ENGINE_LINE_BREAKS_H_
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace engine {
+
+// The text up to its first NUL.
+inline std::string_view TextBeforeNul(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
+// The position of the first CR or LF at or after `at`, or `size`. Eight bytes
+// at a time: a byte equal to CR or LF becomes zero after the XOR, and the
+// lowest zero byte of a word is found exactly by the borrow trick.
+inline size_t FindBreak(const char* data, size_t at, size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    for (; at + 8 <= size; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      std::uint64_t lf = word ^ (kOnes * '\n');
+      std::uint64_t cr = word ^ (kOnes * '\r');
+      std::uint64_t zero =
+          ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+      if (zero != 0) return at + std::countr_zero(zero) / 8;
+    }
+  }
+  while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+  return at;
+}
 
 // Calls `each` with every line of `text` in order, as a view into `text`
 // without its break.
 template <typename Each>
 void ForEachLine(std::string_view text, Each each) {
-  size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  text = TextBeforeNul(text);
   const char* data = text.data();
   size_t size = text.size();
   size_t start = 0;
   while (start < size) {
-    size_t end = start;
-    while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+    size_t end = FindBreak(data, start, size);
     each(std::string_view(data + start, end - start));
     if (end == size) return;
     start = end + 1;

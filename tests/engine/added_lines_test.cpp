@@ -39,10 +39,10 @@ TEST(AddedLines, KeepsDocumentOrderWhileLabelsAreRenumbered) {
   };
   for (const Pattern& pattern : kPatterns) {
     AddedLines added;
-    std::map<std::uint32_t, std::vector<AddedLines::Id>> model;
+    std::map<std::uint64_t, std::vector<AddedLines::Id>> model;
     std::map<AddedLines::Id, std::string> texts;
     for (std::uint64_t step = 0; step < 5000; ++step) {
-      std::uint32_t gap = static_cast<std::uint32_t>(step % 3) * 7;
+      std::uint64_t gap = step % 3 * 7;
       std::vector<AddedLines::Id>& list = model[gap];
       int at = pattern.where(step, list.size());
       std::string text = std::to_string(step);
@@ -51,7 +51,7 @@ TEST(AddedLines, KeepsDocumentOrderWhileLabelsAreRenumbered) {
       list.insert(list.begin() + (at + 1), id);
       texts[id] = text;
     }
-    ASSERT_EQ((std::vector<std::uint32_t>{0, 7, 14}), added.Gaps())
+    ASSERT_EQ((std::vector<std::uint64_t>{0, 7, 14}), added.Gaps())
         << pattern.label;
     for (const auto& [gap, list] : model) {
       std::vector<AddedLines::Id> walked;

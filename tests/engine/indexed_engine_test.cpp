@@ -152,7 +152,7 @@ void ExpectSameAsReference(const std::string& text,
     ASSERT_EQ(reference_changed, indexed_changed) << where;
     ASSERT_EQ(reference_log.text(), indexed_log.text()) << where;
     ASSERT_EQ(reference.Count(), indexed.Count()) << where;
-    ASSERT_EQ(JoinLines(reference), indexed.Join()) << where;
+    ASSERT_EQ(JoinLines(reference), std::string_view(indexed.Join())) << where;
   }
 }
 
@@ -238,11 +238,11 @@ TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
   for (const Case& c : kCases) {
     IndexedLines lines{std::string(c.text)};
     EXPECT_EQ(c.count, lines.Count()) << Shown(c.text);
-    EXPECT_EQ(c.written, lines.Join()) << Shown(c.text);
+    EXPECT_EQ(c.written, std::string_view(lines.Join())) << Shown(c.text);
   }
   IndexedLines cut(std::string("ab\0cd\r\nx", 8));
   EXPECT_EQ(1, cut.Count());
-  EXPECT_EQ("ab\r\n", cut.Join());
+  EXPECT_EQ("ab\r\n", std::string_view(cut.Join()));
 }
 
 TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
@@ -268,7 +268,7 @@ TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
   EXPECT_EQ(
       "PortMax=5\r\n# Port=1\r\nName=Port\r\n# Port = 7\r\n[A]\r\n# Port=9\r\n"
       "Port=8\r\n",
-      lines.Join());
+      std::string_view(lines.Join()));
 }
 
 // The whole run on real files: the same log and the same bytes as the
