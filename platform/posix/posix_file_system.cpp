@@ -51,15 +51,20 @@ int Flock(int fd, int operation) {
 }
 
 // Opens a regular file for reading and locks it; -1 when that fails.
-// O_NONBLOCK keeps a FIFO from blocking the open; it is then refused for not
-// being a regular file. A run that replaced the file between our open and
-// our lock has left us holding its old copy, which nobody will look at
-// again: then the path is opened anew, so that we never read, and later
-// replace, content that another run has already replaced.
+// Anything else is refused before it is opened, since opening some devices
+// does something (a watchdog starts counting, a tape rewinds); should the
+// path change in between, O_NONBLOCK still keeps a FIFO from blocking the
+// open, and the open file is checked again. A run that replaced the file
+// between our open and our lock has left us holding its old copy, which
+// nobody will look at again: then the path is opened anew, so that we never
+// read, and later replace, content that another run has already replaced.
 int OpenLockedFile(const std::string& path, int lock_operation,
                    struct stat* status) {
   if (path.empty()) return -1;
   for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat before;
+    if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
+      return -1;
     Descriptor fd(
         open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0 || fstat(fd.get(), status) != 0 ||

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -549,12 +550,24 @@ TEST(NotARegularFile, IsRefusedAtOnceWithTheOpenError) {
       WriteBytes(dir / "werte.ini", "[Net]\tPort\t2\r\n");
       std::string label = std::string(c.what) + (as_target ? " as target"
                                                            : " as change list");
+      // Opening some special files does something, so they must not even be
+      // opened; a watch sees opens of our own FIFO and folder (other
+      // programs may open /dev/zero at any time).
+      int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      bool watched = c.kind == kFifo || c.kind == kFolder;
+      if (watched) {
+        ASSERT_GE(inotify_add_watch(watch, special.c_str(), IN_OPEN), 0);
+      }
 
       Finish finish = RunProgram(
           {.arguments = {as_target ? special : dir / "my.ini",
                          as_target ? dir / "werte.ini" : special},
            .hang_seconds = 60});
 
+      char event[4096];
+      EXPECT_GE(0, read(watch, event, sizeof event)) << label << " was opened";
+      close(watch);
       if (socket_fd >= 0) close(socket_fd);
       EXPECT_FALSE(finish.hung) << label;
       EXPECT_EQ(1, finish.exit_code) << label;
