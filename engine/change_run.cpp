@@ -15,6 +15,8 @@
 namespace engine {
 namespace {
 
+constexpr const char* kOutOfMemoryMessage = "Zu wenig Arbeitsspeicher";
+
 // Runs `read`; on failure logs nothing yet and hands back the message. A
 // file too large to hold or to index counts as one that cannot be read.
 template <typename Read>
@@ -69,18 +71,24 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
   log.Append("Zeilen in werte.ini = " + std::to_string(change_count));
   log.Append("");
 
-  // Each change line adds at most one line to the target.
-  working->Reserve(static_cast<size_t>(change_count));
-  bool changed = false;
-  ForEachLine(change_text, [&](std::string_view line) {
-    ChangeRecord record = ParseChangeLine(line);
-    if (record.Section.empty() || record.Key.empty()) return;
-    if (SetKeyValue(*working, log, record.Section, record.Key, record.Value))
-      changed = true;
-  });
-  if (changed && !settings.TestMode) {
-    target->Replace(std::move(*working).Join(),
-                    MakeBackupPath(settings.TargetPath, clock.LocalDate()));
+  // Memory that runs out from here on stops the run as a failed write
+  // does, before anything is written, with a message a user can read.
+  try {
+    // Each change line adds at most one line to the target.
+    working->Reserve(static_cast<size_t>(change_count));
+    bool changed = false;
+    ForEachLine(change_text, [&](std::string_view line) {
+      ChangeRecord record = ParseChangeLine(line);
+      if (record.Section.empty() || record.Key.empty()) return;
+      if (SetKeyValue(*working, log, record.Section, record.Key, record.Value))
+        changed = true;
+    });
+    if (changed && !settings.TestMode) {
+      target->Replace(std::move(*working).Join(),
+                      MakeBackupPath(settings.TargetPath, clock.LocalDate()));
+    }
+  } catch (const std::bad_alloc&) {
+    throw platform::Exception(kOutOfMemoryMessage);
   }
   log.Append("-- Ende --");
   return true;

@@ -6,7 +6,9 @@
 //
 // A file that cannot be read puts its message in the log and ends the run
 // early. A failure to write the target is not caught: the Exception leaves
-// the run, and the target keeps its old bytes.
+// the run, and the target keeps its old bytes. Memory that runs out after
+// the files were read leaves the run the same way, as the Exception
+// "Zu wenig Arbeitsspeicher".
 
 #ifndef ENGINE_CHANGE_RUN_H_
 #define ENGINE_CHANGE_RUN_H_

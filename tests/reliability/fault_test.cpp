@@ -340,6 +340,36 @@ TEST(OutOfMemory, StopsWithAMessageAndLeavesOldOrNewBytes) {
   Record(row);
 }
 
+TEST(OutOfMemory, WhileApplyingChangesStopsWithAClearMessage) {
+  if (ProgramSanitized()) {
+    std::cout << "[ SKIPPED  ] the sanitizers cannot run under an address "
+                 "space limit\n";
+    return;
+  }
+  TempDir dir;
+  std::string changes;
+  for (int i = 0; i < 300000; ++i)
+    changes += "[Net]\tkey" + std::to_string(i) + "\t" + std::to_string(i) +
+               "\r\n";
+  WriteBytes(dir / "my.ini", "[Net]\r\n");
+  WriteBytes(dir / "werte.ini", changes);
+
+  Finish finish = RunProgram({.arguments = {dir / "my.ini", dir / "werte.ini"},
+                              .address_space_limit = 64 << 20});
+
+  EXPECT_EQ(1, finish.exit_code);
+  EXPECT_EQ("Zu wenig Arbeitsspeicher.\n", finish.err);
+  EXPECT_EQ(0u, finish.out.rfind("Zeilen in my.ini = 1\n"
+                                 "Zeilen in werte.ini = 300000\n\n", 0));
+  EXPECT_EQ(std::string::npos, finish.out.find("-- Ende --"));
+  EXPECT_EQ("[Net]\r\n", ReadBytes(dir / "my.ini"));
+  EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir.Names());
+  Record({"Memory runs out while 300 000 changes are applied (64 MB address "
+          "space)",
+          1, "error box \"Zu wenig Arbeitsspeicher.\"; old bytes kept", 0,
+          finish.seconds, finish.max_rss_kb});
+}
+
 // Holds a lock on a file for as long as it lives, through an open file of
 // its own, as another program would.
 class HeldLock {
