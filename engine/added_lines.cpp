@@ -101,10 +101,11 @@ void AddedLines::Renumber(Id id) {
   }
 }
 
-std::vector<std::uint64_t> AddedLines::Gaps() const {
-  std::vector<std::uint64_t> gaps;
+std::vector<std::pair<std::uint64_t, AddedLines::Id>> AddedLines::Gaps()
+    const {
+  std::vector<std::pair<std::uint64_t, Id>> gaps;
   gaps.reserve(heads_.size());
-  for (const auto& [gap, head] : heads_) gaps.push_back(gap);
+  for (const auto& [gap, head] : heads_) gaps.emplace_back(gap, nodes_[head].next);
   std::sort(gaps.begin(), gaps.end());
   return gaps;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/text_store.h"
@@ -52,11 +53,9 @@ class AddedLines {
   // Puts `prefix` before the line's text.
   void Prefix(Id id, std::string_view prefix);
 
-  // The gaps that hold lines, in increasing order.
-  std::vector<std::uint64_t> Gaps() const;
-  // The first line of a gap that holds lines, then each next one; kNone
-  // after the last.
-  Id First(std::uint64_t gap) const { return nodes_[heads_.at(gap)].next; }
+  // The gaps that hold lines, in increasing order, each with its first
+  // line; Next gives each next line of the gap, and kNone after the last.
+  std::vector<std::pair<std::uint64_t, Id>> Gaps() const;
   Id Next(Id id) const { return nodes_[id].next; }
 
  private:

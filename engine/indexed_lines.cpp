@@ -133,7 +133,7 @@ platform::LargeString IndexedLines::Join() const& {
   commented.reserve(commented_.size());
   for (const auto& [offset, text] : commented_) commented.push_back(offset);
   std::sort(commented.begin(), commented.end());
-  std::vector<std::uint64_t> gaps = added_.Gaps();
+  std::vector<std::pair<std::uint64_t, AddedLines::Id>> gaps = added_.Gaps();
 
   platform::LargeString text(written_size_, '\0');
   char* out = text.data();
@@ -154,8 +154,8 @@ platform::LargeString IndexedLines::Join() const& {
       ++next_commented;
     }
     put(line);
-    if (next_gap == gaps.end() || *next_gap != offset) return;
-    for (AddedLines::Id id = added_.First(offset); id != AddedLines::kNone;
+    if (next_gap == gaps.end() || next_gap->first != offset) return;
+    for (AddedLines::Id id = next_gap->second; id != AddedLines::kNone;
          id = added_.Next(id))
       put(added_.text(id));
     ++next_gap;

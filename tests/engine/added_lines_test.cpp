@@ -51,12 +51,16 @@ TEST(AddedLines, KeepsDocumentOrderWhileLabelsAreRenumbered) {
       list.insert(list.begin() + (at + 1), id);
       texts[id] = text;
     }
-    ASSERT_EQ((std::vector<std::uint64_t>{0, 7, 14}), added.Gaps())
-        << pattern.label;
-    for (const auto& [gap, list] : model) {
+    std::vector<std::pair<std::uint64_t, AddedLines::Id>> gaps = added.Gaps();
+    ASSERT_EQ(3u, gaps.size()) << pattern.label;
+    EXPECT_EQ(0u, gaps[0].first) << pattern.label;
+    EXPECT_EQ(7u, gaps[1].first) << pattern.label;
+    EXPECT_EQ(14u, gaps[2].first) << pattern.label;
+    for (const auto& [gap, first] : gaps) {
+      const std::vector<AddedLines::Id>& list = model[gap];
       std::vector<AddedLines::Id> walked;
       std::uint64_t previous_label = 0;
-      for (AddedLines::Id id = added.First(gap); id != AddedLines::kNone;
+      for (AddedLines::Id id = first; id != AddedLines::kNone;
            id = added.Next(id)) {
         ASSERT_LT(previous_label, added.label(id)) << pattern.label;
         ASSERT_EQ(gap, added.gap(id)) << pattern.label;
