@@ -321,6 +321,8 @@ TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
          buttons = 0;
          for (int i = 0; i < box->children(); ++i)
            if (dynamic_cast<Fl_Button*>(box->child(i))) ++buttons;
+         EXPECT_EQ(testing_support::XWindowOf(Window()),
+                   testing_support::OwnerOf(*box));
          EXPECT_STREQ("OK", box->ok().label());
          EXPECT_EQ(&box->ok(), Fl::focus());
          PressKey(*box, FL_Enter, "\r");

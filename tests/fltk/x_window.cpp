@@ -35,6 +35,14 @@ long WindowCardinal(Fl_Window& window, const char* property, int index) {
   return value;
 }
 
+unsigned long XWindowOf(Fl_Window& window) { return fl_xid(&window); }
+
+unsigned long OwnerOf(Fl_Window& window) {
+  Window owner = 0;
+  if (!XGetTransientForHint(fl_display, fl_xid(&window), &owner)) return 0;
+  return owner;
+}
+
 int ControlTextWidth(const std::string& text) {
   fl_font(platform::kFace, platform::kFaceSize);
   return platform::TextWidth(text);

@@ -19,6 +19,11 @@ SizeLimits WindowSizeLimits(Fl_Window& window);
 // Item `index` of a 32-bit property of the window, or -1.
 long WindowCardinal(Fl_Window& window, const char* property, int index);
 
+// The X window of a shown window, and the one it was made transient for
+// (its owner; 0 for none).
+unsigned long XWindowOf(Fl_Window& window);
+unsigned long OwnerOf(Fl_Window& window);
+
 // Width of `text` (display text) in the font of the window's controls.
 int ControlTextWidth(const std::string& text);
 
