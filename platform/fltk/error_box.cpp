@@ -92,15 +92,16 @@ ErrorBox::ErrorBox(const std::string& caption, const std::string& text)
   });
   int text_height = static_cast<int>(rows.size()) * fl_height();
   int body = std::max(kIconSize, text_height);
-  int width = std::max(kTextLeft + text_width + kMargin,
-                       kButtonWidth + 2 * kMargin);
+  int width =
+      std::max(kTextLeft + text_width + kMargin, kButtonWidth + 2 * kMargin);
   int height = kMargin + body + kMargin + kButtonHeight + kMargin;
   size(width, height);
   add(new StopSign(kMargin, kMargin));
-  add(new MessageText(kTextLeft, kMargin + (body - text_height) / 2,
-                      text_width, text_height, std::move(rows)));
-  ok_ = new PushButton((width - kButtonWidth) / 2, height - kMargin -
-                       kButtonHeight, kButtonWidth, kButtonHeight, "OK");
+  add(new MessageText(kTextLeft, kMargin + (body - text_height) / 2, text_width,
+                      text_height, std::move(rows)));
+  ok_ = new PushButton((width - kButtonWidth) / 2,
+                       height - kMargin - kButtonHeight, kButtonWidth,
+                       kButtonHeight, "OK");
   ok_->callback(Close, this);
   add(ok_);
   end();

@@ -86,13 +86,12 @@ FltkForm::FltkForm(FltkToolkit& toolkit, Bounds bounds,
                    const std::string& caption)
     : toolkit_(toolkit),
       caption_(caption),
-      window_(std::make_unique<Fl_Double_Window>(
-          bounds.left, bounds.top, bounds.width, bounds.height)) {
+      window_(std::make_unique<Fl_Double_Window>(bounds.left, bounds.top,
+                                                 bounds.width, bounds.height)) {
   window_->end();
   window_->label(caption_.c_str());
   window_->xclass(caption_.c_str());
-  window_->size_range(bounds.width, bounds.height, bounds.width,
-                      bounds.height);
+  window_->size_range(bounds.width, bounds.height, bounds.width, bounds.height);
   window_->color(FL_BACKGROUND_COLOR);
   window_->callback(CloseUnlessEscape);
 }

@@ -66,9 +66,7 @@ int LogBox::RowHeight() const {
   return fl_height();
 }
 
-int LogBox::VisibleRows() const {
-  return std::max(1, (h() - 6) / RowHeight());
-}
+int LogBox::VisibleRows() const { return std::max(1, (h() - 6) / RowHeight()); }
 
 std::vector<size_t> LogBox::Rows(size_t line) const {
   fl_font(kFace, kFaceSize);
@@ -242,7 +240,8 @@ bool LogBox::DeleteSelection() {
 }
 
 std::string LogBox::Selected() const {
-  size_t begin = At(std::min(anchor_, caret_)), end = At(std::max(anchor_, caret_));
+  size_t begin = At(std::min(anchor_, caret_)),
+         end = At(std::max(anchor_, caret_));
   return text_.substr(begin, end - begin);
 }
 
@@ -323,7 +322,8 @@ int LogBox::HandleKey() {
       case 'c':
       case 'x': {
         std::string text = Selected();
-        if (!text.empty()) Fl::copy(text.data(), static_cast<int>(text.size()), 1);
+        if (!text.empty())
+          Fl::copy(text.data(), static_cast<int>(text.size()), 1);
         if (key == 'x') DeleteSelection();
         return 1;
       }
@@ -437,8 +437,8 @@ void LogBox::draw() {
       bool caret_here = caret_.line == line && caret_.offset >= begin &&
                         (caret_.offset < end || k + 1 == rows.size());
       if (focused && caret_here) {
-        int x = TextLeft() + platform::TextWidth(row.substr(
-                                 0, caret_.offset - begin));
+        int x = TextLeft() +
+                platform::TextWidth(row.substr(0, caret_.offset - begin));
         fl_color(kWindowText);
         fl_yxline(x, row_top, row_top + row_height - 1);
       }

@@ -94,7 +94,7 @@ class LogBox : public Fl_Widget {
   Position anchor_{0, 0};  // the other end of the selection
   mutable Position top_{0, 0};
   mutable bool follow_ = false;  // bring the caret into view first
-  int goal_x_ = -1;      // kept while moving up and down
+  int goal_x_ = -1;              // kept while moving up and down
 };
 
 }  // namespace platform

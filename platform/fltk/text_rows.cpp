@@ -15,8 +15,7 @@ size_t CharacterLength(std::string_view line, size_t at) {
 size_t PreviousCharacter(std::string_view line, size_t at) {
   if (at == 0) return 0;
   --at;
-  while (at > 0 && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80)
-    --at;
+  while (at > 0 && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) --at;
   return at;
 }
 
@@ -28,8 +27,8 @@ int TextWidth(std::string_view text) {
 
 std::vector<size_t> WrapRows(std::string_view line, int width) {
   std::vector<size_t> starts{0};
-  size_t row = 0;         // start of the row being filled
-  size_t after_blank = 0; // where the row may break: after its last blank
+  size_t row = 0;          // start of the row being filled
+  size_t after_blank = 0;  // where the row may break: after its last blank
   double x = 0;
   size_t i = 0;
   while (i < line.size()) {

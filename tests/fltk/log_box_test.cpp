@@ -52,8 +52,11 @@ TEST_F(LogBoxTest, AppendsEachTextBelowTheLastLine) {
       {"a lone CR or LF does not", "", {"a\rb\nc"}, "a\rb\nc\n", 1},
       {"typed without a break", "xy", {"z"}, "xy\nz\n", 2},
       {"typed with a break", "xy\r", {"z"}, "xy\nz\n", 2},
-      {"Windows-1252 bytes", "", {"\xC4nderung \x80"},
-       "\xC3\x84nderung \xE2\x82\xAC\n", 1},
+      {"Windows-1252 bytes",
+       "",
+       {"\xC4nderung \x80"},
+       "\xC3\x84nderung \xE2\x82\xAC\n",
+       1},
       {"UTF-8 stays", "", {"\xC3\xA4"}, "\xC3\xA4\n", 1},
   };
   for (const Case& c : kCases) {
@@ -64,8 +67,7 @@ TEST_F(LogBoxTest, AppendsEachTextBelowTheLastLine) {
     }
     for (const std::string& line : c.appended) log_->AppendLine(line);
     EXPECT_EQ(c.text, log_->Text()) << c.label;
-    EXPECT_EQ((LogBox::Position{c.caret_line, 0}), log_->caret())
-        << c.label;
+    EXPECT_EQ((LogBox::Position{c.caret_line, 0}), log_->caret()) << c.label;
   }
 }
 
@@ -73,7 +75,10 @@ TEST_F(LogBoxTest, KeepsAHundredThousandLinesAndShowsTheLast) {
   const size_t kLines = 100000;
   std::string expected;
   for (size_t i = 0; i < kLines; ++i) {
-    std::string line = "M: Schl\xFC" "ssel" + std::to_string(i) + "=Wert";
+    std::string line =
+        "M: Schl\xFC"
+        "ssel" +
+        std::to_string(i) + "=Wert";
     log_->AppendLine(line);
     expected += "M: Schl\xC3\xBCssel" + std::to_string(i) + "=Wert\n";
   }

@@ -38,8 +38,7 @@ const char kFirstRunLog[] =
     "M: Port=8443\nA: UseTls=1\n-- Ende --\n";
 const char kSecondRunLog[] =
     "Zeilen in my.ini = 4\nZeilen in werte.ini = 2\n\n-- Ende --\n";
-const char kChangedTarget[] =
-    "[Net]\r\nUseTls=1\r\n# Port=80\r\nPort=8443\r\n";
+const char kChangedTarget[] = "[Net]\r\nUseTls=1\r\n# Port=80\r\nPort=8443\r\n";
 
 // Files as the real system has them, except that putting new content in
 // place fails as a full or read-only disk makes it fail.
@@ -92,8 +91,8 @@ class WindowTest : public ::testing::Test {
   TForm1* Create(std::vector<std::string> arguments,
                  platform::FileSystem* files = nullptr) {
     form_ = application_->CreateForm<TForm1>(
-        Environment{std::move(arguments), dir_.path(),
-                    files ? *files : files_, kMay17, copy_});
+        Environment{std::move(arguments), dir_.path(), files ? *files : files_,
+                    kMay17, copy_});
     return form_;
   }
 
@@ -109,7 +108,9 @@ class WindowTest : public ::testing::Test {
   }
   platform::PushButton& Start() { return Nth<platform::PushButton>(0); }
   platform::LogBox& Log() { return Nth<platform::LogBox>(0); }
-  platform::CaptionLabel& Label(int n) { return Nth<platform::CaptionLabel>(n); }
+  platform::CaptionLabel& Label(int n) {
+    return Nth<platform::CaptionLabel>(n);
+  }
 
   // Runs the message loop with `steps` as the user's actions; false when
   // the steps had to close the window because the program did not end.
@@ -150,8 +151,10 @@ TEST_F(WindowTest, ShowsTheStoredLayout) {
          EXPECT_EQ(305, limits.min_height);
          EXPECT_EQ(305, limits.max_height);
          // The application icon: 32 x 32.
-         EXPECT_EQ(32, testing_support::WindowCardinal(window, "_NET_WM_ICON", 0));
-         EXPECT_EQ(32, testing_support::WindowCardinal(window, "_NET_WM_ICON", 1));
+         EXPECT_EQ(32,
+                   testing_support::WindowCardinal(window, "_NET_WM_ICON", 0));
+         EXPECT_EQ(32,
+                   testing_support::WindowCardinal(window, "_NET_WM_ICON", 1));
 
          EXPECT_EQ(dir_ / "my.ini", form_->Label1->caption());
          EXPECT_EQ(dir_ / "werte.ini", form_->Label2->caption());
@@ -216,9 +219,9 @@ TEST_F(WindowTest, ModesShowOrHideStartAndPlaceTheFocus) {
     Run({[&] {
            EXPECT_EQ(c.start_visible, form_->Button2->visible());
            EXPECT_EQ(c.start_visible, Start().visible() != 0);
-           EXPECT_EQ(c.focus_on_start ? static_cast<Fl_Widget*>(&Start())
-                                      : &Log(),
-                     Fl::focus());
+           EXPECT_EQ(
+               c.focus_on_start ? static_cast<Fl_Widget*>(&Start()) : &Log(),
+               Fl::focus());
            EXPECT_EQ(c.log, form_->Memo1->Text());
          },
          Close()});
@@ -249,7 +252,8 @@ TEST_F(WindowTest, AutomaticRunThatStopsEarlyLeavesTheWindowOpen) {
          EXPECT_FALSE(Start().visible());
          EXPECT_EQ(&Log(), Fl::focus());
          EXPECT_EQ("Datei " + (dir_ / "missing.ini") +
-                       " kann nicht ge\xC3\xB6" "ffnet werden\n",
+                       " kann nicht ge\xC3\xB6"
+                       "ffnet werden\n",
                    form_->Memo1->Text());
        },
        Close()});
@@ -380,9 +384,9 @@ TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
   const platform::ShortcutText& first = Label(0).shown();
   EXPECT_EQ(dir_ / "ab.ini", first.shown);
   ASSERT_EQ(1u, first.underlined.size());
-  EXPECT_EQ("b", first.shown.substr(first.underlined[0].begin,
-                                    first.underlined[0].end -
-                                        first.underlined[0].begin));
+  EXPECT_EQ("b", first.shown.substr(
+                     first.underlined[0].begin,
+                     first.underlined[0].end - first.underlined[0].begin));
   EXPECT_EQ(dir_ / "x&&y.ini", form_->Label2->caption());
   EXPECT_EQ(dir_ / "x&y.ini", Label(1).shown().shown);
   EXPECT_TRUE(Label(1).shown().underlined.empty());

@@ -14,9 +14,8 @@ SizeLimits WindowSizeLimits(Fl_Window& window) {
   XSizeHints hints{};
   long supplied = 0;
   XGetWMNormalHints(fl_display, fl_xid(&window), &hints, &supplied);
-  return {(hints.flags & PMinSize) && (hints.flags & PMaxSize),
-          hints.min_width, hints.min_height, hints.max_width,
-          hints.max_height};
+  return {(hints.flags & PMinSize) && (hints.flags & PMaxSize), hints.min_width,
+          hints.min_height, hints.max_width, hints.max_height};
 }
 
 long WindowCardinal(Fl_Window& window, const char* property, int index) {
@@ -26,9 +25,9 @@ long WindowCardinal(Fl_Window& window, const char* property, int index) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   long value = -1;
-  if (XGetWindowProperty(fl_display, fl_xid(&window), atom, 0, index + 1,
-                         False, AnyPropertyType, &type, &format, &count,
-                         &after, &data) == Success &&
+  if (XGetWindowProperty(fl_display, fl_xid(&window), atom, 0, index + 1, False,
+                         AnyPropertyType, &type, &format, &count, &after,
+                         &data) == Success &&
       data != nullptr && format == 32 && static_cast<int>(count) > index)
     value = reinterpret_cast<long*>(data)[index];
   if (data) XFree(data);
