@@ -275,7 +275,15 @@ TEST_F(WindowTest, EnterAndSpaceClickTheFocusedStartAndEscapeClosesNothing) {
   Run({[&] { PressKey(Window(), FL_Enter, "\r"); },
        [&] { PressKey(Window(), ' ', " "); },
        [&] { PressKey(Window(), FL_Escape, "\x1B"); },
-       [&] { open_after_escape = Window().shown(); }, Close()});
+       [&] { open_after_escape = Window().shown(); },
+       [&] {
+         // Tab moves between "Start" and the log box.
+         PressKey(Window(), FL_Tab, "\t");
+         EXPECT_EQ(&Log(), Fl::focus());
+         PressKey(Window(), FL_Tab, "\t");
+         EXPECT_EQ(&Start(), Fl::focus());
+       },
+       Close()});
   EXPECT_TRUE(open_after_escape);
   EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
 }
