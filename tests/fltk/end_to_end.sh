@@ -72,15 +72,18 @@ pid=
 grep -qx -- '-- Ende --' "$dir/manual.out" || fail "manual run: no end line"
 
 echo "lost display"
-for n in $(seq 90 120); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-done
-Xvfb ":$n" -nolisten tcp > /dev/null 2>&1 &
+# A server of our own, on a display number it picks itself and writes
+# down once it is ready.
+exec {ready}> "$dir/display"
+Xvfb -displayfd "$ready" -nolisten tcp > /dev/null 2>&1 &
 server=$!
+exec {ready}>&-
 for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$n" ] && break
+  [ -s "$dir/display" ] && break
   sleep 0.1
 done
+n=$(head -n 1 "$dir/display")
+[ -n "$n" ] || fail "no second X server"
 DISPLAY=":$n" "$program" "$dir/my.ini" "$dir/werte.ini" x > /dev/null &
 pid=$!
 DISPLAY=":$n" timeout 30 xdotool search --sync --onlyvisible \
