@@ -18,7 +18,7 @@ std::uint64_t HashOf(std::string_view key) {
 }  // namespace
 
 KeyIndex::KeyIndex(std::string_view text)
-    : slots_(1024, kNoKey),
+    : slots_(16, kNoKey),
       short_(TextBeforeNul(text).size() <= std::uint64_t{0xFFFFFFFF}) {
   text = TextBeforeNul(text);
   // First pass: number the key parts and count each one's lines. Every

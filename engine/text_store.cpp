@@ -6,10 +6,15 @@ namespace engine {
 
 std::string_view TextStore::Store(std::string_view first,
                                   std::string_view second) {
-  constexpr size_t kBlockSize = 256 * 1024;
+  // Blocks grow with the store, from small ones for a few lines to large
+  // ones for many.
+  constexpr size_t kFirstBlock = 4 * 1024;
+  constexpr size_t kLargestBlock = 1024 * 1024;
   size_t size = first.size() + second.size();
   if (size > left_) {
-    size_t block = std::max(size, kBlockSize);
+    block_size_ = block_size_ == 0 ? kFirstBlock
+                                   : std::min(2 * block_size_, kLargestBlock);
+    size_t block = std::max(size, block_size_);
     // Not value-initialized: a page of the block is touched only when a
     // text is stored in it.
     blocks_.push_back(std::unique_ptr<char[]>(new char[block]));

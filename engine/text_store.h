@@ -20,6 +20,7 @@ class TextStore {
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* next_ = nullptr;
   size_t left_ = 0;
+  size_t block_size_ = 0;
 };
 
 }  // namespace engine

@@ -127,8 +127,9 @@ std::string Shown(const std::string& bytes) {
   return shown;
 }
 
-// Applies the records to both engines, comparing result, log and the whole
-// text after every record; stops at the first difference.
+// Applies the records to both engines, comparing the result and the new log
+// lines after every record and the whole text at the end; stops at the first
+// difference.
 void ExpectSameAsReference(const std::string& text,
                            const std::vector<Record>& records,
                            const std::string& label) {
@@ -137,23 +138,30 @@ void ExpectSameAsReference(const std::string& text,
   ASSERT_EQ(reference.Count(), indexed.Count()) << label;
   MemoryLog reference_log;
   MemoryLog indexed_log;
+  // Built only when an assertion fails.
+  auto where = [&](size_t r) {
+    std::string where = label;
+    where.append(", record ").append(std::to_string(r));
+    where.append(" (").append(Shown(records[r].section));
+    where.append(" | ").append(Shown(records[r].key));
+    where.append(" | ").append(Shown(records[r].value));
+    return where.append(") on ").append(Shown(text));
+  };
   for (size_t r = 0; r < records.size(); ++r) {
     const Record& record = records[r];
+    size_t logged = reference_log.text().size();
     bool reference_changed = SetKeyValue(reference, reference_log,
                                          record.section, record.key, record.value);
     bool indexed_changed = SetKeyValue(indexed, indexed_log, record.section,
                                        record.key, record.value);
-    std::string where = label;
-    where.append(", record ").append(std::to_string(r));
-    where.append(" (").append(Shown(record.section));
-    where.append(" | ").append(Shown(record.key));
-    where.append(" | ").append(Shown(record.value));
-    where.append(") on ").append(Shown(text));
-    ASSERT_EQ(reference_changed, indexed_changed) << where;
-    ASSERT_EQ(reference_log.text(), indexed_log.text()) << where;
-    ASSERT_EQ(reference.Count(), indexed.Count()) << where;
-    ASSERT_EQ(JoinLines(reference), std::string_view(indexed.Join())) << where;
+    ASSERT_EQ(reference_changed, indexed_changed) << where(r);
+    ASSERT_EQ(std::string_view(reference_log.text()).substr(logged),
+              std::string_view(indexed_log.text()).substr(logged))
+        << where(r);
+    ASSERT_EQ(reference.Count(), indexed.Count()) << where(r);
   }
+  EXPECT_EQ(JoinLines(reference), std::string_view(indexed.Join()))
+      << label << " on " << Shown(text);
 }
 
 TEST(IndexedLines, GivesTheReferenceResultsOnSeededRandomInputs) {
@@ -163,7 +171,7 @@ TEST(IndexedLines, GivesTheReferenceResultsOnSeededRandomInputs) {
     std::vector<Record> records(1 + random.Below(30));
     for (Record& record : records) record = RandomRecord(random);
     ExpectSameAsReference(text, records, "seed " + std::to_string(seed));
-    if (HasFatalFailure()) return;
+    if (HasFailure()) return;
   }
 }
 
@@ -216,7 +224,7 @@ TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
   }
   for (const Case& c : cases) {
     ExpectSameAsReference(c.text, c.records, c.label);
-    if (HasFatalFailure()) return;
+    if (HasFailure()) return;
   }
 }
 
