@@ -88,6 +88,9 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
                       MakeBackupPath(settings.TargetPath, clock.LocalDate()));
     }
   } catch (const std::bad_alloc&) {
+    // The message itself needs memory: give back the run's first.
+    working.reset();
+    std::string().swap(change_text);
     throw platform::Exception(kOutOfMemoryMessage);
   }
   log.Append("-- Ende --");

@@ -384,8 +384,12 @@ class HeldLock {
   int fd_;
 };
 
-void GiveToNobody(const std::string& path, mode_t mode) {
-  ASSERT_EQ(0, chown(path.c_str(), 65534, 65534)) << path;
+// Gives a file the mode for an ordinary user: as root, the file goes to the
+// user nobody, who then runs the program (root is not stopped by modes).
+void ForOrdinaryUser(const std::string& path, mode_t mode) {
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chown(path.c_str(), 65534, 65534)) << path;
+  }
   ASSERT_EQ(0, chmod(path.c_str(), mode)) << path;
 }
 
@@ -435,7 +439,7 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
        kFolderReadOnly, 1,
        "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=2\n",
        "Datei @/my.ini kann nicht erstellt werden.\n", false},
-      {"Change list not readable (0600, another owner)", kChangeListUnreadable,
+      {"Change list not readable (mode 0000)", kChangeListUnreadable,
        1,
        "Zeilen in my.ini = 2\nDatei @/werte.ini kann nicht ge\xC3\xB6"
        "ffnet werden\n",
@@ -476,22 +480,22 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
         }
         break;
       case kTargetReadOnly:
-        GiveToNobody(folder, 0755);
-        GiveToNobody(target, 0444);
-        GiveToNobody(change_list, 0444);
-        launch.as_nobody = true;
+        ForOrdinaryUser(folder, 0755);
+        ForOrdinaryUser(target, 0444);
+        ForOrdinaryUser(change_list, 0444);
+        launch.as_nobody = geteuid() == 0;
         break;
       case kFolderReadOnly:
-        GiveToNobody(target, 0644);
-        GiveToNobody(change_list, 0644);
-        GiveToNobody(folder, 0555);
-        launch.as_nobody = true;
+        ForOrdinaryUser(target, 0644);
+        ForOrdinaryUser(change_list, 0644);
+        ForOrdinaryUser(folder, 0555);
+        launch.as_nobody = geteuid() == 0;
         break;
       case kChangeListUnreadable:
-        GiveToNobody(folder, 0755);
-        GiveToNobody(target, 0644);
-        ASSERT_EQ(0, chmod(change_list.c_str(), 0600));
-        launch.as_nobody = true;
+        ForOrdinaryUser(folder, 0755);
+        ForOrdinaryUser(target, 0644);
+        ASSERT_EQ(0, chmod(change_list.c_str(), 0));
+        launch.as_nobody = geteuid() == 0;
         break;
       case kBackupNameIsAFolder:
         std::filesystem::create_directory(folder + "/" + backup_name);
@@ -504,6 +508,8 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
     Finish finish = RunProgram(launch);
 
     SetImmutable(target, false);
+    chmod(folder.c_str(), 0755);
+    chmod(change_list.c_str(), 0644);
     auto with_folder = [&](std::string text) {
       for (size_t at; (at = text.find('@')) != std::string::npos;)
         text.replace(at, 1, folder);

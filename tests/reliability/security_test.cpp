@@ -24,6 +24,7 @@ using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 TEST(Rewrite, KeepsOwnerGroupAndPermissionBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
   struct Case {
     const char* what;
     uid_t uid;
