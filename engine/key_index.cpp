@@ -24,8 +24,11 @@ KeyIndex::KeyIndex(std::string_view text)
   // First pass: number the key parts and count each one's lines. Every
   // line but the last ends in a CR or an LF, which bounds their number.
   platform::LargeVector<Key>& key_of_line = next_in_;
-  key_of_line.reserve(std::count(text.begin(), text.end(), '\n') +
-                      std::count(text.begin(), text.end(), '\r') + 1);
+  size_t most_lines = std::count(text.begin(), text.end(), '\n') +
+                      std::count(text.begin(), text.end(), '\r') + 1;
+  key_of_line.reserve(most_lines);
+  // Address space only: pages are touched as keys are numbered.
+  keys_.reserve(most_lines);
   std::vector<std::uint32_t> counts;
   std::uint64_t keyed = 0;
   ForEachLine(text, [&](std::string_view line) {

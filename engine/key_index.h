@@ -6,8 +6,8 @@
 // out; lines added later are not listed here, but their key parts can be
 // numbered (Add).
 //
-// Memory: 4 bytes a line, 8 a line with a key part (12 for a text of 4 GiB
-// or more), about 32 a distinct key part.
+// Memory: 4 bytes a line while it is built, then 8 a line with a key part
+// (12 for a text of 4 GiB or more), and about 32 a distinct key part.
 // The text and every added key text must outlive the index.
 
 #ifndef ENGINE_KEY_INDEX_H_
@@ -61,8 +61,8 @@ class KeyIndex {
   std::uint64_t line_count_ = 0;
   std::uint64_t written_size_ = 0;
   // Open addressing over the key texts: key numbers, kNoKey where free.
-  std::vector<std::string_view> keys_;
-  std::vector<Key> slots_;
+  platform::LargeVector<std::string_view> keys_;
+  platform::LargeVector<Key> slots_;
   // The offsets of key k's lines are at the places from key_start_[k] up to,
   // not including, key_start_[k + 1], in increasing order: in
   // short_offsets_ for a text below 4 GiB, else in long_offsets_.
