@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "tests/reliability/files.h"
 #include "tests/reliability/program.h"
 #include "tests/reliability/report.h"
 #include "tests/support/temp_dir.h"

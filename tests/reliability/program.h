@@ -46,14 +46,6 @@ Finish RunProgram(const Launch& launch);
 // Today's date as the program names its backups: "_yyyy-mm-dd".
 std::string TodayStamp();
 
-// The lines a file's bytes hold by the reading rules (first NUL ends the
-// text; CR, LF and CR LF end a line; a final break starts no line).
-size_t LineCount(const std::string& bytes);
-
-// Sets (or clears) the immutable attribute; false when the file system
-// does not offer it.
-bool SetImmutable(const std::string& path, bool on);
-
 }  // namespace reliability
 
 #endif  // TESTS_RELIABILITY_PROGRAM_H_
