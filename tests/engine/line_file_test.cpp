@@ -7,21 +7,16 @@
 
 #include "platform/exception.h"
 #include "platform/posix/posix_file_system.h"
+#include "tests/support/lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace engine {
 namespace {
 
+using testing_support::AsVector;
 using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
-
-std::vector<std::string> AsVector(const WorkingLines& lines) {
-  std::vector<std::string> result;
-  for (LineIndex i = 0; i < lines.Count(); ++i)
-    result.emplace_back(lines.Get(i));
-  return result;
-}
 
 TEST(SplitLines, BreaksAtCrLfOrCrLfPair) {
   struct Case {

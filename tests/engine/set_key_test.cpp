@@ -5,23 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/lines.h"
 #include "tests/support/memory_log.h"
 
 namespace engine {
 namespace {
+
+using testing_support::AsVector;
 
 struct Record {
   const char* section;
   const char* key;
   const char* value;
 };
-
-std::vector<std::string> AsVector(const WorkingLines& lines) {
-  std::vector<std::string> result;
-  for (LineIndex i = 0; i < lines.Count(); ++i)
-    result.emplace_back(lines.Get(i));
-  return result;
-}
 
 TEST(SetKeyValue, AddsCommentsOutOrLeavesLines) {
   struct Case {
