@@ -3,21 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using testing_support::ProgramResult;
+using testing_support::Finish;
 using testing_support::ReadBytes;
 using testing_support::RunProgram;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-ProgramResult Zeilomat(const std::vector<std::string>& arguments,
-                       const TempDir& dir) {
-  return RunProgram(ZEILOMAT_PROGRAM, arguments, dir.path());
+Finish Zeilomat(const std::vector<std::string>& arguments, const TempDir& dir) {
+  return RunProgram({.arguments = arguments, .directory = dir.path()});
 }
 
 TEST(WindowlessProgram, EachModeGivesItsOutputFilesAndExitCode) {
@@ -49,7 +47,7 @@ TEST(WindowlessProgram, EachModeGivesItsOutputFilesAndExitCode) {
     TempDir dir;
     WriteBytes(dir / "my.ini", kTarget);
     WriteBytes(dir / "werte.ini", kChanges);
-    ProgramResult result = Zeilomat(c.arguments, dir);
+    Finish result = Zeilomat(c.arguments, dir);
     EXPECT_EQ(c.exit_code, result.exit_code) << c.label;
     EXPECT_EQ(c.out, result.out) << c.label;
     EXPECT_EQ(c.err, result.err) << c.label;
@@ -63,7 +61,7 @@ TEST(WindowlessProgram, EachModeGivesItsOutputFilesAndExitCode) {
 TEST(WindowlessProgram, MissingTargetStopsWithExitCodeOne) {
   TempDir dir;
   WriteBytes(dir / "werte.ini", "[Net]\tPort\t81\n");
-  ProgramResult result = Zeilomat({"my.ini", "werte.ini"}, dir);
+  Finish result = Zeilomat({"my.ini", "werte.ini"}, dir);
   EXPECT_EQ(1, result.exit_code);
   EXPECT_EQ("Datei " + (dir / "my.ini") + " kann nicht ge\xC3\xB6" "ffnet werden\n",
             result.out);
@@ -75,13 +73,13 @@ TEST(WindowlessProgram, FailedWriteReportsOnStandardErrorAndKeepsTarget) {
   const std::string target(3000, '#');
   WriteBytes(dir / "my.ini", "[Net]\n" + target);
   WriteBytes(dir / "werte.ini", "[Net]\tPort\t81\n");
-  std::string outcome = testing_support::RunInChild({.file_size_limit = 2000}, [&] {
-    ProgramResult result = Zeilomat({"my.ini", "werte.ini"}, dir);
-    return std::to_string(result.exit_code) + "|" + result.out + "|" + result.err;
-  });
-  EXPECT_EQ("1|Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nA: Port=81\n|"
-            "Stream-Write-Fehler.\n",
-            outcome);
+  Finish result = RunProgram({.arguments = {"my.ini", "werte.ini"},
+                              .directory = dir.path(),
+                              .file_size_limit = 2000});
+  EXPECT_EQ(1, result.exit_code);
+  EXPECT_EQ("Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nA: Port=81\n",
+            result.out);
+  EXPECT_EQ("Stream-Write-Fehler.\n", result.err);
   EXPECT_EQ("[Net]\n" + target, ReadBytes(dir / "my.ini"));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir.Names());
 }

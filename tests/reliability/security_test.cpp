@@ -12,14 +12,16 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/reliability/program.h"
 #include "tests/reliability/report.h"
+#include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
 namespace {
 
+using testing_support::Finish;
 using testing_support::ReadBytes;
+using testing_support::RunProgram;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 

@@ -1,62 +1,132 @@
 #include "tests/support/program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
-#include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-namespace testing_support {
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
-ProgramResult RunProgram(const std::string& program,
-                         const std::vector<std::string>& arguments,
-                         const std::string& directory) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {-1, "", "pipe failed"};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
-    close(out[1]);
-    close(err[1]);
-    int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    unsetenv("DISPLAY");
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+namespace testing_support {
+namespace {
+
+// The environment the program gets: ours, without a display unless the
+// window is wanted.
+std::vector<char*> ProgramEnvironment(bool with_display) {
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (with_display || std::string(*entry).rfind("DISPLAY=", 0) != 0)
+      environment.push_back(*entry);
+  environment.push_back(nullptr);
+  return environment;
+}
+
+[[noreturn]] void StartChild(const Launch& launch, int out_fd, int err_fd) {
+  dup2(out_fd, 1);
+  dup2(err_fd, 2);
+  int null = open("/dev/null", O_RDONLY);
+  dup2(null, 0);
+  if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0)
+    _exit(120);
+  if (launch.file_size_limit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(launch.file_size_limit),
+                           static_cast<rlim_t>(launch.file_size_limit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(121);
   }
+  if (launch.address_space_limit >= 0) {
+    struct rlimit limit = {static_cast<rlim_t>(launch.address_space_limit),
+                           static_cast<rlim_t>(launch.address_space_limit)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(124);
+  }
+  if (launch.as_nobody &&
+      (setgroups(launch.groups.size(), launch.groups.data()) != 0 ||
+       setgid(65534) != 0 || setuid(65534) != 0))
+    _exit(122);
+  std::string program = ProgramPath();
+  std::vector<char*> argv{program.data()};
+  std::vector<std::string> arguments = launch.arguments;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> environment = ProgramEnvironment(launch.with_display);
+  execve(program.c_str(), argv.data(), environment.data());
+  _exit(123);
+}
+
+}  // namespace
+
+std::string ProgramPath() { return ZEILOMAT_PROGRAM; }
+
+bool ProgramSanitized() { return ZEILOMAT_PROGRAM_SANITIZED; }
+
+Finish RunProgram(const Launch& launch) {
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) StartChild(launch, out[1], err[1]);
   close(out[1]);
   close(err[1]);
-  ProgramResult result{-1, "", ""};
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open_count = 2;
-  while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+
+  Finish finish;
+  if (launch.kill_after_microseconds >= 0) {
+    struct timespec delay = {launch.kill_after_microseconds / 1000000,
+                             (launch.kill_after_microseconds % 1000000) * 1000};
+    while (nanosleep(&delay, &delay) != 0) {
+    }
+    kill(pid, SIGKILL);
+  }
+  // Read both pipes until the program closes them, watching for a hang.
+  struct pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&finish.out, &finish.err};
+  int open_pipes = 2;
+  auto deadline = start + std::chrono::seconds(launch.hang_seconds);
+  while (open_pipes > 0) {
+    if (std::chrono::steady_clock::now() > deadline && !finish.hung) {
+      finish.hung = true;
+      kill(pid, SIGKILL);
+    }
+    if (poll(fds, 2, 1000) < 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[65536];
       ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
       if (got > 0) {
-        sinks[i]->append(buffer, static_cast<size_t>(got));
+        texts[i]->append(buffer, static_cast<size_t>(got));
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
-        --open_count;
+        --open_pipes;
       }
     }
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  return result;
+  struct rusage usage = {};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+  }
+  finish.seconds = std::chrono::duration<double>(
+                       std::chrono::steady_clock::now() - start)
+                       .count();
+  finish.max_rss_kb = usage.ru_maxrss;
+  if (WIFEXITED(status)) finish.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) finish.signal = WTERMSIG(status);
+  return finish;
+}
+
+std::string TodayStamp() {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "_%04d-%02d-%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday);
+  return stamp;
 }
 
 }  // namespace testing_support
