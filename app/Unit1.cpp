@@ -21,6 +21,8 @@ TForm1::TForm1(platform::TApplication& application, Environment environment)
 }
 
 void TForm1::Button2Click() {
+  // A write that fails throws out of RunChanges: the run then counts as
+  // stopped early.
   last_run_completed_ = false;
   last_run_completed_ = engine::RunChanges(settings_, log_, environment_.files,
                                            environment_.clock);
