@@ -6,8 +6,10 @@ namespace platform {
 
 std::string AbsolutePath(const std::string& path,
                          const std::string& current_directory) {
+  bool relative = path.empty() || path[0] != '/';
+  if (relative && current_directory.empty()) return {};
   std::string joined =
-      !path.empty() && path[0] == '/' ? path : current_directory + "/" + path;
+      relative ? current_directory + "/" + path : path;
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= joined.size()) {

@@ -13,11 +13,13 @@ inline constexpr size_t kMaxPathLength = 4095;
 
 // `path` joined with `current_directory` when relative, then "." and ".."
 // resolved and repeated "/" collapsed, as text: the disk is not asked and
-// symbolic links are not followed. A trailing "/" is kept.
+// symbolic links are not followed. A trailing "/" is kept. A relative path
+// with no current directory to join it to is empty: it names no file.
 std::string AbsolutePath(const std::string& path,
                          const std::string& current_directory);
 
-// The process's current directory, or "/" when it cannot be told.
+// The process's current directory, or empty when it cannot be told (it was
+// removed, or a folder above it may not be searched).
 std::string CurrentDirectory();
 
 }  // namespace platform

@@ -1,128 +1,127 @@
 #include "platform/posix/posix_file_system.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "platform/exception.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/path_walk.h"
 
 namespace platform {
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  // Closes now and tells whether the close reported an error.
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
+using Deadline = std::chrono::steady_clock::time_point;
 
- private:
-  int fd_;
+Deadline DeadlineIn(std::chrono::milliseconds wait) {
+  return std::chrono::steady_clock::now() + wait;
+}
+
+bool Passed(Deadline deadline) {
+  return std::chrono::steady_clock::now() >= deadline;
+}
+
+// Root walks paths under the safe rule; anyone else can gain nothing by a
+// link they could not follow themselves.
+bool WalkSafely() { return geteuid() == 0; }
+
+// Takes `operation` (LOCK_SH or LOCK_EX), waiting until `deadline` for
+// whoever holds a lock that stands in the way.
+bool Lock(int fd, int operation, Deadline deadline) {
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (Passed(deadline)) return false;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `name` in `folder` still is the regular file `status` describes.
+bool StillNamed(int folder, const std::string& name,
+                const struct stat& status) {
+  struct stat now;
+  return fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(now.st_mode) && SameFile(now, status);
+}
+
+struct LockedFile {
+  WalkedPath walked;
+  Descriptor fd;  // open for reading, holding the lock
 };
 
-int Flock(int fd, int operation) {
-  int result;
-  do {
-    result = flock(fd, operation | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
-// Opens a regular file for reading and locks it; -1 when that fails.
-// Anything else is refused before it is opened, since opening some devices
-// does something (a watchdog starts counting, a tape rewinds); should the
-// path change in between, O_NONBLOCK still keeps a FIFO from blocking the
-// open, and the open file is checked again. A run that replaced the file
-// between our open and our lock has left us holding its old copy, which
-// nobody will look at again: then the path is opened anew, so that we never
-// read, and later replace, content that another run has already replaced.
-int OpenLockedFile(const std::string& path, int lock_operation,
-                   struct stat* status) {
-  if (path.empty()) return -1;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    struct stat before;
-    if (stat(path.c_str(), &before) != 0 || !S_ISREG(before.st_mode))
-      return -1;
-    Descriptor fd(
-        open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0 || fstat(fd.get(), status) != 0 ||
-        !S_ISREG(status->st_mode) || Flock(fd.get(), lock_operation) != 0)
-      return -1;
-    struct stat now;
-    if (stat(path.c_str(), &now) == 0 && now.st_dev == status->st_dev &&
-        now.st_ino == status->st_ino)
-      return fd.Release();
+// Walks `path`, opens the regular file it names and locks it. Anything but
+// a regular file is refused before it is opened, since opening some devices
+// does something (a watchdog starts counting, a tape rewinds); O_NONBLOCK
+// still keeps a FIFO swapped in at the last moment from blocking the open.
+// A run that replaced the file while we waited for it has left us its old
+// copy, which nobody will look at again: then the path is walked anew, so
+// that we never read, and later replace, content already replaced.
+bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
+                    LockedFile* locked) {
+  for (;;) {
+    WalkedPath walked;
+    if (WalkPath(path, WalkSafely(), &walked) != WalkResult::kFound ||
+        !S_ISREG(walked.status.st_mode))
+      return false;
+    Descriptor fd(openat(walked.folder.get(), walked.name.c_str(),
+                         O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW |
+                             O_CLOEXEC));
+    struct stat status;
+    if (fd.valid() && fstat(fd.get(), &status) == 0 &&
+        SameFile(status, walked.status)) {
+      if (!Lock(fd.get(), operation, deadline)) return false;
+      if (StillNamed(walked.folder.get(), walked.name, status)) {
+        locked->walked = std::move(walked);
+        locked->fd = std::move(fd);
+        return true;
+      }
+    } else if (!fd.valid() && errno != ENOENT) {
+      return false;
+    }
+    if (Passed(deadline)) return false;
   }
-  return -1;
 }
 
-int OpenLocked(const std::string& path, int lock_operation,
-               struct stat* status) {
-  int fd = OpenLockedFile(path, lock_operation, status);
-  if (fd < 0) throw Exception(OpenFailedMessage(path));
-  return fd;
-}
-
+// Reads to the end, whatever size the file reports: some files (those of
+// /proc, for one) say 0 and still hold text.
 std::string ReadWhole(int fd, const std::string& path) {
   struct stat status;
   if (fstat(fd, &status) != 0) throw Exception(ReadFailedMessage(path));
   std::string content;
   try {
     content.resize(static_cast<size_t>(status.st_size));
+    size_t done = 0;
+    for (;;) {
+      if (done == content.size())
+        content.resize(std::max<size_t>(content.size() * 2, 4096));
+      ssize_t got = pread(fd, content.data() + done, content.size() - done,
+                          static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw Exception(ReadFailedMessage(path));
+      if (got == 0) break;
+      done += static_cast<size_t>(got);
+    }
+    content.resize(done);
   } catch (const std::bad_alloc&) {
     throw Exception(ReadFailedMessage(path));
   }
-  size_t done = 0;
-  while (done < content.size()) {
-    ssize_t got = pread(fd, content.data() + done, content.size() - done,
-                        static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw Exception(ReadFailedMessage(path));
-    done += static_cast<size_t>(got);
-  }
   return content;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The temporary file's name: ".<name>.zeilomat-XXXXXX", with the name cut
-// short enough that a target whose own name is near the system's limit of
-// 255 bytes can still be replaced.
-std::string TemporaryPattern(const std::string& directory,
-                             const std::string& name) {
-  return directory + "/." + name.substr(0, 200) + kTemporaryMarker + "XXXXXX";
 }
 
 bool WriteAll(int fd, std::string_view content) {
@@ -136,11 +135,28 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
-void SyncDirectory(const std::string& directory) {
-  Descriptor fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // The rename has happened; a folder that cannot be flushed changes nothing
+// Copies everything `from` holds, from its start, to `to`.
+bool CopyAll(int from, int to) {
+  constexpr size_t kBlock = 1 << 20;
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
+  if (!block) return false;
+  off_t offset = 0;
+  for (;;) {
+    ssize_t got = pread(from, block.get(), kBlock, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!WriteAll(to, std::string_view(block.get(), static_cast<size_t>(got))))
+      return false;
+    offset += got;
+  }
+}
+
+void SyncFolder(int folder) {
+  Descriptor fd(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // The entry is in place; a folder that cannot be flushed changes nothing
   // about the result, only about how soon it is on the disk.
-  if (fd.get() >= 0) fsync(fd.get());
+  if (fd.valid()) fsync(fd.get());
 }
 
 // Gives the new file `fd` the old file's owner and group as far as we may,
@@ -167,139 +183,234 @@ mode_t DefaultMode() {
   return 0666 & ~mask;
 }
 
-// Copies the old file, still open as `old_fd`, to `backup_path`, which must
-// not exist yet: the backup of a file on another file system than the name
-// it is kept under, where neither a hard link nor a rename can reach. A
-// partial copy is removed; whether a whole one was made is returned.
-bool CopyToBackup(int old_fd, const struct stat& old,
-                  const std::string& backup_path) {
-  Descriptor fd(open(backup_path.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                     0600));
-  if (fd.get() < 0) return false;
-  bool copied = false;
-  try {
-    copied = WriteAll(fd.get(), ReadWhole(old_fd, backup_path)) &&
-             fsync(fd.get()) == 0 &&
-             fchmod(fd.get(), NewMode(fd.get(), old)) == 0;
-  } catch (const Exception&) {
-    // Not read whole: no backup, as when its name is taken.
+// A file of ours in a held folder, removed again unless kept: the
+// temporary new file, or a backup made by a run that then fails.
+class OwnEntry {
+ public:
+  OwnEntry() = default;
+  OwnEntry(int folder, std::string name) : folder_(folder), name_(name) {}
+  OwnEntry(OwnEntry&& other)
+      : folder_(std::exchange(other.folder_, -1)),
+        name_(std::move(other.name_)) {}
+  OwnEntry& operator=(OwnEntry&& other) {
+    Remove();
+    folder_ = std::exchange(other.folder_, -1);
+    name_ = std::move(other.name_);
+    return *this;
   }
-  if (!fd.Close()) copied = false;
-  if (!copied) unlink(backup_path.c_str());
-  return copied;
+  ~OwnEntry() { Remove(); }
+
+  const std::string& name() const { return name_; }
+  void Keep() { folder_ = -1; }
+
+ private:
+  void Remove() {
+    if (folder_ >= 0) unlinkat(folder_, name_.c_str(), 0);
+    folder_ = -1;
+  }
+
+  int folder_ = -1;
+  std::string name_;
+};
+
+// Creates ".<name>.zeilomat-XXXXXX" in `folder`, with the name cut short
+// enough that a target whose own name is near the system's limit of 255
+// bytes can still be replaced.
+Descriptor CreateTemporary(int folder, const std::string& name,
+                           OwnEntry* entry) {
+  static const char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != sizeof random) break;
+    std::string temporary(1, '.');
+    temporary.append(name, 0, 200).append(kTemporaryMarker);
+    for (unsigned char byte : random) temporary += kLetters[byte % 62];
+    Descriptor fd(openat(folder, temporary.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0600));
+    if (fd.valid()) {
+      *entry = OwnEntry(folder, temporary);
+      return fd;
+    }
+    if (errno != EEXIST) break;
+  }
+  return Descriptor();
 }
 
-// Writes `content` to a new file beside `real_path` and renames it over
-// `real_path`. `old` describes the file being replaced, open as `old_fd`, or
-// is null when there is none. When `backup_path` is not empty, the old file
-// is first kept under that name, unless the name is taken. `shown_path` goes
-// into messages.
-void ReplaceContent(const std::string& shown_path, const std::string& real_path,
-                    const struct stat* old, int old_fd,
-                    std::string_view content, const std::string& backup_path) {
-  if (old != nullptr && faccessat(AT_FDCWD, real_path.c_str(), W_OK, AT_EACCESS) != 0)
-    throw Exception(CreateFailedMessage(shown_path));
-  std::string directory = DirectoryOf(real_path);
-  std::string temporary = TemporaryPattern(directory, NameOf(real_path));
-  Descriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.get() < 0) throw Exception(CreateFailedMessage(shown_path));
-
-  auto fail = [&](const std::string& message) {
-    unlink(temporary.c_str());
-    throw Exception(message);
-  };
+// Writes `content` to a new temporary file in `folder`, flushed, with the
+// owner and mode that `old` (or, without an old file, the umask) gives.
+OwnEntry WriteTemporary(int folder, const std::string& name,
+                        std::string_view content, const struct stat* old,
+                        const std::string& shown_path) {
+  OwnEntry entry;
+  Descriptor fd = CreateTemporary(folder, name, &entry);
+  if (!fd.valid()) throw Exception(CreateFailedMessage(shown_path));
   if (!WriteAll(fd.get(), content) || fsync(fd.get()) != 0)
-    fail(kStreamWriteError);
-  if (old != nullptr) {
-    if (fchmod(fd.get(), NewMode(fd.get(), *old)) != 0)
-      fail(CreateFailedMessage(shown_path));
-  } else if (fchmod(fd.get(), DefaultMode()) != 0) {
-    fail(CreateFailedMessage(shown_path));
-  }
-  if (!fd.Close()) fail(kStreamWriteError);
-
-  bool moved_to_backup = false;
-  if (old != nullptr && !backup_path.empty() &&
-      link(real_path.c_str(), backup_path.c_str()) != 0 && errno != EEXIST) {
-    // No hard links here (another file system, or one without links): move
-    // the old file instead, never over an existing backup; across file
-    // systems, copy it. When that fails too, there is simply no backup, as
-    // when the name is taken.
-    moved_to_backup = renameat2(AT_FDCWD, real_path.c_str(), AT_FDCWD,
-                                backup_path.c_str(), RENAME_NOREPLACE) == 0;
-    if (!moved_to_backup && errno == EXDEV &&
-        CopyToBackup(old_fd, *old, backup_path))
-      SyncDirectory(DirectoryOf(backup_path));
-  }
-  if (rename(temporary.c_str(), real_path.c_str()) != 0) {
-    if (moved_to_backup)
-      renameat2(AT_FDCWD, backup_path.c_str(), AT_FDCWD, real_path.c_str(),
-                RENAME_NOREPLACE);
-    fail(CreateFailedMessage(shown_path));
-  }
-  SyncDirectory(directory);
+    throw Exception(kStreamWriteError);
+  mode_t mode = old != nullptr ? NewMode(fd.get(), *old) : DefaultMode();
+  if (fchmod(fd.get(), mode) != 0)
+    throw Exception(CreateFailedMessage(shown_path));
+  if (!fd.Close()) throw Exception(kStreamWriteError);
+  return entry;
 }
 
-// The file a path finally names, following symbolic links, or empty.
-std::string RealPath(const std::string& path) {
-  char* resolved = realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) return {};
-  std::string result(resolved);
-  free(resolved);
-  return result;
+// A hard link named `name` in `folder` to the file open as `fd`: through the
+// descriptor, so it is the locked file, whatever its name is now.
+bool LinkDescriptor(int fd, int folder, const std::string& name) {
+  if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  // Linking a descriptor directly takes a privilege; its /proc name does not.
+  if (errno != ENOENT && errno != EPERM) return false;
+  std::string own = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, own.c_str(), folder, name.c_str(),
+                AT_SYMLINK_FOLLOW) == 0;
+}
+
+enum class BackupResult { kMade, kTaken, kFailed };
+
+// Keeps the locked file `fd` (described by `old`) as `name` in `folder`,
+// never following or replacing anything of that name. A hard link when the
+// file has no other name that could still change it; otherwise, or where
+// the kernel or the file system refuses the link, a flushed copy.
+BackupResult MakeBackup(int fd, const struct stat& old, int folder,
+                        const std::string& name, OwnEntry* entry) {
+  struct stat existing;
+  if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+    return BackupResult::kTaken;
+  if (errno != ENOENT) return BackupResult::kFailed;
+  if (old.st_nlink == 1) {
+    if (LinkDescriptor(fd, folder, name)) {
+      *entry = OwnEntry(folder, name);
+      struct stat now;
+      // Two names exactly, the target's and the backup's: nobody linked
+      // the file meanwhile.
+      if (fstat(fd, &now) == 0 && now.st_nlink == 2) {
+        SyncFolder(folder);
+        return BackupResult::kMade;
+      }
+      *entry = OwnEntry();
+    } else if (errno == EEXIST) {
+      return BackupResult::kTaken;
+    }
+  }
+  Descriptor copy(openat(folder, name.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0600));
+  if (!copy.valid())
+    return errno == EEXIST ? BackupResult::kTaken : BackupResult::kFailed;
+  *entry = OwnEntry(folder, name);
+  if (!CopyAll(fd, copy.get()) || fsync(copy.get()) != 0 ||
+      fchmod(copy.get(), NewMode(copy.get(), old)) != 0 || !copy.Close()) {
+    *entry = OwnEntry();
+    return BackupResult::kFailed;
+  }
+  SyncFolder(folder);
+  return BackupResult::kMade;
+}
+
+std::string FolderPart(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Puts `content` in the place of the locked file, keeping the old one as
+// `backup_path` first when that is not empty. `path` is the path as given.
+void ReplaceLocked(const std::string& path, const LockedFile& locked,
+                   std::string_view content, const std::string& backup_path) {
+  const WalkedPath& walked = locked.walked;
+  struct stat old;
+  if (fstat(locked.fd.get(), &old) != 0 ||
+      faccessat(walked.folder.get(), walked.name.c_str(), W_OK, AT_EACCESS) !=
+          0)
+    throw Exception(CreateFailedMessage(path));
+  // The backup belongs beside the path as given, in the folder held for it;
+  // a name whose date went into the folder part (a name under four bytes)
+  // would be somewhere else.
+  std::string folder = FolderPart(path);
+  if (!backup_path.empty() && FolderPart(backup_path) != folder)
+    throw Exception(CreateFailedMessage(backup_path));
+
+  OwnEntry temporary = WriteTemporary(walked.folder.get(), walked.name,
+                                      content, &old, path);
+  OwnEntry backup;
+  if (!backup_path.empty() &&
+      MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
+                 backup_path.substr(folder.size()),
+                 &backup) == BackupResult::kFailed)
+    throw Exception(CreateFailedMessage(backup_path));
+  // Whoever may write a folder on the path may have put something else
+  // under a name on it by now. The new content takes the name only while
+  // that name in the held folder is the file we locked, and while the path
+  // as given still leads there: a target whose folder was moved away is no
+  // longer the file that was asked for.
+  WalkedPath again;
+  if (WalkPath(path, WalkSafely(), &again) != WalkResult::kFound ||
+      !SameFile(again.status, old) ||
+      !StillNamed(walked.folder.get(), walked.name, old) ||
+      renameat(walked.folder.get(), temporary.name().c_str(),
+               walked.folder.get(), walked.name.c_str()) != 0)
+    throw Exception(CreateFailedMessage(path));
+  temporary.Keep();
+  backup.Keep();
+  SyncFolder(walked.folder.get());
 }
 
 class PosixUpdateFile : public UpdateFile {
  public:
-  PosixUpdateFile(std::string path, int fd, const struct stat& status)
-      : path_(std::move(path)), fd_(fd), status_(status) {}
+  PosixUpdateFile(std::string path, LockedFile locked)
+      : path_(std::move(path)), locked_(std::move(locked)) {}
 
-  std::string ReadAll() override { return ReadWhole(fd_.get(), path_); }
+  std::string ReadAll() override {
+    return ReadWhole(locked_.fd.get(), path_);
+  }
 
   void Replace(std::string_view content,
                const std::string& backup_path) override {
-    std::string real_path = RealPath(path_);
-    if (real_path.empty()) throw Exception(CreateFailedMessage(path_));
-    ReplaceContent(path_, real_path, &status_, fd_.get(), content, backup_path);
+    ReplaceLocked(path_, locked_, content, backup_path);
   }
 
  private:
   std::string path_;
-  Descriptor fd_;  // holds the exclusive lock
-  struct stat status_;
+  LockedFile locked_;
 };
 
 }  // namespace
 
 std::string PosixFileSystem::ReadFile(const std::string& path) {
-  struct stat status;
-  Descriptor fd(OpenLocked(path, LOCK_SH, &status));
-  return ReadWhole(fd.get(), path);
+  LockedFile locked;
+  if (!OpenLockedFile(path, LOCK_SH, DeadlineIn(lock_wait_), &locked))
+    throw Exception(OpenFailedMessage(path));
+  return ReadWhole(locked.fd.get(), path);
 }
 
 std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
     const std::string& path) {
-  struct stat status;
-  int fd = OpenLocked(path, LOCK_EX, &status);
-  return std::make_unique<PosixUpdateFile>(path, fd, status);
+  LockedFile locked;
+  if (!OpenLockedFile(path, LOCK_EX, DeadlineIn(lock_wait_), &locked))
+    throw Exception(OpenFailedMessage(path));
+  return std::make_unique<PosixUpdateFile>(path, std::move(locked));
 }
 
 void PosixFileSystem::WriteFile(const std::string& path,
                                 std::string_view content) {
-  if (path.empty()) throw Exception(CreateFailedMessage(path));
-  struct stat link_status;
-  if (lstat(path.c_str(), &link_status) != 0) {
-    if (errno != ENOENT) throw Exception(CreateFailedMessage(path));
-    ReplaceContent(path, path, nullptr, -1, content, {});
+  WalkedPath walked;
+  WalkResult result = WalkPath(path, WalkSafely(), &walked);
+  if (result == WalkResult::kMissing) {
+    OwnEntry temporary = WriteTemporary(walked.folder.get(), walked.name,
+                                        content, nullptr, path);
+    if (renameat2(walked.folder.get(), temporary.name().c_str(),
+                  walked.folder.get(), walked.name.c_str(),
+                  RENAME_NOREPLACE) != 0)
+      throw Exception(CreateFailedMessage(path));
+    temporary.Keep();
+    SyncFolder(walked.folder.get());
     return;
   }
-  struct stat status;
-  Descriptor fd(OpenLockedFile(path, LOCK_EX, &status));
-  if (fd.get() < 0) throw Exception(CreateFailedMessage(path));
-  std::string real_path = RealPath(path);
-  if (real_path.empty()) throw Exception(CreateFailedMessage(path));
-  ReplaceContent(path, real_path, &status, fd.get(), content, {});
+  LockedFile locked;
+  if (result != WalkResult::kFound ||
+      !OpenLockedFile(path, LOCK_EX, DeadlineIn(lock_wait_), &locked))
+    throw Exception(CreateFailedMessage(path));
+  ReplaceLocked(path, locked, content, {});
 }
 
 }  // namespace platform

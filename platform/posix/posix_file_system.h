@@ -1,12 +1,24 @@
-// PosixFileSystem: FileSystem on Linux files. Sharing is done with advisory
-// locks (flock), never waited for. Replacing a file writes a new file beside
-// it (".<name>.zeilomat-XXXXXX", mode 0600 until it is complete), flushes it,
-// and renames it over the old one; the backup is a hard link to the old file.
-// The program ignores SIGXFSZ (see main) so that a file size limit shows up
-// as a short write instead of killing the process.
+// PosixFileSystem: FileSystem on Linux files.
+//
+// A path is walked once (see path_walk.h; as root under the safe rule) and
+// the file is opened and locked through the folder the walk ends in; from
+// then on every step goes through descriptors, never through the path
+// again. Sharing is done with advisory locks (flock): a lock another program
+// holds is waited for up to `lock_wait`, then the open fails.
+//
+// Replacing a file writes a new file beside it (".<name>.zeilomat-XXXXXX",
+// mode 0600 until it is complete), flushes it, gives it the old file's
+// owner, group and mode, and renames it over the old one only while that
+// name in the held folder is still the locked file. The backup, in the
+// folder of the path as given, is a hard link to the old file when nothing
+// else links to it, and a flushed copy otherwise. The program ignores
+// SIGXFSZ (see main) so that a file size limit shows up as a short write
+// instead of killing the process.
 
 #ifndef PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
 #define PLATFORM_POSIX_POSIX_FILE_SYSTEM_H_
+
+#include <chrono>
 
 #include "platform/file_system.h"
 
@@ -14,9 +26,20 @@ namespace platform {
 
 class PosixFileSystem : public FileSystem {
  public:
+  // Another run needs milliseconds; ten seconds let many runs started
+  // together on one file finish one after the other, and keep a lock that
+  // somebody holds for good from stopping a run for longer than that.
+  static constexpr std::chrono::milliseconds kLockWait{10000};
+
+  explicit PosixFileSystem(std::chrono::milliseconds lock_wait = kLockWait)
+      : lock_wait_(lock_wait) {}
+
   std::string ReadFile(const std::string& path) override;
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override;
   void WriteFile(const std::string& path, std::string_view content) override;
+
+ private:
+  std::chrono::milliseconds lock_wait_;
 };
 
 // The marker in the names of our temporary files; a file whose name holds it

@@ -43,7 +43,9 @@ class ChangeRunTest : public ::testing::Test {
   std::string Backup() { return dir_ / "my_2024-05-17.ini"; }
 
   TempDir dir_;
-  platform::PosixFileSystem files_;
+  // Locks held by others are refused at once here; how long they are
+  // waited for is the file system's own test.
+  platform::PosixFileSystem files_{std::chrono::milliseconds(0)};
   MemoryLog log_;
 };
 

@@ -21,6 +21,8 @@ TEST(AbsolutePath, JoinsAndResolvesAsText) {
       {".", "/x/y", "/x/y"},
       {"..", "/", "/"},
       {"my file &%s.ini", "/a b", "/a b/my file &%s.ini"},
+      {"my.ini", "", ""},
+      {"/abs/my.ini", "", "/abs/my.ini"},
   };
   for (const Case& c : kCases)
     EXPECT_EQ(c.expected, AbsolutePath(c.path, c.current)) << c.path;

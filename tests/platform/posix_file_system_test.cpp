@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -48,7 +51,7 @@ class PosixFileSystemTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  PosixFileSystem files_;
+  PosixFileSystem files_{std::chrono::milliseconds(0)};
   std::vector<int> held_;
 };
 
@@ -132,6 +135,65 @@ TEST_F(PosixFileSystemTest, WriteFileCreatesOrReplaces) {
 
   std::string nowhere = dir_ / "missing/x.ini";
   EXPECT_EQ(CreateFailedMessage(nowhere), ErrorOf([&] { files_.WriteFile(nowhere, "x"); }));
+}
+
+TEST_F(PosixFileSystemTest, WaitsForALockUntilItIsLetGo) {
+  using std::chrono::milliseconds;
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "a\n");
+  struct Case {
+    const char* what;
+    int held_operation;
+    milliseconds held_for;  // then the other program lets go
+    milliseconds wait;
+    bool update;
+    bool expected_to_open;
+  };
+  static const Case kCases[] = {
+      {"update after a reader lets go", LOCK_SH, milliseconds(300),
+       milliseconds(10000), true, true},
+      {"read after an updater lets go", LOCK_EX, milliseconds(300),
+       milliseconds(10000), false, true},
+      {"update while a reader holds on past the wait", LOCK_SH,
+       milliseconds(2000), milliseconds(200), true, false},
+  };
+  for (const Case& c : kCases) {
+    int other = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(0, flock(other, c.held_operation));
+    std::thread letting_go([&] {
+      std::this_thread::sleep_for(c.held_for);
+      close(other);
+    });
+    PosixFileSystem files(c.wait);
+    std::string error = ErrorOf([&] {
+      if (c.update)
+        files.OpenForUpdate(path);
+      else
+        files.ReadFile(path);
+    });
+    letting_go.join();
+    EXPECT_EQ(c.expected_to_open ? "no error" : OpenFailedMessage(path), error)
+        << c.what;
+  }
+}
+
+TEST_F(PosixFileSystemTest, ReadsToTheEndWhateverSizeIsReported) {
+  // Files of /proc report a size of 0 and still hold text.
+  std::ifstream in("/proc/version", std::ios::binary);
+  std::string expected((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(expected, files_.ReadFile("/proc/version"));
+}
+
+TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
+  std::string path = dir_ / "a.i";
+  WriteBytes(path, "old");
+  std::string backup = dir_.path() + "_2024-05-17/a.i";
+  EXPECT_EQ(CreateFailedMessage(backup), ErrorOf([&] {
+              files_.OpenForUpdate(path)->Replace("new", backup);
+            }));
+  EXPECT_EQ("old", ReadBytes(path));
+  EXPECT_EQ(std::vector<std::string>{"a.i"}, dir_.Names());
 }
 
 }  // namespace

@@ -191,6 +191,27 @@ TEST(BadInput, PathsAreTakenAsTheyStand) {
   }
 }
 
+TEST(BadInput, RelativePathsFromARemovedFolderNameNoFile) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "gone");
+  WriteBytes(dir / "my.ini", "[Net]\r\n");
+  WriteBytes(dir / "werte.ini", "[Net]\tPort\t80\r\n");
+
+  // Without a current folder to start from, "my.ini" is no path at all:
+  // never the one in "/".
+  Finish finish = RunProgram({.arguments = {"my.ini", "werte.ini"},
+                              .directory = dir / "gone",
+                              .directory_removed = true});
+
+  EXPECT_EQ(1, finish.exit_code) << finish.err;
+  EXPECT_EQ("Datei  kann nicht ge\xC3\xB6" "ffnet werden\n", finish.out);
+  EXPECT_EQ("[Net]\r\n", ReadBytes(dir / "my.ini"));
+  EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir.Names());
+  Record({"Relative paths, started in a folder that was removed", 1,
+          "the open error for an empty path; nothing opened or written", 0,
+          finish.seconds, finish.max_rss_kb});
+}
+
 TEST(BadInput, OverLongArgumentIsRefusedWithAMessage) {
   TempDir dir;
   WriteBytes(dir / "werte.ini", "[Net]\tPort\t80\r\n");

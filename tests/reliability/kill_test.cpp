@@ -163,5 +163,45 @@ TEST(TwoRunsAtOnce, LoseNoUpdate) {
   Record(row);
 }
 
+TEST(TwentyRunsAtOnce, AllCompleteOneAfterTheOtherAndKeepEveryKey) {
+  TempDir dir;
+  const int runs = 20;
+  WriteBytes(dir / "my.ini", ManyLines(20000));
+  for (int i = 0; i < runs; ++i)
+    WriteBytes(dir / ("werte" + std::to_string(i) + ".ini"),
+               "[Net]\tKey" + std::to_string(i) + "\t" + std::to_string(i) +
+                   "\r\n");
+  std::vector<pid_t> children;
+  for (int i = 0; i < runs; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      Finish finish = RunProgram(
+          {{dir / "my.ini", dir / ("werte" + std::to_string(i) + ".ini")}});
+      _exit(finish.exit_code == 0 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  int completed = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++completed;
+  }
+
+  EXPECT_EQ(runs, completed);
+  std::string after = ReadBytes(dir / "my.ini");
+  int kept = 0;
+  for (int i = 0; i < runs; ++i) {
+    std::string line = "\r\nKey" + std::to_string(i) + "=" +
+                       std::to_string(i) + "\r\n";
+    EXPECT_NE(std::string::npos, after.find(line)) << line;
+    if (after.find(line) != std::string::npos) ++kept;
+  }
+  Record({"Twenty runs started at once on one file, each adding a key", 1,
+          std::to_string(completed) + " of 20 runs completed, " +
+              std::to_string(kept) + " of 20 keys in the file",
+          static_cast<std::uint64_t>(runs - kept)});
+}
+
 }  // namespace
 }  // namespace reliability

@@ -34,6 +34,8 @@ std::vector<char*> ProgramEnvironment(bool with_display) {
   dup2(null, 0);
   if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0)
     _exit(120);
+  if (launch.directory_removed && rmdir(launch.directory.c_str()) != 0)
+    _exit(125);
   if (launch.file_size_limit >= 0) {
     struct rlimit limit = {static_cast<rlim_t>(launch.file_size_limit),
                            static_cast<rlim_t>(launch.file_size_limit)};
@@ -48,9 +50,12 @@ std::vector<char*> ProgramEnvironment(bool with_display) {
       (setgroups(launch.groups.size(), launch.groups.data()) != 0 ||
        setgid(65534) != 0 || setuid(65534) != 0))
     _exit(122);
-  std::string program = ProgramPath();
-  std::vector<char*> argv{program.data()};
-  std::vector<std::string> arguments = launch.arguments;
+  std::vector<std::string> arguments = launch.wrapper;
+  arguments.push_back(ProgramPath());
+  arguments.insert(arguments.end(), launch.arguments.begin(),
+                   launch.arguments.end());
+  std::string program = arguments.front();
+  std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::vector<char*> environment = ProgramEnvironment(launch.with_display);

@@ -29,6 +29,8 @@ struct Launch {
   long kill_after_microseconds = -1;   // SIGKILL after this long; -1 never
   int hang_seconds = 300;              // a run this long counts as a hang
   bool with_display = false;           // keep DISPLAY: the program's window
+  bool directory_removed = false;      // remove `directory` once in it
+  std::vector<std::string> wrapper = {};  // runs the program, as strace does
 };
 
 struct Finish {

@@ -1,0 +1,119 @@
+#include "platform/posix/path_walk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// As many links as the kernel follows on one path.
+constexpr int kMaxLinks = 40;
+
+bool Unsafe(uid_t from, uid_t to) { return from != 0 && from != to; }
+
+void PushNamesInFront(const std::string& path, std::deque<std::string>& names) {
+  std::deque<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  names.insert(names.begin(), parts.begin(), parts.end());
+}
+
+Descriptor OpenFolder(const char* path) {
+  return Descriptor(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The text of the link `link` is open on; empty when it cannot be read.
+std::string ReadLink(int link) {
+  std::string text(256, '\0');
+  for (;;) {
+    ssize_t got = readlinkat(link, "", text.data(), text.size());
+    if (got < 0) return {};
+    if (static_cast<size_t>(got) < text.size()) {
+      text.resize(static_cast<size_t>(got));
+      return text;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+}  // namespace
+
+WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked) {
+  if (path.empty() || path.back() == '/') return WalkResult::kRefused;
+  Descriptor current = OpenFolder(path[0] == '/' ? "/" : ".");
+  struct stat status;
+  if (!current.valid() || fstat(current.get(), &status) != 0)
+    return WalkResult::kRefused;
+  // Whoever owns the folder we stand in, or the link we came through,
+  // answers for the next step.
+  uid_t from = status.st_uid;
+
+  std::deque<std::string> names;
+  PushNamesInFront(path, names);
+  bool given_name_seen = false;
+  int links = 0;
+  while (!names.empty()) {
+    std::string name = std::move(names.front());
+    names.pop_front();
+    // Links only ever put names in front, so the path's own last name is
+    // the one that empties the list first.
+    bool given_name = !given_name_seen && names.empty();
+    if (given_name) {
+      given_name_seen = true;
+      walked->given_folder =
+          Descriptor(fcntl(current.get(), F_DUPFD_CLOEXEC, 0));
+      walked->given_name = name;
+      if (!walked->given_folder.valid()) return WalkResult::kRefused;
+    }
+    Descriptor next(openat(current.get(), name.c_str(),
+                           O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) {
+      if (errno != ENOENT || !given_name) return WalkResult::kRefused;
+      walked->folder = std::move(current);
+      walked->name = name;
+      return WalkResult::kMissing;
+    }
+    if (fstat(next.get(), &status) != 0) return WalkResult::kRefused;
+    if (safe && Unsafe(from, status.st_uid)) return WalkResult::kRefused;
+
+    if (S_ISLNK(status.st_mode)) {
+      std::string target = ReadLink(next.get());
+      if (++links > kMaxLinks || target.empty()) return WalkResult::kRefused;
+      PushNamesInFront(target, names);
+      from = status.st_uid;
+      if (target[0] == '/') {
+        current = OpenFolder("/");
+        struct stat root;
+        if (!current.valid() || fstat(current.get(), &root) != 0 ||
+            (safe && Unsafe(from, root.st_uid)))
+          return WalkResult::kRefused;
+        from = root.st_uid;
+      }
+      // A link to "/" itself names a folder, not a file.
+      if (names.empty()) return WalkResult::kRefused;
+      continue;
+    }
+    if (names.empty()) {
+      walked->folder = std::move(current);
+      walked->name = name;
+      walked->entry = std::move(next);
+      walked->status = status;
+      return WalkResult::kFound;
+    }
+    if (!S_ISDIR(status.st_mode)) return WalkResult::kRefused;
+    current = std::move(next);
+    from = status.st_uid;
+  }
+  return WalkResult::kRefused;
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// Resolving a path once, one name at a time, into descriptors: the folder
+// that holds the file a path finally names (after its symbolic links), and
+// the folder that holds the last name of the path as given, where the
+// backup of that file belongs. Everything a run later does to the file goes
+// through these descriptors, so a name swapped on the path after the walk
+// changes nothing about which file and which folders the run works on.
+//
+// Under the "safe" rule, used when the program runs as root, the walk
+// refuses a step from a folder or a symbolic link owned by a user other than
+// root to an entry owned by anybody else (root included): such a user could
+// have put the link or the entry there to make root work on a file they may
+// not touch themselves.
+
+#ifndef PLATFORM_POSIX_PATH_WALK_H_
+#define PLATFORM_POSIX_PATH_WALK_H_
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/posix/descriptor.h"
+
+namespace platform {
+
+struct WalkedPath {
+  Descriptor folder;  // holds the entry the path names, O_PATH
+  std::string name;   // that entry's name in `folder`
+  Descriptor entry;   // the entry itself (O_PATH); invalid when it is missing
+  struct stat status = {};  // of `entry`
+
+  Descriptor given_folder;  // holds the path's own last name, O_PATH
+  std::string given_name;   // that last name (a link, if the path is one)
+};
+
+enum class WalkResult { kFound, kMissing, kRefused };
+
+// Walks `path` (relative to the current folder unless it starts with "/").
+// kFound: every field is set. kMissing: only the last name is missing (and
+// no link leads to it); everything but `entry` and `status` is set.
+// kRefused: anything else, such as a missing folder, a loop of links, a path
+// ending in "/" or a step the safe rule forbids.
+WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked);
+
+}  // namespace platform
+
+#endif  // PLATFORM_POSIX_PATH_WALK_H_

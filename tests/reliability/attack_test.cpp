@@ -1,0 +1,323 @@
+// Another local user against a run by root: links planted before the run,
+// and names on the path swapped while the run is held at one system call
+// (strace delays it), the way a user who owns the target's folder could
+// try to make root write a file of root's. Only the file the run locked and
+// its backup beside the path may change; a root file keeps its bytes,
+// owner and mode, and its folder gains nothing.
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/reliability/files.h"
+#include "tests/reliability/report.h"
+#include "tests/support/program.h"
+#include "tests/support/temp_dir.h"
+
+namespace reliability {
+namespace {
+
+using testing_support::Finish;
+using testing_support::Launch;
+using testing_support::ReadBytes;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+constexpr uid_t kUser = 65534;
+const std::string kOldBytes = "[Net]\r\nPort=1\r\n";
+const std::string kSecret = "root's own\r\n";
+
+// A file's bytes, owner and mode, to compare before and after.
+struct FileState {
+  std::string bytes;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+FileState StateOf(const std::string& path) {
+  struct stat status = {};
+  EXPECT_EQ(0, lstat(path.c_str(), &status)) << path;
+  return {ReadBytes(path), status.st_uid, status.st_gid,
+          status.st_mode & 07777};
+}
+
+void GiveToUser(const std::string& path) {
+  ASSERT_EQ(0, lchown(path.c_str(), kUser, kUser)) << path;
+}
+
+// The stage every case starts from: in a folder of root's, a user's folder
+// "home" with the user's target in it, and root's "vault" with a file only
+// root may read, which the user would like root to overwrite.
+struct Stage {
+  TempDir dir;
+  std::string home = dir / "home";
+  std::string vault = dir / "vault";
+  std::string target = home + "/my.ini";
+  std::string secret = vault + "/secret.ini";
+  std::string change_list = dir / "werte.ini";
+
+  Stage() {
+    EXPECT_EQ(0, chmod(dir.path().c_str(), 0755));
+    std::filesystem::create_directory(home);
+    std::filesystem::create_directory(vault);
+    GiveToUser(home);
+    WriteBytes(target, kOldBytes);
+    GiveToUser(target);
+    WriteBytes(secret, kSecret);
+    EXPECT_EQ(0, chmod(secret.c_str(), 0600));
+    WriteBytes(change_list, "[Net]\tPort\t2\r\n");
+  }
+};
+
+TEST(PlantedLink, IsNotFollowedByRootToAnotherUsersFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "the rule is root's";
+  struct Case {
+    const char* what;
+    std::function<void(Stage&)> plant;
+    const char* target;      // under the stage's folder
+    const char* out;         // "@" stands for the stage's folder
+  };
+  const std::string refused =
+      "Datei @/home/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n";
+  const std::vector<Case> cases = {
+      {"a link in a user's folder to a root file",
+       [](Stage& s) {
+         std::filesystem::remove(s.target);
+         ASSERT_EQ(0, symlink(s.secret.c_str(), s.target.c_str()));
+         GiveToUser(s.target);
+       },
+       "home/my.ini", refused.c_str()},
+      {"a relative link in a user's folder to a root file",
+       [](Stage& s) {
+         std::filesystem::remove(s.target);
+         ASSERT_EQ(0, symlink("../vault/secret.ini", s.target.c_str()));
+         GiveToUser(s.target);
+       },
+       "home/my.ini", refused.c_str()},
+      {"root's own file in a user's folder (a hard link, say)",
+       [](Stage& s) {
+         std::filesystem::remove(s.target);
+         ASSERT_EQ(0, link(s.secret.c_str(), s.target.c_str()));
+       },
+       "home/my.ini", refused.c_str()},
+      {"a user's link to root's folder on the path",
+       [](Stage& s) {
+         ASSERT_EQ(0, symlink(s.vault.c_str(), (s.home + "/conf").c_str()));
+         GiveToUser(s.home + "/conf");
+       },
+       "home/conf/secret.ini",
+       "Datei @/home/conf/secret.ini kann nicht ge\xC3\xB6" "ffnet werden\n"},
+      {"a user's link in a shared sticky folder (as /tmp) to a root file",
+       [](Stage& s) {
+         std::filesystem::create_directory(s.dir / "shared");
+         ASSERT_EQ(0, chmod((s.dir / "shared").c_str(), 01777));
+         ASSERT_EQ(0, symlink(s.secret.c_str(),
+                              (s.dir / "shared/my.ini").c_str()));
+         GiveToUser(s.dir / "shared/my.ini");
+       },
+       "shared/my.ini",
+       "Datei @/shared/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n"},
+      {"the change list: a link in a user's folder to a root file",
+       [](Stage& s) {
+         std::filesystem::remove(s.change_list);
+         ASSERT_EQ(0, symlink(s.secret.c_str(),
+                              (s.home + "/werte.ini").c_str()));
+         GiveToUser(s.home + "/werte.ini");
+       },
+       "home/my.ini",
+       "Zeilen in my.ini = 2\n"
+       "Datei @/home/werte.ini kann nicht ge\xC3\xB6" "ffnet werden\n"},
+  };
+  for (const Case& c : cases) {
+    Stage stage;
+    c.plant(stage);
+    std::string change_list = std::string(c.what).find("change list") !=
+                                      std::string::npos
+                                  ? stage.home + "/werte.ini"
+                                  : stage.change_list;
+    FileState secret = StateOf(stage.secret);
+    std::vector<std::string> home_names = Others(stage.home, {});
+
+    Finish finish =
+        RunProgram({.arguments = {stage.dir / c.target, change_list}});
+
+    std::string out = c.out;
+    for (size_t at; (at = out.find('@')) != std::string::npos;)
+      out.replace(at, 1, stage.dir.path());
+    EXPECT_EQ(1, finish.exit_code) << c.what;
+    EXPECT_EQ(out, finish.out) << c.what;
+    EXPECT_EQ("", finish.err) << c.what;
+    EXPECT_EQ(secret, StateOf(stage.secret)) << c.what;
+    EXPECT_EQ(std::vector<std::string>{}, Others(stage.vault, {"secret.ini"}))
+        << c.what;
+    EXPECT_EQ(home_names.size(), Others(stage.home, {}).size()) << c.what;
+    bool kept = secret == StateOf(stage.secret);
+    Record({std::string("Root run, planted beforehand: ") + c.what, 1,
+            kept ? "refused with the open error; nothing read or written"
+                 : "ROOT'S FILE CHANGED",
+            kept ? 0 : kSecret.size()});
+  }
+}
+
+TEST(PlantedLink, RootStillWorksOnAUsersOwnFileAndUsersFollowLinks) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  struct Case {
+    const char* what;
+    bool as_user;
+    bool through_link;  // the target is the user's link to a shared file
+  };
+  static const Case kCases[] = {
+      {"root, the user's own file in the user's folder", false, false},
+      {"the user, through the user's link to a file the user may write",
+       true, true},
+  };
+  for (const Case& c : kCases) {
+    Stage stage;
+    std::string written = stage.target;
+    if (c.through_link) {
+      std::filesystem::create_directory(stage.dir / "shared");
+      ASSERT_EQ(0, chmod((stage.dir / "shared").c_str(), 0777));
+      written = stage.dir / "shared/my.ini";
+      WriteBytes(written, kOldBytes);
+      ASSERT_EQ(0, chmod(written.c_str(), 0666));
+      std::filesystem::remove(stage.target);
+      ASSERT_EQ(0, symlink(written.c_str(), stage.target.c_str()));
+      GiveToUser(stage.target);
+    }
+
+    Finish finish = RunProgram({.arguments = {stage.target, stage.change_list},
+                                .as_nobody = c.as_user});
+
+    EXPECT_EQ(0, finish.exit_code) << c.what << finish.out << finish.err;
+    EXPECT_EQ("[Net]\r\n# Port=1\r\nPort=2\r\n", ReadBytes(written)) << c.what;
+    struct stat status = {};
+    ASSERT_EQ(0, stat(written.c_str(), &status));
+    // Root gives the file back to its owner; the user cannot give it away.
+    EXPECT_EQ(kUser, status.st_uid) << c.what;
+  }
+}
+
+// The user's side of a race: waits until the run's temporary file shows
+// in `watched` (the run is then held in the flush of that file), does
+// `swap` as the user, and tells by its exit code whether it got there.
+class Attacker {
+ public:
+  Attacker(const std::string& watched, std::function<void()> swap) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (setgid(kUser) != 0 || setuid(kUser) != 0) _exit(2);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const auto& entry : std::filesystem::directory_iterator(watched)) {
+        if (entry.path().filename().string().find(".zeilomat-") ==
+            std::string::npos)
+          continue;
+        swap();
+        _exit(0);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    _exit(1);
+  }
+  // Whether the swap was done.
+  bool Done() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// strace holds the run for a second in the flush of its new file, after
+// it has read and locked the target and before anything takes its name.
+const std::vector<std::string> kHoldAtFlush = {
+    "/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=fsync",
+    "-e", "inject=fsync:delay_enter=1000000:when=1"};
+
+TEST(SwappedDuringRun, RootWritesOnlyTheFileItLocked) {
+  if (geteuid() != 0) GTEST_SKIP() << "the race is against root";
+  if (access(kHoldAtFlush[0].c_str(), X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed";
+  struct Case {
+    const char* what;
+    bool folder;  // swap the folder on the path, not the target's name
+  };
+  static const Case kCases[] = {
+      {"the target's name replaced by a link to a root file", false},
+      {"a folder on the path replaced by a link to root's folder", true},
+  };
+  for (const Case& c : kCases) {
+    Stage stage;
+    std::string conf = stage.home + "/conf";
+    std::string target = stage.target;
+    std::string moved;  // where the user puts the locked file's folder
+    std::string watched = stage.home;
+    if (c.folder) {
+      // The prize is a root file of the same name in root's folder.
+      std::filesystem::create_directory(conf);
+      GiveToUser(conf);
+      target = conf + "/secret.ini";
+      WriteBytes(target, kOldBytes);
+      GiveToUser(target);
+      watched = conf;
+    }
+    FileState secret = StateOf(stage.secret);
+    Attacker attacker(watched, [&] {
+      if (c.folder) {
+        rename(conf.c_str(), (stage.home + "/moved").c_str());
+        symlink(stage.vault.c_str(), conf.c_str());
+      } else {
+        rename(target.c_str(), (stage.home + "/moved.ini").c_str());
+        symlink(stage.secret.c_str(), target.c_str());
+      }
+    });
+
+    Finish finish = RunProgram({.arguments = {target, stage.change_list},
+                                .wrapper = kHoldAtFlush});
+
+    ASSERT_TRUE(attacker.Done()) << c.what << ": the swap did not happen";
+    EXPECT_EQ(1, finish.exit_code) << c.what << finish.out;
+    EXPECT_EQ("Datei " + target + " kann nicht erstellt werden.\n", finish.err)
+        << c.what;
+    EXPECT_EQ(secret, StateOf(stage.secret)) << c.what;
+    EXPECT_EQ(std::vector<std::string>{}, Others(stage.vault, {"secret.ini"}))
+        << c.what;
+    // The file the run locked is where the user moved it, untouched, with
+    // neither a backup nor a temporary file beside it.
+    std::string locked_folder = c.folder ? stage.home + "/moved" : stage.home;
+    std::string locked = c.folder ? locked_folder + "/secret.ini"
+                                  : stage.home + "/moved.ini";
+    EXPECT_EQ(kOldBytes, ReadBytes(locked)) << c.what;
+    std::vector<std::string> expected =
+        c.folder ? std::vector<std::string>{"secret.ini"}
+                 : std::vector<std::string>{"moved.ini", "my.ini"};
+    EXPECT_EQ(std::vector<std::string>{}, Others(locked_folder, expected))
+        << c.what;
+    bool kept = secret == StateOf(stage.secret);
+    Record({std::string("Root run held at its flush, the user swaps ") +
+                c.what,
+            1,
+            kept ? "the run fails with the create error; root's file and "
+                   "folder untouched, the locked file keeps its bytes"
+                 : "ROOT'S FILE CHANGED",
+            kept ? 0 : kSecret.size(), finish.seconds, finish.max_rss_kb});
+  }
+}
+
+}  // namespace
+}  // namespace reliability
