@@ -5,7 +5,8 @@
 //   "Datei <path> kann nicht erstellt werden"  the new file cannot be made;
 //   "Stream-Write-Fehler"                       the write stored too little.
 // <path> is the path exactly as passed. Only regular files are read; any
-// other kind of path gets the open error, and no call ever blocks.
+// other kind of path gets the open error. No call blocks for longer than an
+// implementation's bounded wait for a lock that another program holds.
 
 #ifndef PLATFORM_FILE_SYSTEM_H_
 #define PLATFORM_FILE_SYSTEM_H_
@@ -32,12 +33,16 @@ class UpdateFile {
   // The whole content, read once.
   virtual std::string ReadAll() = 0;
 
-  // Keeps the current file under `backup_path` when that name is free (an
+  // Keeps the locked file under `backup_path` when that name is free (an
   // existing backup is never touched), then puts `content` in its place.
-  // The path never holds a partial file and never goes missing; on failure
-  // the old content stays and no temporary file is left behind. The new
-  // file keeps the old one's permission bits (and owner and group where
-  // allowed); a symbolic link stays a link and its target gets the content.
+  // The backup must lie in the folder of the path as given; when it is free
+  // and cannot be made, nothing is written and the create error names
+  // `backup_path`. The path never holds a partial file and never goes
+  // missing; on failure the old content stays and no temporary file is
+  // left behind. When the path no longer leads to the locked file, nothing
+  // is written (the create error). The new file keeps the old one's
+  // permission bits (and owner and group where allowed); a symbolic link
+  // stays a link and its target gets the content.
   virtual void Replace(std::string_view content,
                        const std::string& backup_path) = 0;
 };
@@ -47,11 +52,11 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // The whole content of a regular file, read under a shared lock. Fails
-  // while another program holds an exclusive lock on it.
+  // when another program holds an exclusive lock on it for too long.
   virtual std::string ReadFile(const std::string& path) = 0;
 
   // Opens an existing regular file for update. Fails with the open error
-  // while another program holds any lock on it.
+  // when another program holds any lock on it for too long.
   virtual std::unique_ptr<UpdateFile> OpenForUpdate(
       const std::string& path) = 0;
 
