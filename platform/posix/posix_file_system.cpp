@@ -95,6 +95,8 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
       return false;
     }
     if (Passed(deadline)) return false;
+    // Somebody else is replacing the file just now; give them a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
 
