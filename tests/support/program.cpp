@@ -17,12 +17,18 @@ namespace testing_support {
 namespace {
 
 // The environment the program gets: ours, without a display unless the
-// window is wanted.
-std::vector<char*> ProgramEnvironment(bool with_display) {
+// window is wanted. Under a tracer (strace) the leak check cannot work and
+// would only add its own complaint to standard error.
+std::vector<char*> ProgramEnvironment(bool with_display, bool traced) {
+  static char kNoLeakCheck[] = "ASAN_OPTIONS=detect_leaks=0";
   std::vector<char*> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (with_display || std::string(*entry).rfind("DISPLAY=", 0) != 0)
-      environment.push_back(*entry);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    if (!with_display && text.rfind("DISPLAY=", 0) == 0) continue;
+    if (traced && text.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+    environment.push_back(*entry);
+  }
+  if (traced) environment.push_back(kNoLeakCheck);
   environment.push_back(nullptr);
   return environment;
 }
@@ -58,7 +64,8 @@ std::vector<char*> ProgramEnvironment(bool with_display) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  std::vector<char*> environment = ProgramEnvironment(launch.with_display);
+  std::vector<char*> environment =
+      ProgramEnvironment(launch.with_display, !launch.wrapper.empty());
   execve(program.c_str(), argv.data(), environment.data());
   _exit(123);
 }
