@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
   platform::TApplication Application(toolkit);
   Application.Initialize();
   Application.set_title("Zeilomat");
-  app::TForm1* Form1 = Application.CreateForm<app::TForm1>(app::Environment{
-      std::move(arguments), platform::CurrentDirectory(), files, clock,
-      stdout});
+  app::TForm1* Form1 = Application.CreateForm<app::TForm1>(
+      app::Environment{std::move(arguments), platform::CurrentDirectory(),
+                       files, clock, stdout});
   Application.Run();
 
   int exit_code = 0;

@@ -22,11 +22,11 @@ bool ProgramSanitized();
 
 // Where the program's standard output goes.
 enum class Output {
-  kPipe,       // a pipe of its own, read into Finish::out
-  kWithErrors, // the same pipe as standard error (`2>&1`): both in out
-  kTerminal,   // one raw pseudo-terminal for both streams: both in out
-  kFull,       // /dev/full: every write fails
-  kClosed,     // closed (`>&-`)
+  kPipe,        // a pipe of its own, read into Finish::out
+  kWithErrors,  // the same pipe as standard error (`2>&1`): both in out
+  kTerminal,    // one raw pseudo-terminal for both streams: both in out
+  kFull,        // /dev/full: every write fails
+  kClosed,      // closed (`>&-`)
 };
 
 struct Launch {
