@@ -22,10 +22,16 @@ TForm1::TForm1(platform::TApplication& application, Environment environment)
 
 void TForm1::Button2Click() {
   // A write that fails throws out of RunChanges: the run then counts as
-  // stopped early.
+  // stopped early. Its log reaches standard output before the error shows,
+  // so that a reader of both streams sees them in the order they happened.
   last_run_completed_ = false;
-  last_run_completed_ = engine::RunChanges(settings_, log_, environment_.files,
-                                           environment_.clock);
+  try {
+    last_run_completed_ = engine::RunChanges(
+        settings_, log_, environment_.files, environment_.clock);
+  } catch (...) {
+    std::fflush(environment_.log_copy);
+    throw;
+  }
   std::fflush(environment_.log_copy);
   if (last_run_completed_ && settings_.AutoRun) application_.Terminate();
 }

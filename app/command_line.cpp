@@ -19,14 +19,64 @@ std::string PathOf(const std::string& argument, int number,
   return {};
 }
 
-}  // namespace
-
-CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
-                            const std::string& current_directory) {
+std::vector<std::string> GivenArguments(
+    const std::vector<std::string>& arguments) {
   std::vector<std::string> given;
   for (const std::string& argument : arguments)
     if (!argument.empty()) given.push_back(argument);
+  return given;
+}
 
+}  // namespace
+
+Request ReadRequest(const std::vector<std::string>& arguments) {
+  std::vector<std::string> given = GivenArguments(arguments);
+  if (given.size() != 1) return Request::kRun;
+  if (given[0] == "--help" || given[0] == "-h") return Request::kHelp;
+  if (given[0] == "--version") return Request::kVersion;
+  return Request::kRun;
+}
+
+std::string HelpText() {
+  return "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"
+         "       zeilomat --help | -h | --version\n"
+         "\n"
+         "Zeilomat tr\xE4gt die \xC4nderungen aus WERTE.INI (je Zeile: Anker, "
+         "TAB,\n"
+         "Schl\xFCssel, TAB, Wert) in die INI-Datei MY.INI ein: ein fehlender "
+         "Schl\xFCssel\n"
+         "kommt unter den Anker, eine Zeile mit anderem Wert wird mit \"# \"\n"
+         "auskommentiert und die neue folgt ihr. Die alte Datei bleibt als\n"
+         "MY_JJJJ-MM-TT.INI erhalten.\n"
+         "\n"
+         "Zwei Argumente: ein Lauf, dann endet das Programm. Mit einem "
+         "dritten\n"
+         "Argument wartet das Fenster auf \"Start\" (ohne Display: ein Lauf); "
+         "ist\n"
+         "es genau -t, wird nichts geschrieben. Das Protokoll geht auch auf "
+         "die\n"
+         "Standardausgabe.\n"
+         "\n"
+         "Exit-Codes ohne Fenster (mit Fenster immer 0):\n"
+         "  0  der Lauf ist vollst\xE4ndig (-- Ende --)\n"
+         "  1  der Lauf brach ab: eine Datei war nicht lesbar, oder das "
+         "Schreiben\n"
+         "     der Zieldatei schlug fehl\n"
+         "  2  falsche Syntax\n"
+         "  3  das Protokoll konnte nicht vollst\xE4ndig auf die "
+         "Standardausgabe\n"
+         "     geschrieben werden\n"
+         "\n"
+         "Alles Weitere: man zeilomat\n";
+}
+
+std::string VersionText() {
+  return std::string("zeilomat ") + ZEILOMAT_VERSION + "\n";
+}
+
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
+                            const std::string& current_directory) {
+  std::vector<std::string> given = GivenArguments(arguments);
   CommandLine result;
   if (given.size() < 2) {
     result.hide_start = true;

@@ -1,7 +1,9 @@
 // Command line: the program's whole configuration. The arguments (after the
 // program's name; empty ones are skipped and not counted) select one of four
 // modes: fewer than two is wrong syntax; two start an automatic run; three
-// or more a manual one, in test mode when the third is exactly "-t".
+// or more a manual one, in test mode when the third is exactly "-t". A lone
+// "--help", "-h" or "--version" asks for a text instead of a run; it is read
+// before any window is opened.
 
 #ifndef APP_COMMAND_LINE_H_
 #define APP_COMMAND_LINE_H_
@@ -20,6 +22,17 @@ struct CommandLine {
   bool hide_start = false;
   std::vector<std::string> log_lines;  // to append to the log, in order
 };
+
+enum class Request { kRun, kHelp, kVersion };
+
+Request ReadRequest(const std::vector<std::string>& arguments);
+
+// Usage, what the program does, its exit codes and where its manual page
+// is: lines in the program's own bytes, each ending in LF.
+std::string HelpText();
+
+// "zeilomat " and the build's version, ending in LF.
+std::string VersionText();
 
 // The longest argument accepted, in bytes.
 inline constexpr size_t kMaxArgumentLength = 4096;

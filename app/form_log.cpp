@@ -2,21 +2,25 @@
 
 #include <string>
 
-#include "platform/display_text.h"
 #include "platform/log_lines.h"
+#include "platform/standard_streams.h"
 
 namespace app {
+
+FormLog::FormLog(platform::TMemo& memo, std::FILE* out)
+    : memo_(memo), out_(out), out_is_terminal_(platform::IsTerminal(out)) {}
 
 void FormLog::Append(std::string_view line) {
   memo_.Append(line);
   std::string shown;
   shown.reserve(line.size() + 1);
-  platform::ForEachLogLine(line, [&shown](std::string_view part) {
-    platform::AppendDisplayText(part, shown);
+  platform::ForEachLogLine(line, [this, &shown](std::string_view part) {
+    platform::AppendStreamLine(part, out_is_terminal_, shown);
     shown += '\n';
   });
   // Standard output is a copy for scripts; a closed or full stream must not
-  // stop the run, so its errors are not checked.
+  // stop the run. Its error flag keeps the failure for the end of the
+  // program, which reports it.
   std::fwrite(shown.data(), 1, shown.size(), out_);
 }
 

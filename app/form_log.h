@@ -1,6 +1,8 @@
 // FormLog: the run log as the window keeps it. Every line goes to the log
-// box and, as display text, to a stream (standard output), one line break
-// after each; a text holding CR LF counts as several lines in both.
+// box and, as a stream line (see platform/standard_streams.h), to a stream
+// (standard output), one line break after each; a text holding CR LF counts
+// as several lines in both. What reaches the stream is left in its buffer:
+// whoever ends a run flushes it.
 
 #ifndef APP_FORM_LOG_H_
 #define APP_FORM_LOG_H_
@@ -14,7 +16,7 @@ namespace app {
 
 class FormLog : public engine::RunLog {
  public:
-  FormLog(platform::TMemo& memo, std::FILE* out) : memo_(memo), out_(out) {}
+  FormLog(platform::TMemo& memo, std::FILE* out);
   void Append(std::string_view line) override;
   // Empties the log box; what went to the stream stays there.
   void Clear() override { memo_.Clear(); }
@@ -22,6 +24,7 @@ class FormLog : public engine::RunLog {
  private:
   platform::TMemo& memo_;
   std::FILE* out_;
+  bool out_is_terminal_;
 };
 
 }  // namespace app

@@ -2,8 +2,10 @@
 // and runs them. Without a display the same program runs windowless: the
 // form is created and activated as on screen, a manual start presses
 // "Start" once, and the exit code tells scripts how it went:
-//   0 the run completed, 1 it stopped early, 2 wrong syntax.
-// With a window the exit code is always 0.
+//   0 the run completed, 1 it stopped early, 2 wrong syntax, 3 the run
+//   completed but standard output did not take the whole log.
+// With a window the exit code is always 0. A lone "--help", "-h" or
+// "--version" prints its text and opens no window.
 
 #include <signal.h>
 
@@ -13,17 +15,51 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/command_line.h"
+#include "platform/display_text.h"
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/path.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/standard_streams.h"
+
+namespace {
+
+constexpr const char* kOutputFailedMessage =
+    "Protokoll konnte nicht vollst\xE4ndig auf die Standardausgabe "
+    "geschrieben werden";
+
+// Everything the program wrote to standard output, flushed; false when any
+// of it could not be written.
+bool OutputComplete(bool output_closed) {
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) && !output_closed;
+}
+
+int PrintText(const std::string& text, bool output_closed) {
+  std::string shown = platform::DisplayText(text);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  return OutputComplete(output_closed) ? 0 : 3;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  bool output_closed = platform::FillClosedStandardStreams();
   // A file size limit must show as a failed write, and a closed standard
   // output must not end a run half-way.
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  switch (app::ReadRequest(arguments)) {
+    case app::Request::kHelp:
+      return PrintText(app::HelpText(), output_closed);
+    case app::Request::kVersion:
+      return PrintText(app::VersionText(), output_closed);
+    case app::Request::kRun:
+      break;
+  }
 
   std::unique_ptr<platform::Toolkit> window = platform::OpenFltkToolkit();
   platform::HeadlessToolkit headless;
@@ -34,21 +70,25 @@ int main(int argc, char** argv) {
   platform::TApplication Application(toolkit);
   Application.Initialize();
   Application.set_title("Zeilomat");
-  app::TForm1* Form1 = Application.CreateForm<app::TForm1>(app::Environment{
-      std::vector<std::string>(argv + 1, argv + argc),
-      platform::CurrentDirectory(), files, clock, stdout});
+  app::TForm1* Form1 = Application.CreateForm<app::TForm1>(
+      app::Environment{std::move(arguments), platform::CurrentDirectory(),
+                       files, clock, stdout});
   Application.Run();
-  if (window) {
-    std::fflush(stdout);
-    return 0;
-  }
 
-  if (!Form1->settings().AutoRun && !Form1->Button2->visible()) {
-    std::fputs("Aufruf: zeilomat MY.INI WERTE.INI [-t]\n", stderr);
-    return 2;
+  int exit_code = 0;
+  if (!window) {
+    if (!Form1->settings().AutoRun && !Form1->Button2->visible()) {
+      std::fputs("Aufruf: zeilomat MY.INI WERTE.INI [-t]\n", stderr);
+      exit_code = 2;
+    } else {
+      if (!Form1->settings().AutoRun)
+        Application.Dispatch([Form1] { Form1->Button2->Click(); });
+      exit_code = Form1->last_run_completed() ? 0 : 1;
+    }
   }
-  if (!Form1->settings().AutoRun)
-    Application.Dispatch([Form1] { Form1->Button2->Click(); });
-  std::fflush(stdout);
-  return Form1->last_run_completed() ? 0 : 1;
+  if (!OutputComplete(output_closed)) {
+    platform::WriteStreamLine(stderr, kOutputFailedMessage);
+    if (exit_code == 0 && !window) exit_code = 3;
+  }
+  return exit_code;
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/display_text.h"
 #include "platform/log_lines.h"
+#include "platform/standard_streams.h"
 
 namespace platform {
 namespace {
@@ -83,10 +83,7 @@ void HeadlessToolkit::Run(TApplication& application, FormPeer&,
 
 void HeadlessToolkit::ShowError(const std::string&, const std::string& text) {
   errors_.push_back(text);
-  std::string shown = DisplayText(text);
-  shown += '\n';
-  std::fwrite(shown.data(), 1, shown.size(), stderr);
-  std::fflush(stderr);
+  WriteStreamLine(stderr, text);
 }
 
 }  // namespace platform

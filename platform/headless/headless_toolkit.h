@@ -20,8 +20,8 @@ class HeadlessToolkit : public Toolkit {
   void Run(TApplication& application, FormPeer& form,
            const std::function<void()>& activate) override;
   void Quit() override {}
-  // Writes the text (as DisplayText) and a line break to standard error,
-  // and keeps it in errors().
+  // Writes the text as one line to standard error (see
+  // platform/standard_streams.h), and keeps it in errors().
   void ShowError(const std::string& caption, const std::string& text) override;
 
   const std::vector<std::string>& errors() const { return errors_; }

@@ -166,6 +166,10 @@ TEST(BadInput, PathsAreTakenAsTheyStand) {
     backup_name.replace(backup_name.find("_@"), 2, TodayStamp());
     std::string target = folder + "/" + name;
     std::string missing = folder + "/" + name + ".missing";
+    // On standard output a message stays on one line.
+    std::string shown_missing;
+    for (char ch : missing)
+      shown_missing += ch == '\n' ? std::string("\\n") : std::string(1, ch);
     WriteBytes(target, "[Net]\r\n");
     WriteBytes(folder + "/werte.ini", "[Net]\tPort\t80\r\n");
 
@@ -180,7 +184,7 @@ TEST(BadInput, PathsAreTakenAsTheyStand) {
     EXPECT_EQ("[Net]\r\nPort=80\r\n", ReadBytes(target)) << c.what;
     EXPECT_EQ("[Net]\r\n", ReadBytes(folder + "/" + backup_name)) << c.what;
     EXPECT_EQ(1, refused.exit_code) << c.what;
-    EXPECT_EQ("Zeilen in my.ini = 2\nDatei " + missing +
+    EXPECT_EQ("Zeilen in my.ini = 2\nDatei " + shown_missing +
                   " kann nicht ge\xC3\xB6" "ffnet werden\n",
               refused.out)
         << c.what;

@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,6 +40,11 @@ std::vector<char*> ProgramEnvironment(bool with_display, bool traced) {
   dup2(err_fd, 2);
   int null = open("/dev/null", O_RDONLY);
   dup2(null, 0);
+  if (launch.output == Output::kFull) {
+    int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) != 1) _exit(125);
+  }
+  if (launch.output == Output::kClosed) close(1);
   if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0)
     _exit(120);
   if (launch.directory_removed && rmdir(launch.directory.c_str()) != 0)
@@ -80,11 +87,29 @@ Finish RunProgram(const Launch& launch) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) std::abort();
+  int child_out = out[1];
+  int child_err = launch.output == Output::kWithErrors ? out[1] : err[1];
+  int terminal = -1;
+  if (launch.output == Output::kTerminal) {
+    // Raw, so that the bytes read are the bytes the program wrote.
+    struct termios raw = {};
+    cfmakeraw(&raw);
+    int master;
+    if (openpty(&master, &terminal, nullptr, &raw, nullptr) != 0 ||
+        fcntl(master, F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(terminal, F_SETFD, FD_CLOEXEC) != 0)
+      std::abort();
+    // The program's side of the terminal is its output from now on.
+    close(out[0]);
+    out[0] = master;
+    child_out = child_err = terminal;
+  }
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
-  if (pid == 0) StartChild(launch, out[1], err[1]);
+  if (pid == 0) StartChild(launch, child_out, child_err);
   close(out[1]);
   close(err[1]);
+  if (terminal >= 0) close(terminal);
 
   Finish finish;
   if (launch.kill_after_microseconds >= 0) {

@@ -1,6 +1,7 @@
 // Running the real program as a separate process, windowless unless asked
 // otherwise: with a file size limit, as an unprivileged user, killed after
-// a delay, or watched so that a hang ends the test instead of the test run.
+// a delay, with its output somewhere other than a pipe of its own, or
+// watched so that a hang ends the test instead of the test run.
 
 #ifndef TESTS_SUPPORT_PROGRAM_H_
 #define TESTS_SUPPORT_PROGRAM_H_
@@ -19,6 +20,15 @@ std::string ProgramPath();
 // address space limit.
 bool ProgramSanitized();
 
+// Where the program's standard output goes.
+enum class Output {
+  kPipe,        // a pipe of its own, read into Finish::out
+  kWithErrors,  // the same pipe as standard error (`2>&1`): both in out
+  kTerminal,    // one raw pseudo-terminal for both streams: both in out
+  kFull,        // /dev/full: every write fails
+  kClosed,      // closed (`>&-`)
+};
+
 struct Launch {
   std::vector<std::string> arguments = {};  // after the program's name
   std::string directory = {};          // the working directory, or empty
@@ -29,6 +39,7 @@ struct Launch {
   long kill_after_microseconds = -1;   // SIGKILL after this long; -1 never
   int hang_seconds = 300;              // a run this long counts as a hang
   bool with_display = false;           // keep DISPLAY: the program's window
+  Output output = Output::kPipe;
   bool directory_removed = false;      // remove `directory` once in it
   std::vector<std::string> wrapper = {};  // runs the program, as strace does
 };
