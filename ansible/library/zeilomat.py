@@ -242,11 +242,12 @@ def run_program(module, executable, path, change_list, test_mode):
         args.append('-t')
     rc, out, err = module.run_command(args, encoding=None,
                                       expand_user_and_vars=False)
-    out = out.decode('utf-8', 'replace')
-    log = out.split('\n')
+    # Lines end in LF only: a log line may hold other control characters
+    # from the files, which str.splitlines() would take for breaks.
+    log = display_text(out).split('\n')
     if log and log[-1] == '':
         log.pop()
-    return rc, log, err.decode('utf-8', 'replace').strip()
+    return rc, log, display_text(err).strip()
 
 
 def failure_message(rc, log, err):
@@ -304,16 +305,17 @@ def main():
     )
     params = module.params
 
-    if params['changes'] is not None:
-        for number, change in enumerate(params['changes'], 1):
-            problem = change_problem(change['anchor'], change['key'],
-                                     change['value'] or '')
-            if problem:
-                module.fail_json(
-                    msg='changes item %d (anchor %r, key %r, value %r): %s; '
-                        'a change list cannot express it'
-                    % (number, change['anchor'], change['key'],
-                       change['value'], problem))
+    problems = []
+    for number, change in enumerate(params['changes'] or [], 1):
+        problem = change_problem(change['anchor'], change['key'],
+                                 change['value'] or '')
+        if problem:
+            problems.append('item %d (anchor %r, key %r, value %r): %s'
+                            % (number, change['anchor'], change['key'],
+                               change['value'], problem))
+    if problems:
+        module.fail_json(msg='changes that a change list cannot express: '
+                         + '; '.join(problems))
 
     executable = params['executable']
     if '/' not in executable:
