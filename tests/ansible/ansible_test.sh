@@ -7,7 +7,8 @@
 #   2. the same again changes nothing;
 #   3. --check --diff with a new change shows the diff and writes nothing;
 #   4. a target that cannot be written (chattr +i) fails its host alone;
-#   5. a change a change list cannot hold fails before anything runs.
+#   5. a change a change list cannot hold fails before anything runs;
+# and, first of all, that ansible-doc reads the module's documentation.
 #
 # Usage: ansible_test.sh PROGRAM SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -127,6 +128,25 @@ crlf '# Inventory client: settings for one workstation' \
      'File=/var/log/inventory/client.log' > "$work/rolled_out.ini"
 sed 's/^Level=debug\r$/# Level=debug\r\nLevel=warn\r/' \
   "$work/rolled_out.ini" > "$work/new_level.ini"
+
+echo "== 0. ansible-doc reads the module's documentation"
+ansible-doc --json -M "$source/ansible/library" zeilomat > "$work/doc.json" \
+  2> "$work/doc.stderr" || fail "ansible-doc: $(cat "$work/doc.stderr")"
+[ ! -s "$work/doc.stderr" ] || fail "ansible-doc warns: $(cat "$work/doc.stderr")"
+python3 - "$work/doc.json" > "$work/doc.summary" <<'EOF'
+import json, sys
+doc = json.load(open(sys.argv[1]))['zeilomat']
+print('options:', ' '.join(sorted(doc['doc']['options'])))
+print('changes:', ' '.join(sorted(doc['doc']['options']['changes']['suboptions'])))
+print('returns:', ' '.join(sorted(doc['return'])))
+print('examples:', doc['examples'].count('zeilomat:'))
+EOF
+diff -u - "$work/doc.summary" <<'EOF' || fail "ansible-doc summary"
+options: change_list changes executable path
+changes: anchor key value
+returns: backup_file log rc
+examples: 3
+EOF
 
 echo "== 1. the example playbook rolls the change list out"
 playbook first "$source/examples/ansible/playbook.yml"
