@@ -59,7 +59,8 @@ KbdInteractiveAuthentication no
 UsePAM no
 Subsystem sftp internal-sftp
 EOF
-/usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log"
+/usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log" \
+  || { cat "$work/sshd.log"; echo "FAIL: sshd did not start"; exit 1; }
 for address in 127.0.0.2 127.0.0.3; do
   echo "[$address]:$port $(cut -d' ' -f1,2 "$work/host_key.pub")"
 done > "$work/known_hosts"
@@ -93,7 +94,8 @@ export ANSIBLE_LOCAL_TEMP=$work/local-tmp ANSIBLE_REMOTE_TEMP=$work/remote-tmp
 export ANSIBLE_CALLBACK_PLUGINS=$source/tests/ansible/callback_plugins
 export ANSIBLE_CALLBACKS_ENABLED=record ANSIBLE_PIPELINING=true ANSIBLE_NOCOLOR=1
 export ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_GATHERING=explicit
-# One SSH connection per host and playbook, ended by cleanup at the latest.
+# Each host's SSH connection serves the following tasks and playbooks too;
+# cleanup ends it.
 ssh_options=(-F /dev/null -o BatchMode=yes -o IdentitiesOnly=yes
   -o StrictHostKeyChecking=yes -o "UserKnownHostsFile=$work/known_hosts"
   -o ControlMaster=auto -o ControlPersist=60 -o "ControlPath=$work/%C")
