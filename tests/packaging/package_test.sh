@@ -27,10 +27,12 @@ deb=$work/out/zeilomat_${version}_$(dpkg --print-architecture).deb
   for dir in ./usr/ ./usr/bin/ ./usr/share/ ./usr/share/applications/ \
       ./usr/share/doc/ ./usr/share/doc/zeilomat/ \
       ./usr/share/doc/zeilomat/examples/ ./usr/share/man/ \
-      ./usr/share/man/man1/; do
+      ./usr/share/man/man1/ ./usr/share/ansible/ ./usr/share/ansible/plugins/ \
+      ./usr/share/ansible/plugins/modules/; do
     echo "drwxr-xr-x root/root $dir"
   done
   echo "-rwxr-xr-x root/root ./usr/bin/zeilomat"
+  echo "-rw-r--r-- root/root ./usr/share/ansible/plugins/modules/zeilomat.py"
   echo "-rw-r--r-- root/root ./usr/share/applications/zeilomat.desktop"
   echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/examples/my.ini"
   echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/examples/werte.ini"
@@ -85,6 +87,11 @@ if [ -f "$icon" ]; then
   size=$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')
   [ "$size" = " 0 0 0 32 0 0 0 32" ] || fail "icon is not 32 x 32 (PNG header:$size)"
 fi
+
+# The Ansible module, where ansible-doc and playbooks find it.
+cmp "$source/ansible/library/zeilomat.py" \
+  "$work/root/usr/share/ansible/plugins/modules/zeilomat.py" \
+  || fail "Ansible module differs from ansible/library/zeilomat.py"
 
 # The manual page.
 gzip -dc "$work/root/usr/share/man/man1/zeilomat.1.gz" > "$work/zeilomat.1"

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# Rolls change lists out with ansible-playbook to two hosts, 127.0.0.2 and
+# 127.0.0.3, both this machine, reached over SSH through an sshd that the
+# test starts on a free port with throw-away keys. Each host has its own
+# target folder. One playbook run per scenario, both hosts at once:
+#   1. the bundled example playbook changes both hosts and makes backups;
+#   2. the same again changes nothing;
+#   3. --check --diff with a new change shows the diff and writes nothing;
+#   4. a target that cannot be written (chattr +i) fails its host alone;
+#   5. a change a change list cannot hold fails before anything runs;
+# and, first of all, that ansible-doc reads the module's documentation.
+#
+# Usage: ansible_test.sh PROGRAM SOURCE_DIR BUILD_DIR
+set -euo pipefail
+program=$1 source=$2 build=$3
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# The immutable attribute needs a file system that supports it (tmpfs before
+# Linux 6.0 does not); the build folder is the fallback.
+work=$(mktemp -d)
+if ! { touch "$work/probe" && chattr +i "$work/probe"; } 2> /dev/null; then
+  rm -rf "$work"
+  work=$(mktemp -d -p "$build")
+  touch "$work/probe"
+  chattr +i "$work/probe" || { echo "FAIL: no folder supports chattr +i"; exit 1; }
+fi
+chattr -i "$work/probe"
+rm "$work/probe"
+cleanup() {
+  if [ -n "${ssh_options+set}" ]; then
+    for address in 127.0.0.2 127.0.0.3; do
+      ssh "${ssh_options[@]}" -p "$port" -O exit "root@$address" 2> /dev/null || true
+    done
+  fi
+  if [ -f "$work/sshd.pid" ]; then kill "$(cat "$work/sshd.pid")" || true; fi
+  chattr -i "$work/hosts/127.0.0.3/my.ini" 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# sshd, listening on the two loopback addresses only, letting in root with
+# the throw-away client key and nothing else.
+ssh-keygen -q -t ed25519 -N '' -f "$work/host_key"
+ssh-keygen -q -t ed25519 -N '' -f "$work/client_key"
+mkdir -p /run/sshd
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.2", 0)); print(s.getsockname()[1])')
+cat > "$work/sshd_config" <<EOF
+Port $port
+ListenAddress 127.0.0.2
+ListenAddress 127.0.0.3
+HostKey $work/host_key
+PidFile $work/sshd.pid
+PermitRootLogin prohibit-password
+AuthorizedKeysFile $work/client_key.pub
+StrictModes no
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+Subsystem sftp internal-sftp
+EOF
+/usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log" \
+  || { cat "$work/sshd.log"; echo "FAIL: sshd did not start"; exit 1; }
+for address in 127.0.0.2 127.0.0.3; do
+  echo "[$address]:$port $(cut -d' ' -f1,2 "$work/host_key.pub")"
+done > "$work/known_hosts"
+for _ in $(seq 50); do
+  if (exec 3<> "/dev/tcp/127.0.0.3/$port") 2> /dev/null; then break; fi
+  sleep 0.1
+done
+
+today=$(date +%F)
+mkdir -p "$work/hosts/127.0.0.2" "$work/hosts/127.0.0.3"
+for host in 127.0.0.2 127.0.0.3; do
+  cp "$source/examples/my.ini" "$work/hosts/$host/my.ini"
+done
+cat > "$work/inventory.ini" <<EOF
+[inventory_clients]
+127.0.0.2 folder=$work/hosts/127.0.0.2
+127.0.0.3 folder=$work/hosts/127.0.0.3
+
+[inventory_clients:vars]
+ansible_port=$port
+ansible_user=root
+ansible_ssh_private_key_file=$work/client_key
+ansible_python_interpreter=/usr/bin/python3
+settings_file={{ folder }}/my.ini
+change_list_file={{ folder }}/werte.ini
+zeilomat_executable=$program
+EOF
+touch "$work/ansible.cfg"
+export ANSIBLE_CONFIG=$work/ansible.cfg ANSIBLE_LIBRARY=$source/ansible/library
+export ANSIBLE_LOCAL_TEMP=$work/local-tmp ANSIBLE_REMOTE_TEMP=$work/remote-tmp
+export ANSIBLE_CALLBACK_PLUGINS=$source/tests/ansible/callback_plugins
+export ANSIBLE_CALLBACKS_ENABLED=record ANSIBLE_PIPELINING=true ANSIBLE_NOCOLOR=1
+export ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_GATHERING=explicit
+# Each host's SSH connection serves the following tasks and playbooks too;
+# cleanup ends it.
+ssh_options=(-F /dev/null -o BatchMode=yes -o IdentitiesOnly=yes
+  -o StrictHostKeyChecking=yes -o "UserKnownHostsFile=$work/known_hosts"
+  -o ControlMaster=auto -o ControlPersist=60 -o "ControlPath=$work/%C")
+export ANSIBLE_SSH_ARGS="${ssh_options[*]}"
+# Runs one playbook, shows its output, records its results in
+# $work/$1.json and its exit code in $status.
+playbook() {
+  local name=$1; shift
+  status=0
+  RECORD_FILE=$work/$name.json \
+    ansible-playbook -i "$work/inventory.ini" "$@" || status=$?
+  echo "($name: ${SECONDS}s since the start)"
+}
+# Compares the report of one task with the expected lines on standard input.
+expect_results() {
+  local name=$1 task=$2
+  python3 "$source/tests/ansible/results.py" "$work/$name.json" "$task" \
+    "$work" > "$work/$name.results"
+  diff -u - "$work/$name.results" || fail "$name: results of '$task'"
+}
+crlf() { printf '%s\r\n' "$@"; }
+expect_file() {  # FILE DESCRIPTION, expected bytes on standard input
+  cmp - "$1" || fail "$2"
+}
+
+h2=$work/hosts/127.0.0.2 h3=$work/hosts/127.0.0.3
+crlf '# Inventory client: settings for one workstation' \
+     '# Lines starting with "#" are comments.' '' '[General]' 'Language=de' \
+     'Theme = classic   # light, dark or classic' '' '[Net]' 'Retries=3' \
+     'UseTls=1' 'Host=inventory.example.org' '# Port=8080' 'Port=8443' \
+     'Timeout=30' '' '[Log]' '# Level=info' 'Level=debug' \
+     'File=/var/log/inventory/client.log' > "$work/rolled_out.ini"
+sed 's/^Level=debug\r$/# Level=debug\r\nLevel=warn\r/' \
+  "$work/rolled_out.ini" > "$work/new_level.ini"
+
+echo "== 0. ansible-doc reads the module's documentation"
+ansible-doc --json -M "$source/ansible/library" zeilomat > "$work/doc.json" \
+  2> "$work/doc.stderr" || fail "ansible-doc: $(cat "$work/doc.stderr")"
+[ ! -s "$work/doc.stderr" ] || fail "ansible-doc warns: $(cat "$work/doc.stderr")"
+python3 - "$work/doc.json" > "$work/doc.summary" <<'EOF'
+import json, sys
+doc = json.load(open(sys.argv[1]))['zeilomat']
+print('options:', ' '.join(sorted(doc['doc']['options'])))
+print('changes:', ' '.join(sorted(doc['doc']['options']['changes']['suboptions'])))
+print('returns:', ' '.join(sorted(doc['return'])))
+print('examples:', doc['examples'].count('zeilomat:'))
+EOF
+diff -u - "$work/doc.summary" <<'EOF' || fail "ansible-doc summary"
+options: change_list changes executable path
+changes: anchor key value
+returns: backup_file log rc
+examples: 3
+EOF
+
+echo "== 1. the example playbook rolls the change list out"
+playbook first "$source/examples/ansible/playbook.yml"
+[ "$status" = 0 ] || fail "first run: exit code $status"
+expect_results first 'Apply the change list to the settings' <<EOF
+127.0.0.2 changed=True failed=False rc=0 backup=$h2/my_$today.ini
+127.0.0.2 log: Zeilen in my.ini = 15 | Zeilen in werte.ini = 6 |  | M: Port=8443 | A: UseTls=1 | A: Retries=3 | M: Level=debug | -- Ende --
+127.0.0.3 changed=True failed=False rc=0 backup=$h3/my_$today.ini
+127.0.0.3 log: Zeilen in my.ini = 15 | Zeilen in werte.ini = 6 |  | M: Port=8443 | A: UseTls=1 | A: Retries=3 | M: Level=debug | -- Ende --
+EOF
+for host in 127.0.0.2 127.0.0.3; do
+  expect_file "$work/hosts/$host/my.ini" "first run: $host target" \
+    < "$work/rolled_out.ini"
+  expect_file "$work/hosts/$host/my_$today.ini" "first run: $host backup" \
+    < "$source/examples/my.ini"
+done
+
+echo "== 2. the same again changes nothing"
+playbook second "$source/examples/ansible/playbook.yml"
+[ "$status" = 0 ] || fail "second run: exit code $status"
+expect_results second 'Apply the change list to the settings' <<EOF
+127.0.0.2 changed=False failed=False rc=0 backup=None
+127.0.0.2 log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 6 |  | -- Ende --
+127.0.0.3 changed=False failed=False rc=0 backup=None
+127.0.0.3 log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 6 |  | -- Ende --
+EOF
+grep -q '"changed": true' "$work/second.json" && fail "second run changed a task"
+
+echo "== 3. --check --diff shows a new change and writes nothing"
+ls -R "$work/hosts" > "$work/files.before"
+playbook check "$source/tests/ansible/new_change.yml" --check --diff
+[ "$status" = 0 ] || fail "check run: exit code $status"
+expect_results check 'Apply the new change' <<EOF
+127.0.0.2 changed=True failed=False rc=0 backup=None
+127.0.0.2 log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
+127.0.0.3 changed=True failed=False rc=0 backup=None
+127.0.0.3 log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
+EOF
+for host in 127.0.0.2 127.0.0.3; do
+  expect_file "$work/$host.before" "check run: $host diff before" \
+    < "$work/rolled_out.ini"
+  expect_file "$work/$host.after" "check run: $host diff after" \
+    < "$work/new_level.ini"
+  expect_file "$work/hosts/$host/my.ini" "check run: $host target" \
+    < "$work/rolled_out.ini"
+done
+ls -R "$work/hosts" | diff -u "$work/files.before" - || fail "check run made files"
+
+echo "== 4. a target that cannot be written fails its host alone"
+chattr +i "$h3/my.ini"
+playbook locked "$source/tests/ansible/new_change.yml"
+[ "$status" = 2 ] || fail "locked run: exit code $status, not 2 (a host failed)"
+# The task's message is the program's own, whatever its words.
+printf '[Log]\tLevel\twarn\n' > "$work/new_level.txt"
+message=$(env -u DISPLAY "$program" "$h3/my.ini" "$work/new_level.txt" \
+  2>&1 > /dev/null) && fail "the program wrote an immutable file"
+expect_results locked 'Apply the new change' <<EOF
+127.0.0.2 changed=True failed=False rc=0 backup=None
+127.0.0.2 log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
+127.0.0.3 changed=False failed=True rc=1 backup=None
+127.0.0.3 log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn
+127.0.0.3 msg: $message
+EOF
+chattr -i "$h3/my.ini"
+expect_file "$h2/my.ini" "locked run: 127.0.0.2 target" < "$work/new_level.ini"
+expect_file "$h3/my.ini" "locked run: 127.0.0.3 target" < "$work/rolled_out.ini"
+
+echo "== 5. a change a change list cannot hold fails before anything runs"
+ls -R "$work/hosts" > "$work/files.before"
+playbook bad "$source/tests/ansible/bad_changes.yml"
+[ "$status" = 2 ] || fail "bad run: exit code $status, not 2"
+for host in 127.0.0.2 127.0.0.3; do
+  cat <<EOF
+$host changed=False failed=True rc=None backup=None
+$host msg: changes that a change list cannot express: item 2 (anchor '', key 'Port', value '1'): the anchor is empty
+$host msg: item 3 (anchor '[Net]', key '', value '1'): the key is empty
+$host msg: item 4 (anchor '[Net]', key 'Port', value 'a\tb'): the value holds '\t'
+$host msg: item 5 (anchor '[Net]', key 'Po\rrt', value '1'): the key holds '\r'
+$host msg: item 6 (anchor '[N\net]', key 'Port', value '1'): the anchor holds '\n'
+$host msg: item 7 (anchor ' [Net]', key 'Port', value '1'): the anchor starts with ' '
+$host msg: item 8 (anchor '[Net]', key 'Port', value '1 '): the value ends with ' '
+$host msg: item 9 (anchor '[Net]', key 'Port ', value ''): the key ends with ' '
+$host msg: item 10 (anchor '[Net]', key 'Port', value 'x\x00'): the value holds '\x00'
+EOF
+done | expect_results bad 'Apply bad changes'
+expect_file "$h2/my.ini" "bad run: 127.0.0.2 target" < "$work/new_level.ini"
+expect_file "$h3/my.ini" "bad run: 127.0.0.3 target" < "$work/rolled_out.ini"
+ls -R "$work/hosts" | diff -u "$work/files.before" - || fail "bad run made files"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all scenarios passed"
