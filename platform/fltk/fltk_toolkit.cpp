@@ -11,6 +11,8 @@
 
 #include "platform/fltk/error_box.h"
 #include "platform/fltk/fltk_form.h"
+#include "platform/fltk/frame_hints.h"
+#include "platform/fltk/key_repeat.h"
 #include "platform/fltk/look.h"
 
 namespace platform {
@@ -48,6 +50,7 @@ void SetUpFltk(Display* display) {
   static Fl_Pixmap picture(zeilomat_xpm);
   static Fl_RGB_Image icon(&picture, FL_BACKGROUND_COLOR);
   Fl_Window::default_icon(&icon);
+  WatchKeyRepeats();
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ void FltkToolkit::Run(TApplication& application, FormPeer& form,
   quit_ = false;
   // show() maps the window but handles no event and draws nothing: the
   // activation runs before both.
-  window.show();
+  ShowWithFixedFrame(window, FramePlacement::kOuterCorner);
   static_cast<FltkForm&>(form).FocusFirst();
   application.Dispatch(activate);
   while (!quit_ && window.shown() && !display_lost) Fl::wait();
@@ -86,7 +89,7 @@ void FltkToolkit::Run(TApplication& application, FormPeer& form,
 void FltkToolkit::ShowError(const std::string& caption,
                             const std::string& text) {
   ErrorBox box(caption, text);
-  box.show();
+  ShowWithFixedFrame(box, FramePlacement::kClientArea);
   box.ok().take_focus();
   while (box.shown() && !display_lost) Fl::wait();
 }

@@ -119,6 +119,13 @@ LogBox::Position LogBox::top() const {
   return top_;
 }
 
+LogBox::Position LogBox::LowestTop() const {
+  Position row = RowStart(End());
+  for (int n = 1; n < VisibleRows() && PreviousRow(row); ++n) {
+  }
+  return row;
+}
+
 void LogBox::FollowCaret() const {
   Position caret_row = RowStart(caret_);
   Position row = top();
@@ -260,6 +267,8 @@ LogBox::Position LogBox::Right(Position p) const {
 }
 
 int LogBox::HandleKey() {
+  // Alt with a key is a command for the window, never text or an edit.
+  if (Fl::event_state(FL_ALT)) return 0;
   int key = Fl::event_key();
   bool shift = Fl::event_state(FL_SHIFT) != 0;
   bool ctrl = Fl::event_state(FL_CTRL) != 0;
@@ -376,7 +385,9 @@ int LogBox::handle(int event) {
       Position row = top();
       for (int n = 3 * Fl::event_dy(); n < 0 && PreviousRow(row); ++n) {
       }
-      for (int n = 3 * Fl::event_dy(); n > 0 && NextRow(row); --n) {
+      Position lowest = LowestTop();
+      for (int n = 3 * Fl::event_dy(); n > 0 && row < lowest && NextRow(row);
+           --n) {
       }
       top_ = row;
       Changed();

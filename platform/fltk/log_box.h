@@ -85,6 +85,9 @@ class LogBox : public Fl_Widget {
   int HandleKey();
   void Changed();
   void FollowCaret() const;
+  // The top row that shows the last row at the bottom of the box, as far
+  // as scrolling goes (the first row when all rows fit).
+  Position LowestTop() const;
 
   // Every line but the last is followed by "\n"; an empty last line is the
   // one after a final line break.
