@@ -88,10 +88,21 @@ void FltkToolkit::Run(TApplication& application, FormPeer& form,
 
 void FltkToolkit::ShowError(const std::string& caption,
                             const std::string& text) {
-  ErrorBox box(caption, text);
-  ShowWithFixedFrame(box, FramePlacement::kClientArea);
-  box.ok().take_focus();
-  while (box.shown() && !display_lost) Fl::wait();
+  Fl_Widget_Tracker had_focus(Fl::focus());
+  {
+    ErrorBox box(caption, text);
+    ShowWithFixedFrame(box, FramePlacement::kClientArea);
+    box.ok().take_focus();
+    while (box.shown() && !display_lost) Fl::wait();
+  }
+  // The box takes the focus away with it. The control that had the focus
+  // gets it back and is drawn with it, even where FLTK has already moved
+  // it back without drawing.
+  Fl_Widget* control = had_focus.widget();
+  if (control != nullptr && control->visible_r() && !display_lost) {
+    control->take_focus();
+    control->redraw();
+  }
 }
 
 void FltkToolkit::Dispatch(const std::function<void()>& handler) {

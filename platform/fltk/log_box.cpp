@@ -149,12 +149,15 @@ size_t LogBox::OffsetAtX(Position row_start, int x) const {
   size_t end = RowEnd(row_start);
   bool last_row = end == text.size();
   fl_font(kFace, kFaceSize);
+  std::string_view row = text.substr(row_start.offset, end - row_start.offset);
   double left = 0;
-  for (size_t i = row_start.offset; i < end;) {
-    size_t length = CharacterLength(text, i);
-    double w = fl_width(text.data() + i, static_cast<int>(length));
-    if (x < left + w / 2) return i;
-    left += w;
+  for (size_t i = 0; i < row.size();) {
+    size_t length = CharacterLength(row, i);
+    double right = row[i] == '\t'
+                       ? RowWidth(row.substr(0, i + 1))
+                       : left + fl_width(row.data() + i, static_cast<int>(length));
+    if (x < (left + right) / 2) return row_start.offset + i;
+    left = right;
     i += length;
   }
   // The end of a wrapped row is the start of the next one: stay before it.
@@ -172,7 +175,7 @@ LogBox::Position LogBox::PositionAt(int x, int y) const {
 int LogBox::CaretX() const {
   Position row = RowStart(caret_);
   fl_font(kFace, kFaceSize);
-  return platform::TextWidth(
+  return RowWidth(
       Line(caret_.line).substr(row.offset, caret_.offset - row.offset));
 }
 
@@ -427,29 +430,26 @@ void LogBox::draw() {
       size_t end = k + 1 < rows.size() ? rows[k + 1] : text.size();
       std::string_view row = text.substr(begin, end - begin);
       fl_color(kWindowText);
-      fl_draw(row.data(), static_cast<int>(row.size()), TextLeft(),
-              row_top + baseline);
+      DrawRow(row, 0, row.size(), TextLeft(), row_top + baseline);
       Position row_begin{line, begin}, row_end{line, end};
       bool break_selected =
           k + 1 == rows.size() && from <= row_end && to.line > line;
       if ((from < row_end && to > row_begin) || break_selected) {
         size_t a = std::max(from, row_begin).offset;
         size_t b = std::min(to, row_end).offset;
-        int left = TextLeft() + platform::TextWidth(row.substr(0, a - begin));
-        int width = platform::TextWidth(row.substr(a - begin, b - a));
+        int left = TextLeft() + RowWidth(row.substr(0, a - begin));
+        int width = TextLeft() + RowWidth(row.substr(0, b - begin)) - left;
         // A selected line break shows as a little room after the text.
         if (break_selected) width += 4;
         fl_color(selection_color());
         fl_rectf(left, row_top, width, row_height);
         fl_color(FL_WHITE);
-        fl_draw(text.data() + a, static_cast<int>(b - a), left,
-                row_top + baseline);
+        DrawRow(row, a - begin, b - begin, TextLeft(), row_top + baseline);
       }
       bool caret_here = caret_.line == line && caret_.offset >= begin &&
                         (caret_.offset < end || k + 1 == rows.size());
       if (focused && caret_here) {
-        int x = TextLeft() +
-                platform::TextWidth(row.substr(0, caret_.offset - begin));
+        int x = TextLeft() + RowWidth(row.substr(0, caret_.offset - begin));
         fl_color(kWindowText);
         fl_yxline(x, row_top, row_top + row_height - 1);
       }
