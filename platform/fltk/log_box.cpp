@@ -153,9 +153,9 @@ size_t LogBox::OffsetAtX(Position row_start, int x) const {
   double left = 0;
   for (size_t i = 0; i < row.size();) {
     size_t length = CharacterLength(row, i);
-    double right = row[i] == '\t'
-                       ? RowWidth(row.substr(0, i + 1))
-                       : left + fl_width(row.data() + i, static_cast<int>(length));
+    double right = row[i] == '\t' ? RowWidth(row.substr(0, i + 1))
+                                  : left + fl_width(row.data() + i,
+                                                    static_cast<int>(length));
     if (x < (left + right) / 2) return row_start.offset + i;
     left = right;
     i += length;

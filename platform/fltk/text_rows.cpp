@@ -70,7 +70,8 @@ void DrawRow(std::string_view row, size_t from, size_t to, int left,
   LayOutRow(row, [&](size_t begin, size_t end, double x) {
     size_t a = std::max(begin, from), b = std::min(end, to);
     if (a >= b) return;
-    if (a > begin) x += fl_width(row.data() + begin, static_cast<int>(a - begin));
+    if (a > begin)
+      x += fl_width(row.data() + begin, static_cast<int>(a - begin));
     fl_draw(row.data() + a, static_cast<int>(b - a),
             left + static_cast<int>(x + 0.5), baseline);
   });

@@ -24,8 +24,7 @@ int CloseWindows(Display* display, Window window, const char* name) {
       XEvent event{};
       event.xclient.type = ClientMessage;
       event.xclient.window = window;
-      event.xclient.message_type =
-          XInternAtom(display, "WM_PROTOCOLS", False);
+      event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
       event.xclient.format = 32;
       event.xclient.data.l[0] =
           static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));

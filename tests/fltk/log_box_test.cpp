@@ -216,8 +216,8 @@ TEST_F(LogBoxTest, TabsAdvanceToTheNextStopOfEightAverageCharacters) {
   }
   ClickAt(*window_, after_a + 2, kTextTop + 2);
   PressKey(*window_, FL_End, "", FL_SHIFT);
-  std::string selected =
-      testing_support::Pixels(*window_, kTextLeft + stop - 2, kTextTop + 1, 1, 1);
+  std::string selected = testing_support::Pixels(*window_, kTextLeft + stop - 2,
+                                                 kTextTop + 1, 1, 1);
   EXPECT_EQ(std::string("\x00\x00\x80", 3), selected);
 
   // Rows break after a TAB, as late as the width allows.

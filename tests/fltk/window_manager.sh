@@ -76,8 +76,8 @@ stop() {
 echo "frame"
 start
 # _NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom
-read -r left _ top _ < <(xprop -id "$window" _NET_FRAME_EXTENTS |
-                         sed 's/.*= //; s/,//g')
+read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+                                  sed 's/.*= //; s/,//g')
 [ -n "$top" ] || fail "openbox gave the window no frame"
 x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
 y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
@@ -95,7 +95,8 @@ case "$actions" in
   *) fail "openbox does not offer minimise and close: $actions" ;;
 esac
 xdotool mousemove 0 0 sleep 0.5
-import -window root -crop "$((417 + left + 2 * 10))x$((305 + top + 20))+$((193 - 10))+$((108 - 10))" \
+import -window root \
+  -crop "$((417 + left + right))x$((305 + top + bottom))+193+108" \
   "$PWD/window_manager_window.png" || fail "no picture of the window"
 stop
 
@@ -103,7 +104,11 @@ echo "held key"
 # A file size limit makes writing the target fail: every run ends with
 # the error box.
 start prlimit --fsize=0
-[ "$(xdotool getwindowfocus)" = "$window" ] || fail "Start's window has no focus"
+for _ in $(seq 100); do
+  [ "$(xdotool getwindowfocus)" = "$window" ] && break
+  sleep 0.05
+done
+[ "$(xdotool getwindowfocus)" = "$window" ] || fail "the window has no focus"
 # Pressed through the server, since the window has the focus.
 xdotool keydown --window "$window" Return
 for _ in $(seq 100); do
