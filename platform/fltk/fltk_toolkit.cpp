@@ -11,6 +11,8 @@
 
 #include "platform/fltk/error_box.h"
 #include "platform/fltk/fltk_form.h"
+#include "platform/fltk/frame_hints.h"
+#include "platform/fltk/key_repeat.h"
 #include "platform/fltk/look.h"
 
 namespace platform {
@@ -48,6 +50,7 @@ void SetUpFltk(Display* display) {
   static Fl_Pixmap picture(zeilomat_xpm);
   static Fl_RGB_Image icon(&picture, FL_BACKGROUND_COLOR);
   Fl_Window::default_icon(&icon);
+  WatchKeyRepeats();
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ void FltkToolkit::Run(TApplication& application, FormPeer& form,
   quit_ = false;
   // show() maps the window but handles no event and draws nothing: the
   // activation runs before both.
-  window.show();
+  ShowWithFixedFrame(window, FramePlacement::kOuterCorner);
   static_cast<FltkForm&>(form).FocusFirst();
   application.Dispatch(activate);
   while (!quit_ && window.shown() && !display_lost) Fl::wait();
@@ -85,10 +88,21 @@ void FltkToolkit::Run(TApplication& application, FormPeer& form,
 
 void FltkToolkit::ShowError(const std::string& caption,
                             const std::string& text) {
-  ErrorBox box(caption, text);
-  box.show();
-  box.ok().take_focus();
-  while (box.shown() && !display_lost) Fl::wait();
+  Fl_Widget_Tracker had_focus(Fl::focus());
+  {
+    ErrorBox box(caption, text);
+    ShowWithFixedFrame(box, FramePlacement::kClientArea);
+    box.ok().take_focus();
+    while (box.shown() && !display_lost) Fl::wait();
+  }
+  // The box takes the focus away with it. The control that had the focus
+  // gets it back and is drawn with it, even where FLTK has already moved
+  // it back without drawing.
+  Fl_Widget* control = had_focus.widget();
+  if (control != nullptr && control->visible_r() && !display_lost) {
+    control->take_focus();
+    control->redraw();
+  }
 }
 
 void FltkToolkit::Dispatch(const std::function<void()>& handler) {

@@ -119,6 +119,13 @@ LogBox::Position LogBox::top() const {
   return top_;
 }
 
+LogBox::Position LogBox::LowestTop() const {
+  Position row = RowStart(End());
+  for (int n = 1; n < VisibleRows() && PreviousRow(row); ++n) {
+  }
+  return row;
+}
+
 void LogBox::FollowCaret() const {
   Position caret_row = RowStart(caret_);
   Position row = top();
@@ -142,12 +149,15 @@ size_t LogBox::OffsetAtX(Position row_start, int x) const {
   size_t end = RowEnd(row_start);
   bool last_row = end == text.size();
   fl_font(kFace, kFaceSize);
+  std::string_view row = text.substr(row_start.offset, end - row_start.offset);
   double left = 0;
-  for (size_t i = row_start.offset; i < end;) {
-    size_t length = CharacterLength(text, i);
-    double w = fl_width(text.data() + i, static_cast<int>(length));
-    if (x < left + w / 2) return i;
-    left += w;
+  for (size_t i = 0; i < row.size();) {
+    size_t length = CharacterLength(row, i);
+    double right = row[i] == '\t' ? RowWidth(row.substr(0, i + 1))
+                                  : left + fl_width(row.data() + i,
+                                                    static_cast<int>(length));
+    if (x < (left + right) / 2) return row_start.offset + i;
+    left = right;
     i += length;
   }
   // The end of a wrapped row is the start of the next one: stay before it.
@@ -165,7 +175,7 @@ LogBox::Position LogBox::PositionAt(int x, int y) const {
 int LogBox::CaretX() const {
   Position row = RowStart(caret_);
   fl_font(kFace, kFaceSize);
-  return platform::TextWidth(
+  return RowWidth(
       Line(caret_.line).substr(row.offset, caret_.offset - row.offset));
 }
 
@@ -260,6 +270,8 @@ LogBox::Position LogBox::Right(Position p) const {
 }
 
 int LogBox::HandleKey() {
+  // Alt with a key is a command for the window, never text or an edit.
+  if (Fl::event_state(FL_ALT)) return 0;
   int key = Fl::event_key();
   bool shift = Fl::event_state(FL_SHIFT) != 0;
   bool ctrl = Fl::event_state(FL_CTRL) != 0;
@@ -376,7 +388,9 @@ int LogBox::handle(int event) {
       Position row = top();
       for (int n = 3 * Fl::event_dy(); n < 0 && PreviousRow(row); ++n) {
       }
-      for (int n = 3 * Fl::event_dy(); n > 0 && NextRow(row); --n) {
+      Position lowest = LowestTop();
+      for (int n = 3 * Fl::event_dy(); n > 0 && row < lowest && NextRow(row);
+           --n) {
       }
       top_ = row;
       Changed();
@@ -416,29 +430,26 @@ void LogBox::draw() {
       size_t end = k + 1 < rows.size() ? rows[k + 1] : text.size();
       std::string_view row = text.substr(begin, end - begin);
       fl_color(kWindowText);
-      fl_draw(row.data(), static_cast<int>(row.size()), TextLeft(),
-              row_top + baseline);
+      DrawRow(row, 0, row.size(), TextLeft(), row_top + baseline);
       Position row_begin{line, begin}, row_end{line, end};
       bool break_selected =
           k + 1 == rows.size() && from <= row_end && to.line > line;
       if ((from < row_end && to > row_begin) || break_selected) {
         size_t a = std::max(from, row_begin).offset;
         size_t b = std::min(to, row_end).offset;
-        int left = TextLeft() + platform::TextWidth(row.substr(0, a - begin));
-        int width = platform::TextWidth(row.substr(a - begin, b - a));
+        int left = TextLeft() + RowWidth(row.substr(0, a - begin));
+        int width = TextLeft() + RowWidth(row.substr(0, b - begin)) - left;
         // A selected line break shows as a little room after the text.
         if (break_selected) width += 4;
         fl_color(selection_color());
         fl_rectf(left, row_top, width, row_height);
         fl_color(FL_WHITE);
-        fl_draw(text.data() + a, static_cast<int>(b - a), left,
-                row_top + baseline);
+        DrawRow(row, a - begin, b - begin, TextLeft(), row_top + baseline);
       }
       bool caret_here = caret_.line == line && caret_.offset >= begin &&
                         (caret_.offset < end || k + 1 == rows.size());
       if (focused && caret_here) {
-        int x = TextLeft() +
-                platform::TextWidth(row.substr(0, caret_.offset - begin));
+        int x = TextLeft() + RowWidth(row.substr(0, caret_.offset - begin));
         fl_color(kWindowText);
         fl_yxline(x, row_top, row_top + row_height - 1);
       }

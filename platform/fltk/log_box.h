@@ -1,6 +1,8 @@
 // LogBox: the window's log box, an editable multi-line text box drawn with
-// FLTK. White, sunken, word wrap, no scroll bars: the view follows the
-// caret. Lines appended by the program go below the last line, each on a
+// FLTK. White, sunken, word wrap, TABs to tab stops, no scroll bars: the
+// view follows the caret, and the wheel scrolls no further down than the
+// keys do (the last row at the bottom). Keys with Alt are left to the
+// window. Lines appended by the program go below the last line, each on a
 // line of its own, and leave the caret at the end; the user may type, move
 // the caret, select, cut, copy and paste. A double-click calls
 // `on_double_click` instead of selecting.
@@ -85,6 +87,9 @@ class LogBox : public Fl_Widget {
   int HandleKey();
   void Changed();
   void FollowCaret() const;
+  // The top row that shows the last row at the bottom of the box, as far
+  // as scrolling goes (the first row when all rows fit).
+  Position LowestTop() const;
 
   // Every line but the last is followed by "\n"; an empty last line is the
   // one after a final line break.

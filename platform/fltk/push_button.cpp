@@ -2,6 +2,7 @@
 
 #include <FL/Fl.H>
 
+#include "platform/fltk/key_repeat.h"
 #include "platform/fltk/look.h"
 
 namespace platform {
@@ -18,7 +19,9 @@ int PushButton::handle(int event) {
       !Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META)) {
     int key = Fl::event_key();
     if (key == FL_Enter || key == FL_KP_Enter || key == ' ') {
-      do_callback();
+      // A held key clicks once: its repeats would click again and again,
+      // one run after the other, as long as the server holds it.
+      if (!KeyPressRepeats()) do_callback();
       return 1;
     }
   }

@@ -1,5 +1,6 @@
 // PushButton: a button that also clicks on Enter or Space while it has the
-// focus, as dialog buttons do.
+// focus, as dialog buttons do: once per press, however long the key is
+// held.
 
 #ifndef PLATFORM_FLTK_PUSH_BUTTON_H_
 #define PLATFORM_FLTK_PUSH_BUTTON_H_

@@ -1,8 +1,10 @@
 // Text rows: word wrap for one line of display text (UTF-8) in the current
-// FLTK font. A row breaks after the last blank that still fits; a word
-// wider than the row is broken between characters; blanks at the end of a
-// row may run past its edge, as they do in edit boxes. Only the lines that
-// are drawn are ever wrapped, so the cost follows the window, not the text.
+// FLTK font. A row breaks after the last blank or TAB that still fits; a
+// word wider than the row is broken between characters; blanks at the end
+// of a row may run past its edge, as they do in edit boxes. A TAB advances
+// to the next tab stop of its row, one every eight average character
+// widths of the font. Only the lines that are drawn are ever wrapped, so
+// the cost follows the window, not the text.
 
 #ifndef PLATFORM_FLTK_TEXT_ROWS_H_
 #define PLATFORM_FLTK_TEXT_ROWS_H_
@@ -24,8 +26,20 @@ size_t CharacterLength(std::string_view line, size_t at);
 // The offset of the character start before `at` (0 stays 0).
 size_t PreviousCharacter(std::string_view line, size_t at);
 
-// Width in pixels of `text` in the current font.
+// Width in pixels of `text` in the current font, TABs not expanded.
 int TextWidth(std::string_view text);
+
+// The distance between tab stops in the current font.
+int TabStopWidth();
+
+// Width in pixels of `row`, laid out from the start of a row: TABs reach
+// to the next tab stop.
+int RowWidth(std::string_view row);
+
+// Draws the bytes [from, to) of `row` where they lie when the whole row
+// is laid out from `left`; TABs draw nothing.
+void DrawRow(std::string_view row, size_t from, size_t to, int left,
+             int baseline);
 
 }  // namespace platform
 

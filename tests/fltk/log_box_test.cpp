@@ -13,11 +13,35 @@
 #include "platform/fltk/fltk_toolkit.h"
 #include "platform/fltk/text_rows.h"
 #include "tests/fltk/user_input.h"
+#include "tests/fltk/x_window.h"
 
 namespace platform {
 namespace {
 
+using testing_support::ClickAt;
 using testing_support::PressKey;
+using testing_support::TurnWheel;
+
+// Where the text of the box below starts, in the window.
+constexpr int kTextLeft = 8 + 4;
+constexpr int kTextTop = 56 + 3;
+
+// The first column at or after `from` (window x) in which a row of the
+// box (0 for the first) has a pixel darker than mid grey, or -1.
+int FirstDarkColumn(Fl_Window& window, int row, int from) {
+  fl_font(FL_HELVETICA, 11);
+  int height = fl_height();
+  int width = 401 - 4 - from + 8;
+  std::string pixels = testing_support::Pixels(
+      window, from, kTextTop + row * height, width, height);
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(
+          pixels.data() + 3 * (y * width + x));
+      if (p[0] < 128 && p[1] < 128 && p[2] < 128) return from + x;
+    }
+  return -1;
+}
 
 class LogBoxTest : public ::testing::Test {
  protected:
@@ -157,6 +181,104 @@ TEST_F(LogBoxTest, LongLinesWrapAtBlanksWithinTheBox) {
   EXPECT_EQ((LogBox::Position{0, rows.back()}), log_->caret());
   for (size_t k = 1; k < rows.size(); ++k) PressKey(*window_, FL_Up);
   EXPECT_EQ((LogBox::Position{0, 0}), log_->caret());
+}
+
+TEST_F(LogBoxTest, TabsAdvanceToTheNextStopOfEightAverageCharacters) {
+  fl_font(FL_HELVETICA, 11);
+  const int stop =
+      8 * static_cast<int>(
+              fl_width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") /
+                  52 +
+              0.5);
+  ASSERT_EQ(stop, TabStopWidth());
+  log_->AppendLine("a\tb");
+  log_->AppendLine("b");
+  log_->AppendLine("\t\tb");
+  const int after_a = kTextLeft + TextWidth("a") + 1;
+  const int b_alone = FirstDarkColumn(*window_, 1, kTextLeft);
+  ASSERT_GE(b_alone, kTextLeft);
+  // The TAB is white space up to the stop, and "b" begins at the stop.
+  EXPECT_EQ(b_alone + stop, FirstDarkColumn(*window_, 0, after_a));
+  EXPECT_EQ(b_alone + 2 * stop, FirstDarkColumn(*window_, 2, kTextLeft));
+
+  // A click on the left half of the TAB's room puts the caret before it,
+  // on the right half after it; a selection covers its whole room.
+  struct Click {
+    int x;
+    size_t offset;
+  };
+  const Click kClicks[] = {{after_a + 2, 1},
+                           {kTextLeft + stop - 2, 2},
+                           {kTextLeft + stop + TextWidth("b") - 1, 3}};
+  for (const Click& c : kClicks) {
+    ClickAt(*window_, c.x, kTextTop + 2);
+    EXPECT_EQ((LogBox::Position{0, c.offset}), log_->caret()) << c.x;
+  }
+  ClickAt(*window_, after_a + 2, kTextTop + 2);
+  PressKey(*window_, FL_End, "", FL_SHIFT);
+  std::string selected = testing_support::Pixels(*window_, kTextLeft + stop - 2,
+                                                 kTextTop + 1, 1, 1);
+  EXPECT_EQ(std::string("\x00\x00\x80", 3), selected);
+
+  // Rows break after a TAB, as late as the width allows.
+  std::string line;
+  for (int i = 0; i < 40; ++i) line += "x\t";
+  const int width = 401 - 8;
+  std::vector<size_t> rows = WrapRows(line, width);
+  ASSERT_GT(rows.size(), 2u);
+  for (size_t k = 0; k + 1 < rows.size(); ++k) {
+    std::string row = line.substr(rows[k], rows[k + 1] - rows[k]);
+    EXPECT_EQ('\t', row.back()) << k;
+    EXPECT_LE(RowWidth(row.substr(0, row.size() - 1)), width) << k;
+    EXPECT_GT(RowWidth(row + "x"), width) << k;
+  }
+}
+
+TEST_F(LogBoxTest, KeysWithAltTypeAndEditNothing) {
+  struct Case {
+    const char* label;
+    int key;
+    const char* text;
+    int state;
+    const char* log;
+  };
+  const Case kCases[] = {
+      {"Alt+letter", 'a', "a", FL_ALT, "xy\nz\n"},
+      {"Alt+Shift+letter", 'a', "A", FL_ALT | FL_SHIFT, "xy\nz\n"},
+      {"Alt+Enter", FL_Enter, "\r", FL_ALT, "xy\nz\n"},
+      {"Alt+BackSpace", FL_BackSpace, "\b", FL_ALT, "xy\nz\n"},
+      {"Ctrl+letter", 'b', "\x02", FL_CTRL, "xy\nz\n"},
+      {"letter", 'a', "a", 0, "xy\nza\n"},
+      {"BackSpace", FL_BackSpace, "\b", 0, "xy\n"},
+  };
+  for (const Case& c : kCases) {
+    log_->ClearText();
+    log_->AppendLine("xy");
+    PressKey(*window_, 'z', "z");
+    PressKey(*window_, c.key, c.text, c.state);
+    EXPECT_EQ(c.log, log_->Text()) << c.label;
+  }
+}
+
+TEST_F(LogBoxTest, TheWheelStopsWhereTheKeysStop) {
+  struct Case {
+    const char* label;
+    int lines;
+  };
+  const Case kCases[] = {{"more rows than fit", 200}, {"fewer", 3}};
+  for (const Case& c : kCases) {
+    log_->ClearText();
+    for (int i = 0; i < c.lines; ++i)
+      log_->AppendLine("Zeile " + std::to_string(i));
+    PressKey(*window_, FL_End, "", FL_CTRL);
+    LogBox::Position by_keys = log_->top();
+    PressKey(*window_, FL_Home, "", FL_CTRL);
+    ASSERT_EQ((LogBox::Position{0, 0}), log_->top()) << c.label;
+    for (int i = 0; i < c.lines; ++i) TurnWheel(*window_, 200, 150, 1);
+    EXPECT_EQ(by_keys, log_->top()) << c.label;
+    for (int i = 0; i < c.lines; ++i) TurnWheel(*window_, 200, 150, -1);
+    EXPECT_EQ((LogBox::Position{0, 0}), log_->top()) << c.label;
+  }
 }
 
 }  // namespace

@@ -16,12 +16,11 @@
 
 namespace testing_support {
 
-// A click of the left button in the middle of `widget`; `clicks` 1 makes
-// it the second click of a double-click.
-inline void ClickOn(Fl_Window& window, const Fl_Widget& widget,
-                    int clicks = 0) {
-  Fl::e_x = widget.x() + widget.w() / 2;
-  Fl::e_y = widget.y() + widget.h() / 2;
+// A click of the left button at x, y in the window; `clicks` 1 makes it
+// the second click of a double-click.
+inline void ClickAt(Fl_Window& window, int x, int y, int clicks = 0) {
+  Fl::e_x = x;
+  Fl::e_y = y;
   Fl::e_x_root = window.x() + Fl::e_x;
   Fl::e_y_root = window.y() + Fl::e_y;
   Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
@@ -33,14 +32,38 @@ inline void ClickOn(Fl_Window& window, const Fl_Widget& widget,
   Fl::handle(FL_RELEASE, &window);
 }
 
+// A click in the middle of `widget`.
+inline void ClickOn(Fl_Window& window, const Fl_Widget& widget,
+                    int clicks = 0) {
+  ClickAt(window, widget.x() + widget.w() / 2, widget.y() + widget.h() / 2,
+          clicks);
+}
+
+// The wheel turned by `notches` (positive: towards the user, which
+// scrolls down) with the pointer at x, y in the window.
+inline void TurnWheel(Fl_Window& window, int x, int y, int notches) {
+  Fl::e_x = x;
+  Fl::e_y = y;
+  Fl::e_x_root = window.x() + x;
+  Fl::e_y_root = window.y() + y;
+  Fl::e_dx = 0;
+  Fl::e_dy = notches;
+  Fl::e_state = 0;
+  Fl::handle(FL_MOUSEWHEEL, &window);
+}
+
 // A key press; `text` is what the key types ("" for none), `state` the
 // modifier keys held (FL_SHIFT, FL_CTRL).
 inline void PressKey(Fl_Window& window, int key, const char* text = "",
                      int state = 0) {
   Fl::e_keysym = key;
   Fl::e_state = state;
-  Fl::e_text = const_cast<char*>(text);
-  Fl::e_length = static_cast<int>(std::strlen(text));
+  // FLTK may write to the text (a key no widget takes is tried again as a
+  // shortcut with its case swapped).
+  static char typed[16];
+  std::strncpy(typed, text, sizeof typed - 1);
+  Fl::e_text = typed;
+  Fl::e_length = static_cast<int>(std::strlen(typed));
   Fl::handle(FL_KEYBOARD, &window);
 }
 

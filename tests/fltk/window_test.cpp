@@ -150,6 +150,22 @@ TEST_F(WindowTest, ShowsTheStoredLayout) {
          EXPECT_EQ(417, limits.max_width);
          EXPECT_EQ(305, limits.min_height);
          EXPECT_EQ(305, limits.max_height);
+         // Left and top are those of the window as a whole: a window
+         // manager puts the frame's outer corner there.
+         testing_support::Placement placement =
+             testing_support::WindowPlacement(window);
+         EXPECT_TRUE(placement.user_position);
+         EXPECT_EQ(193, placement.x);
+         EXPECT_EQ(108, placement.y);
+         EXPECT_EQ(testing_support::kNorthWestGravity, placement.gravity);
+         // No maximise button and no resizing: the Motif hints list the
+         // functions (move, minimise, close) and the decorations (border,
+         // title, window menu, minimise button) that are wanted.
+         const long kMotifHints[] = {0x3, 0x2C, 0x3A};
+         for (int i = 0; i < 3; ++i)
+           EXPECT_EQ(kMotifHints[i], testing_support::WindowCardinal(
+                                         window, "_MOTIF_WM_HINTS", i))
+               << i;
          // The application icon: 32 x 32.
          EXPECT_EQ(32,
                    testing_support::WindowCardinal(window, "_NET_WM_ICON", 0));
@@ -352,6 +368,37 @@ TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
       "M: Port=8443\nA: UseTls=1\n",
       form_->Memo1->Text());
   EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
+}
+
+TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
+  RefusingWrites files;
+  Create({"my.ini", "werte.ini", "x"}, &files);
+  std::string focused, unfocused, after_box;
+  auto start_pixels = [&] {
+    platform::PushButton& start = Start();
+    return testing_support::Pixels(Window(), start.x(), start.y(), start.w(),
+                                   start.h());
+  };
+  Run({[&] { focused = start_pixels(); },
+       [&] {
+         PressKey(Window(), FL_Tab, "\t");
+         unfocused = start_pixels();
+         PressKey(Window(), FL_Tab, "\t");
+       },
+       [&] { PressKey(Window(), ' ', " "); },
+       [&] {
+         auto* box = dynamic_cast<platform::ErrorBox*>(Fl::modal());
+         ASSERT_NE(nullptr, box);
+         PressKey(*box, FL_Enter, "\r");
+       },
+       [&] {
+         EXPECT_EQ(&Start(), Fl::focus());
+         after_box = start_pixels();
+       },
+       Close()});
+  EXPECT_NE(focused, unfocused);
+  EXPECT_TRUE(focused == after_box)
+      << "Start has the focus again but is drawn without its rectangle";
 }
 
 TEST_F(WindowTest, ErrorBoxShowsTheMessageWithAPeriodUnlessItEndsLow) {

@@ -1,5 +1,6 @@
 #include "tests/fltk/x_window.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -16,6 +17,17 @@ SizeLimits WindowSizeLimits(Fl_Window& window) {
   XGetWMNormalHints(fl_display, fl_xid(&window), &hints, &supplied);
   return {(hints.flags & PMinSize) && (hints.flags & PMaxSize), hints.min_width,
           hints.min_height, hints.max_width, hints.max_height};
+}
+
+const int kNorthWestGravity = NorthWestGravity;
+const int kStaticGravity = StaticGravity;
+
+Placement WindowPlacement(Fl_Window& window) {
+  XSizeHints hints{};
+  long supplied = 0;
+  XGetWMNormalHints(fl_display, fl_xid(&window), &hints, &supplied);
+  return {(hints.flags & USPosition) != 0, hints.x, hints.y,
+          (hints.flags & PWinGravity) ? hints.win_gravity : -1};
 }
 
 long WindowCardinal(Fl_Window& window, const char* property, int index) {
@@ -40,6 +52,17 @@ unsigned long OwnerOf(Fl_Window& window) {
   Window owner = 0;
   if (!XGetTransientForHint(fl_display, fl_xid(&window), &owner)) return 0;
   return owner;
+}
+
+std::string Pixels(Fl_Window& window, int x, int y, int w, int h) {
+  window.wait_for_expose();
+  Fl::flush();
+  window.make_current();
+  unsigned char* data = fl_read_image(nullptr, x, y, w, h);
+  std::string pixels(reinterpret_cast<char*>(data),
+                     static_cast<size_t>(w) * h * 3);
+  delete[] data;
+  return pixels;
 }
 
 int ControlTextWidth(const std::string& text) {

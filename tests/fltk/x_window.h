@@ -16,6 +16,17 @@ struct SizeLimits {
 };
 SizeLimits WindowSizeLimits(Fl_Window& window);
 
+// Where the window asks to be placed (WM_NORMAL_HINTS).
+struct Placement {
+  bool user_position;  // USPosition
+  int x, y;
+  int gravity;  // win_gravity, or -1 when not given
+};
+Placement WindowPlacement(Fl_Window& window);
+// X's NorthWestGravity and StaticGravity.
+extern const int kNorthWestGravity;
+extern const int kStaticGravity;
+
 // Item `index` of a 32-bit property of the window, or -1.
 long WindowCardinal(Fl_Window& window, const char* property, int index);
 
@@ -26,6 +37,9 @@ unsigned long OwnerOf(Fl_Window& window);
 
 // Width of `text` (display text) in the font of the window's controls.
 int ControlTextWidth(const std::string& text);
+
+// The pixels of a shown window's area as drawn now, RGB, row by row.
+std::string Pixels(Fl_Window& window, int x, int y, int w, int h);
 
 }  // namespace testing_support
 

@@ -1,0 +1,30 @@
+// Frame hints: how a window of fixed size asks the window manager for its
+// frame. The frame has a title bar with the window menu and the minimise
+// and close buttons, but no maximise button and no resize handles: the
+// Motif hints name the decorations as well as the functions, each as a
+// list of what is wanted (some window managers take "all but ..." for
+// "all"). Without a window manager there is no frame and nothing changes.
+
+#ifndef PLATFORM_FLTK_FRAME_HINTS_H_
+#define PLATFORM_FLTK_FRAME_HINTS_H_
+
+class Fl_Window;
+
+namespace platform {
+
+enum class FramePlacement {
+  // The window's position is that of the frame's outer corner, as a
+  // position on screen means for a whole window (north-west gravity).
+  kOuterCorner,
+  // The window's position is that of its client area (static gravity).
+  kClientArea,
+};
+
+// Shows `window` with these hints. The server is held while the window is
+// mapped and the hints are set, so the window manager reads them before
+// it places the frame.
+void ShowWithFixedFrame(Fl_Window& window, FramePlacement placement);
+
+}  // namespace platform
+
+#endif  // PLATFORM_FLTK_FRAME_HINTS_H_
