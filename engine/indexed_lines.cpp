@@ -6,8 +6,48 @@
 
 #include "engine/key_lookup.h"
 #include "engine/line_breaks.h"
+#include "engine/text.h"
 
 namespace engine {
+namespace {
+
+// A key of this many lines or fewer is looked up in the index at once.
+constexpr std::uint32_t kFewLines = 16;
+// How far the text is read for a key before the index is asked.
+constexpr int kNearLines = 32;
+
+// The offset where the line after the one starting at `at` starts, or the
+// size of the text.
+size_t NextLineStart(std::string_view text, size_t at) {
+  size_t end = FindBreak(text.data(), at, text.size());
+  if (end == text.size()) return end;
+  ++end;
+  if (text[end - 1] == '\r' && end < text.size() && text[end] == '\n') ++end;
+  return end;
+}
+
+// Collects the pieces in a string.
+class StringSink : public platform::ContentSink {
+ public:
+  explicit StringSink(std::string& text) : text_(text) {
+    SetBuffer(buffer_, buffer_ + sizeof buffer_);
+  }
+  void Finish() {
+    text_ += Buffered();
+    Empty();
+  }
+
+ private:
+  void Overflow(std::string_view piece) override {
+    Finish();
+    text_ += piece;
+  }
+
+  std::string& text_;
+  char buffer_[4096];
+};
+
+}  // namespace
 
 bool IndexedLines::EntryOrder::operator()(const Entry& a,
                                           const Entry& b) const {
@@ -18,11 +58,12 @@ IndexedLines::IndexedLines(std::string text)
     : text_(std::move(text)),
       lines_text_(TextBeforeNul(text_)),
       keys_(std::in_place, lines_text_),
-      original_count_(static_cast<LineIndex>(keys_->line_count())),
-      written_size_(keys_->written_size()),
+      original_count_(static_cast<std::int64_t>(keys_->line_count())),
+      commented_(&nodes_),
+      added_by_key_(&nodes_),
       hint_(added_by_key_.end()) {}
 
-LineIndex IndexedLines::Count() const {
+std::int64_t IndexedLines::Count() const {
   return original_count_ + added_count_;
 }
 
@@ -64,8 +105,9 @@ IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
     from.gap = added_.gap(AddedId(start));
     from.label = added_.label(AddedId(start));
   }
-  std::uint64_t original =
-      keys_->FirstLine(k, IsOriginal(start) ? start : from.gap + 1);
+  std::uint64_t original = FirstOriginal(
+      k, key,
+      IsOriginal(start) ? start : NextLineStart(lines_text_, from.gap));
   if (k < added_per_key_.size() && added_per_key_[k] > 0) {
     hint_ = added_by_key_.lower_bound(from);
     if (hint_ != added_by_key_.end() && hint_->key == k &&
@@ -75,6 +117,31 @@ IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
   return original == KeyIndex::kNoLine ? kNoLine : original;
 }
 
+// The nearest lines are read first, in the text itself: a key most often
+// stands a few lines below its anchor, and reading on from there touches
+// less memory than a search among a frequent key's many lines. Only a line
+// whose trimmed start is the key is worth cutting its key part from.
+std::uint64_t IndexedLines::FirstOriginal(Key key, std::string_view key_text,
+                                          std::uint64_t start) {
+  if (keys_->LinesWith(key) <= kFewLines) return keys_->FirstLine(key, start);
+  const char* data = lines_text_.data();
+  const size_t size = lines_text_.size();
+  size_t at = start;
+  for (int i = 0; i < kNearLines; ++i) {
+    if (at >= size) return KeyIndex::kNoLine;
+    size_t end = FindBreak(data, at, size);
+    size_t first = at;
+    while (first < end && IsTrimmed(data[first])) ++first;
+    if (end - first >= key_text.size() &&
+        std::memcmp(data + first, key_text.data(), key_text.size()) == 0 &&
+        KeyPartOf(std::string_view(data + at, end - at)) == key_text &&
+        commented_.find(at) == commented_.end())
+      return at;
+    at = NextLineStart(lines_text_, at);
+  }
+  return at >= size ? KeyIndex::kNoLine : keys_->FirstLine(key, at);
+}
+
 std::string_view IndexedLines::Get(Line line) const {
   if (!IsOriginal(line)) return added_.text(AddedId(line));
   auto commented = commented_.find(line);
@@ -82,7 +149,6 @@ std::string_view IndexedLines::Get(Line line) const {
 }
 
 void IndexedLines::CommentOut(Line line) {
-  written_size_ += 2;
   if (IsOriginal(line)) {
     std::string_view text = OriginalAt(line);
     std::string_view key = KeyPartOf(text);
@@ -102,7 +168,6 @@ void IndexedLines::CommentOut(Line line) {
 
 IndexedLines::Line IndexedLines::InsertAfter(Line line,
                                              std::string_view text) {
-  written_size_ += text.size() + 2;
   AddedLines::Id id = IsOriginal(line) ? added_.AddFirst(line, text)
                                        : added_.AddAfter(AddedId(line), text);
   ++added_count_;
@@ -128,47 +193,75 @@ void IndexedLines::IndexAdded(AddedLines::Id id) {
   entry_of_[id] = hint_;
 }
 
-platform::LargeString IndexedLines::Join() const& {
+// Lines as read that end in CR LF go out as they are, many at a time; any
+// other break becomes CR LF, and so does the end of a last line without one.
+void IndexedLines::PutOriginal(platform::ContentSink& sink, size_t from,
+                               size_t to) const {
+  const char* data = lines_text_.data();
+  size_t run = from;
+  size_t at = from;
+  while (at < to) {
+    size_t end = FindBreak(data, at, to);
+    if (end == to) {
+      sink.Append(std::string_view(data + run, to - run));
+      sink.Append("\r\n");
+      return;
+    }
+    if (data[end] == '\r' && end + 1 < to && data[end + 1] == '\n') {
+      at = end + 2;
+      continue;
+    }
+    sink.Append(std::string_view(data + run, end - run));
+    sink.Append("\r\n");
+    run = at = end + 1;
+  }
+  sink.Append(std::string_view(data + run, to - run));
+}
+
+// The changes are merged in by offset: a commented-out line gets its "# "
+// where it starts, the lines added in a gap follow the whole line before it.
+void IndexedLines::WriteTo(platform::ContentSink& sink) const {
   std::vector<std::uint64_t> commented;
   commented.reserve(commented_.size());
   for (const auto& [offset, text] : commented_) commented.push_back(offset);
   std::sort(commented.begin(), commented.end());
   std::vector<std::pair<std::uint64_t, AddedLines::Id>> gaps = added_.Gaps();
 
-  platform::LargeString text(written_size_, '\0');
-  char* out = text.data();
-  auto put = [&out](std::string_view line) {
-    std::memcpy(out, line.data(), line.size());
-    out += line.size();
-    *out++ = '\r';
-    *out++ = '\n';
-  };
+  constexpr std::uint64_t kEnd = ~std::uint64_t{0};
   auto next_commented = commented.begin();
   auto next_gap = gaps.begin();
-  ForEachLine(lines_text_, [&](std::string_view line) {
-    std::uint64_t offset =
-        static_cast<std::uint64_t>(line.data() - lines_text_.data());
-    if (next_commented != commented.end() && *next_commented == offset) {
-      *out++ = '#';
-      *out++ = ' ';
+  size_t from = 0;
+  for (;;) {
+    std::uint64_t comment_at =
+        next_commented == commented.end() ? kEnd : *next_commented;
+    std::uint64_t gap_at = next_gap == gaps.end() ? kEnd : next_gap->first;
+    if (comment_at == kEnd && gap_at == kEnd) break;
+    if (comment_at <= gap_at) {
+      PutOriginal(sink, from, comment_at);
+      sink.Append("# ");
+      from = comment_at;
       ++next_commented;
+      continue;
     }
-    put(line);
-    if (next_gap == gaps.end() || next_gap->first != offset) return;
+    size_t after = NextLineStart(lines_text_, gap_at);
+    PutOriginal(sink, from, after);
     for (AddedLines::Id id = next_gap->second; id != AddedLines::kNone;
-         id = added_.Next(id))
-      put(added_.text(id));
+         id = added_.Next(id)) {
+      sink.Append(added_.text(id));
+      sink.Append("\r\n");
+    }
+    from = after;
     ++next_gap;
-  });
-  return text;
+  }
+  PutOriginal(sink, from, lines_text_.size());
 }
 
-platform::LargeString IndexedLines::Join() && {
-  added_by_key_.clear();
-  hint_ = added_by_key_.end();
-  keys_.reset();
-  std::vector<Entries::iterator>().swap(entry_of_);
-  return Join();
+std::string IndexedLines::Join() const {
+  std::string text;
+  StringSink sink(text);
+  WriteTo(sink);
+  sink.Finish();
+  return text;
 }
 
 }  // namespace engine

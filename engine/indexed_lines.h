@@ -2,8 +2,11 @@
 // is kept as read, its lines as views into it until they change; a KeyIndex
 // lists the lines as read by key part, AddedLines holds inserted lines, and
 // a tree orders the inserted lines by key part and document position. Every
-// search gives what FindKeyLine gives on the same lines, in O(log n) instead
-// of a scan, and the text is written back in one piece.
+// search gives what the reference FindKeyLine gives on the same lines: a
+// short scan of the lines as read from the start, where the key most often
+// stands, and an O(log n) look-up in the index beyond it. The new text is
+// never built whole: WriteTo produces it piece by piece from the spans of
+// the text as read that stay and the lines that changed.
 //
 // A Line names one line for good: it keeps naming the same line however
 // many lines are inserted around it.
@@ -12,6 +15,7 @@
 #define ENGINE_INDEXED_LINES_H_
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,12 +26,11 @@
 #include "engine/added_lines.h"
 #include "engine/key_index.h"
 #include "engine/text_store.h"
-#include "engine/working_lines.h"
-#include "platform/large_pages.h"
+#include "platform/file_system.h"
 
 namespace engine {
 
-class IndexedLines {
+class IndexedLines : public platform::Content {
  public:
   using Line = std::uint64_t;
   static constexpr Line kNoLine = ~Line{0};
@@ -38,7 +41,7 @@ class IndexedLines {
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
 
-  LineIndex Count() const;
+  std::int64_t Count() const;
   // Makes room for `count` more inserted lines, so that inserting them
   // moves nothing.
   void Reserve(size_t count);
@@ -54,11 +57,13 @@ class IndexedLines {
   // Inserts `text` directly after `line` and returns the new line.
   Line InsertAfter(Line line, std::string_view text);
 
-  // Every line followed by CR LF, as JoinLines writes them. Called on an
-  // expiring object, it first lets go of the index, which the text to
-  // write then no longer shares the memory with.
-  platform::LargeString Join() const&;
-  platform::LargeString Join() &&;
+  // Every line followed by CR LF, as the reference JoinLines writes them:
+  // the unchanged spans of the text as read in pieces as long as possible
+  // (whole, where their lines already end in CR LF), the changed lines one
+  // by one.
+  void WriteTo(platform::ContentSink& sink) const override;
+  // The same bytes as one text.
+  std::string Join() const;
 
  private:
   using Key = KeyIndex::Key;
@@ -78,7 +83,8 @@ class IndexedLines {
   struct EntryOrder {
     bool operator()(const Entry& a, const Entry& b) const;
   };
-  using Entries = std::set<Entry, EntryOrder>;
+  using Entries =
+      std::set<Entry, EntryOrder, std::pmr::polymorphic_allocator<Entry>>;
 
   static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
   static AddedLines::Id AddedId(Line line) {
@@ -86,22 +92,27 @@ class IndexedLines {
   }
   std::string_view OriginalAt(std::uint64_t offset) const;
   Key NumberOf(std::string_view key);
+  std::uint64_t FirstOriginal(Key key, std::string_view key_text,
+                              std::uint64_t start);
   void IndexAdded(AddedLines::Id id);
+  void PutOriginal(platform::ContentSink& sink, size_t from, size_t to) const;
 
+  // Nodes of the maps and the tree, which come and go once per record, are
+  // carved from large blocks instead of allocated one by one.
+  std::pmr::monotonic_buffer_resource nodes_;
   std::string text_;
   std::string_view lines_text_;  // the text before its first NUL
   std::optional<KeyIndex> keys_;
-  LineIndex original_count_;
+  std::int64_t original_count_;
   std::string last_key_;
   Key last_number_ = KeyIndex::kNoKey;
-  std::uint64_t written_size_;  // the size of the text Join gives
-  std::unordered_map<std::uint64_t, std::string_view> commented_;
+  std::pmr::unordered_map<std::uint64_t, std::string_view> commented_;
   // The texts of commented-out lines as read, and added key parts that no
   // line as read carries (the index keeps views of them).
   TextStore texts_;
 
   AddedLines added_;
-  LineIndex added_count_ = 0;
+  std::int64_t added_count_ = 0;
   std::vector<std::uint32_t> added_per_key_;
   Entries added_by_key_;
   // Per added id, its entry, or the end of the tree.

@@ -32,7 +32,6 @@ KeyIndex::KeyIndex(std::string_view text)
   std::vector<std::uint32_t> counts;
   std::uint64_t keyed = 0;
   ForEachLine(text, [&](std::string_view line) {
-    written_size_ += line.size() + 2;
     std::string_view key = KeyPartOf(line);
     if (key.empty()) {
       key_of_line.push_back(kNoKey);

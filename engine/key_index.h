@@ -32,9 +32,10 @@ class KeyIndex {
   explicit KeyIndex(std::string_view text);
 
   std::uint64_t line_count() const { return line_count_; }
-  // The sum over the lines of their length plus two, the size of the
-  // text as JoinLines writes it.
-  std::uint64_t written_size() const { return written_size_; }
+  // How many lines as read carry `key`, those taken out included.
+  std::uint32_t LinesWith(Key key) const {
+    return key_start_[key + 1] - key_start_[key];
+  }
 
   // The number of a key part, or kNoKey when none was seen.
   Key Find(std::string_view key) const;
@@ -59,7 +60,6 @@ class KeyIndex {
   }
 
   std::uint64_t line_count_ = 0;
-  std::uint64_t written_size_ = 0;
   // Open addressing over the key texts: key numbers, kNoKey where free.
   platform::LargeVector<std::string_view> keys_;
   platform::LargeVector<Key> slots_;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/exception.h"
+#include "platform/posix/output_buffer.h"
 
 namespace platform {
 namespace {
@@ -197,7 +198,7 @@ bool CopyToBackup(int old_fd, const struct stat& old,
 // into messages.
 void ReplaceContent(const std::string& shown_path, const std::string& real_path,
                     const struct stat* old, int old_fd,
-                    std::string_view content, const std::string& backup_path) {
+                    const Content& content, const std::string& backup_path) {
   if (old != nullptr && faccessat(AT_FDCWD, real_path.c_str(), W_OK, AT_EACCESS) != 0)
     throw Exception(CreateFailedMessage(shown_path));
   std::string directory = DirectoryOf(real_path);
@@ -209,8 +210,15 @@ void ReplaceContent(const std::string& shown_path, const std::string& real_path,
     unlink(temporary.c_str());
     throw Exception(message);
   };
-  if (!WriteAll(fd.get(), content) || fsync(fd.get()) != 0)
-    fail(kStreamWriteError);
+  bool written;
+  try {
+    written = WriteContent(fd.get(), content);
+  } catch (...) {
+    // Producing the content failed (out of memory): no partial file stays.
+    unlink(temporary.c_str());
+    throw;
+  }
+  if (!written || fsync(fd.get()) != 0) fail(kStreamWriteError);
   if (old != nullptr) {
     if (fchmod(fd.get(), NewMode(fd.get(), *old)) != 0)
       fail(CreateFailedMessage(shown_path));
@@ -257,7 +265,7 @@ class PosixUpdateFile : public UpdateFile {
 
   std::string ReadAll() override { return ReadWhole(fd_.get(), path_); }
 
-  void Replace(std::string_view content,
+  void Replace(const Content& content,
                const std::string& backup_path) override {
     std::string real_path = RealPath(path_);
     if (real_path.empty()) throw Exception(CreateFailedMessage(path_));
@@ -291,7 +299,7 @@ void PosixFileSystem::WriteFile(const std::string& path,
   struct stat link_status;
   if (lstat(path.c_str(), &link_status) != 0) {
     if (errno != ENOENT) throw Exception(CreateFailedMessage(path));
-    ReplaceContent(path, path, nullptr, -1, content, {});
+    ReplaceContent(path, path, nullptr, -1, WholeContent(content), {});
     return;
   }
   struct stat status;
@@ -299,7 +307,8 @@ void PosixFileSystem::WriteFile(const std::string& path,
   if (fd.get() < 0) throw Exception(CreateFailedMessage(path));
   std::string real_path = RealPath(path);
   if (real_path.empty()) throw Exception(CreateFailedMessage(path));
-  ReplaceContent(path, real_path, &status, fd.get(), content, {});
+  ReplaceContent(path, real_path, &status, fd.get(), WholeContent(content),
+                 {});
 }
 
 }  // namespace platform

@@ -8,8 +8,8 @@
 #include "engine/change_run.h"
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
-#include "engine/line_file.h"
-#include "engine/set_key.h"
+#include "engine/reference/line_file.h"
+#include "engine/reference/set_key.h"
 #include "platform/posix/posix_file_system.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
@@ -17,6 +17,9 @@
 namespace engine {
 namespace {
 
+using reference::JoinLines;
+using reference::SplitLines;
+using reference::WorkingLines;
 using testing_support::MemoryLog;
 
 // A small generator of our own, so that a seed gives the same input with
@@ -231,7 +234,7 @@ TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
 TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
   struct Case {
     const char* text;
-    LineIndex count;
+    std::int64_t count;
     const char* written;
   };
   const Case kCases[] = {
@@ -297,7 +300,7 @@ TEST(RunChanges, WritesWhatTheReferenceWrites) {
   reference_log.Append("Zeilen in my.ini = " + std::to_string(reference.Count()));
   reference_log.Append("Zeilen in werte.ini = " + std::to_string(changes.Count()));
   reference_log.Append("");
-  for (LineIndex i = 0; i < changes.Count(); ++i) {
+  for (reference::LineIndex i = 0; i < changes.Count(); ++i) {
     ChangeRecord record = ParseChangeLine(changes.Get(i));
     if (!record.Section.empty() && !record.Key.empty())
       SetKeyValue(reference, reference_log, record.Section, record.Key, record.Value);

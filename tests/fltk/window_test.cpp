@@ -54,7 +54,7 @@ class RefusingWrites : public platform::FileSystem {
       Refusing(std::unique_ptr<platform::UpdateFile> file, std::string path)
           : file_(std::move(file)), path_(std::move(path)) {}
       std::string ReadAll() override { return file_->ReadAll(); }
-      void Replace(std::string_view, const std::string&) override {
+      void Replace(const platform::Content&, const std::string&) override {
         throw platform::Exception(platform::CreateFailedMessage(path_));
       }
 

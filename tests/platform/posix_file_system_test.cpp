@@ -99,7 +99,7 @@ TEST_F(PosixFileSystemTest, ReplaceKeepsOldFileUnderBackupName) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "old");
   std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
-  update->Replace("new", dir_ / "my_backup.ini");
+  update->Replace(WholeContent("new"), dir_ / "my_backup.ini");
   EXPECT_EQ("new", ReadBytes(path));
   EXPECT_EQ("old", ReadBytes(dir_ / "my_backup.ini"));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "my_backup.ini"}), dir_.Names());
@@ -110,8 +110,9 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
   WriteBytes(path, "old");
   WriteBytes(dir_ / "taken.ini", "first backup");
   ASSERT_EQ(0, mkdir((dir_ / "folder.ini").c_str(), 0755));
-  files_.OpenForUpdate(path)->Replace("new", dir_ / "taken.ini");
-  files_.OpenForUpdate(path)->Replace("newer", dir_ / "folder.ini");
+  files_.OpenForUpdate(path)->Replace(WholeContent("new"), dir_ / "taken.ini");
+  files_.OpenForUpdate(path)->Replace(WholeContent("newer"),
+                                      dir_ / "folder.ini");
   EXPECT_EQ("newer", ReadBytes(path));
   EXPECT_EQ("first backup", ReadBytes(dir_ / "taken.ini"));
   EXPECT_EQ((std::vector<std::string>{"folder.ini", "my.ini", "taken.ini"}),
