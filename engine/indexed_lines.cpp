@@ -55,8 +55,15 @@ bool IndexedLines::EntryOrder::operator()(const Entry& a,
 }
 
 IndexedLines::IndexedLines(std::string text)
+    : IndexedLines(std::move(text), platform::FileBytes()) {}
+
+IndexedLines::IndexedLines(platform::FileBytes text)
+    : IndexedLines(std::string(), std::move(text)) {}
+
+IndexedLines::IndexedLines(std::string text, platform::FileBytes bytes)
     : text_(std::move(text)),
-      lines_text_(TextBeforeNul(text_)),
+      bytes_(std::move(bytes)),
+      lines_text_(TextBeforeNul(text_.empty() ? bytes_.view() : text_)),
       keys_(std::in_place, lines_text_),
       original_count_(static_cast<std::int64_t>(keys_->line_count())),
       commented_(&nodes_),

@@ -38,6 +38,7 @@ class IndexedLines : public platform::Content {
   // Cuts `text` into lines as SplitLines does. Throws std::bad_alloc when
   // the text is too large to hold and index.
   explicit IndexedLines(std::string text);
+  explicit IndexedLines(platform::FileBytes text);
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
 
@@ -86,6 +87,7 @@ class IndexedLines : public platform::Content {
   using Entries =
       std::set<Entry, EntryOrder, std::pmr::polymorphic_allocator<Entry>>;
 
+  IndexedLines(std::string text, platform::FileBytes bytes);
   static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
   static AddedLines::Id AddedId(Line line) {
     return static_cast<AddedLines::Id>(line & ~kAdded);
@@ -100,7 +102,9 @@ class IndexedLines : public platform::Content {
   // Nodes of the maps and the tree, which come and go once per record, are
   // carved from large blocks instead of allocated one by one.
   std::pmr::monotonic_buffer_resource nodes_;
+  // The text as read, held in one of the two forms.
   std::string text_;
+  platform::FileBytes bytes_;
   std::string_view lines_text_;  // the text before its first NUL
   std::optional<KeyIndex> keys_;
   std::int64_t original_count_;

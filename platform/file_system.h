@@ -23,6 +23,30 @@ std::string ReadFailedMessage(std::string_view path);
 std::string CreateFailedMessage(std::string_view path);
 inline constexpr const char* kStreamWriteError = "Stream-Write-Fehler";
 
+// The whole content of a file as read, in memory that was not cleared
+// before the read filled it (large contents on large pages, see
+// large_pages.h). Only moved, never copied.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  // Room for `size` bytes, not filled yet. Throws std::bad_alloc.
+  explicit FileBytes(size_t size);
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  ~FileBytes();
+
+  char* data() { return data_; }
+  size_t size() const { return size_; }
+  std::string_view view() const { return std::string_view(data_, size_); }
+  friend bool operator==(const FileBytes& a, std::string_view b) {
+    return a.view() == b;
+  }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 // Where new content goes, piece by piece and in order. Small pieces are
 // copied into a buffer the implementation provides, which goes out when
 // full; Overflow decides what happens to a piece that does not fit (a large
@@ -89,7 +113,7 @@ class UpdateFile {
   virtual ~UpdateFile() = default;
 
   // The whole content, read once.
-  virtual std::string ReadAll() = 0;
+  virtual FileBytes ReadAll() = 0;
 
   // Keeps the current file under `backup_path` when that name is free (an
   // existing backup is never touched), then puts `content` in its place.

@@ -86,23 +86,45 @@ int OpenLocked(const std::string& path, int lock_operation,
   return fd;
 }
 
-std::string ReadWhole(int fd, const std::string& path) {
+size_t SizeOf(int fd, const std::string& path) {
   struct stat status;
   if (fstat(fd, &status) != 0) throw Exception(ReadFailedMessage(path));
-  std::string content;
-  try {
-    content.resize(static_cast<size_t>(status.st_size));
-  } catch (const std::bad_alloc&) {
-    throw Exception(ReadFailedMessage(path));
-  }
+  return static_cast<size_t>(status.st_size);
+}
+
+// Fills `size` bytes at `data` from the start of the file.
+void ReadExactly(int fd, char* data, size_t size, const std::string& path) {
   size_t done = 0;
-  while (done < content.size()) {
-    ssize_t got = pread(fd, content.data() + done, content.size() - done,
-                        static_cast<off_t>(done));
+  while (done < size) {
+    ssize_t got = pread(fd, data + done, size - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) throw Exception(ReadFailedMessage(path));
     done += static_cast<size_t>(got);
   }
+}
+
+// The target of a run: read into memory that is not cleared first, since
+// the read overwrites every byte of it anyway.
+FileBytes ReadWhole(int fd, const std::string& path) {
+  size_t size = SizeOf(fd, path);
+  FileBytes content;
+  try {
+    content = FileBytes(size);
+  } catch (const std::bad_alloc&) {
+    throw Exception(ReadFailedMessage(path));
+  }
+  ReadExactly(fd, content.data(), size, path);
+  return content;
+}
+
+std::string ReadWholeText(int fd, const std::string& path) {
+  std::string content;
+  try {
+    content.resize(SizeOf(fd, path));
+  } catch (const std::bad_alloc&) {
+    throw Exception(ReadFailedMessage(path));
+  }
+  ReadExactly(fd, content.data(), content.size(), path);
   return content;
 }
 
@@ -180,7 +202,7 @@ bool CopyToBackup(int old_fd, const struct stat& old,
   if (fd.get() < 0) return false;
   bool copied = false;
   try {
-    copied = WriteAll(fd.get(), ReadWhole(old_fd, backup_path)) &&
+    copied = WriteAll(fd.get(), ReadWhole(old_fd, backup_path).view()) &&
              fsync(fd.get()) == 0 &&
              fchmod(fd.get(), NewMode(fd.get(), old)) == 0;
   } catch (const Exception&) {
@@ -263,7 +285,7 @@ class PosixUpdateFile : public UpdateFile {
   PosixUpdateFile(std::string path, int fd, const struct stat& status)
       : path_(std::move(path)), fd_(fd), status_(status) {}
 
-  std::string ReadAll() override { return ReadWhole(fd_.get(), path_); }
+  FileBytes ReadAll() override { return ReadWhole(fd_.get(), path_); }
 
   void Replace(const Content& content,
                const std::string& backup_path) override {
@@ -283,7 +305,7 @@ class PosixUpdateFile : public UpdateFile {
 std::string PosixFileSystem::ReadFile(const std::string& path) {
   struct stat status;
   Descriptor fd(OpenLocked(path, LOCK_SH, &status));
-  return ReadWhole(fd.get(), path);
+  return ReadWholeText(fd.get(), path);
 }
 
 std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(

@@ -53,7 +53,7 @@ class RefusingWrites : public platform::FileSystem {
      public:
       Refusing(std::unique_ptr<platform::UpdateFile> file, std::string path)
           : file_(std::move(file)), path_(std::move(path)) {}
-      std::string ReadAll() override { return file_->ReadAll(); }
+      platform::FileBytes ReadAll() override { return file_->ReadAll(); }
       void Replace(const platform::Content&, const std::string&) override {
         throw platform::Exception(platform::CreateFailedMessage(path_));
       }

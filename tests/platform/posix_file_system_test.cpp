@@ -95,6 +95,19 @@ TEST_F(PosixFileSystemTest, UpdateKeepsOthersFromReading) {
   EXPECT_EQ("a\n", files_.ReadFile(path));
 }
 
+TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteOfAnySize) {
+  std::string large(3 << 20, 'x');
+  for (size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>(i);
+  const std::string kContents[] = {"", std::string("a\0\r\n\xff", 5), large};
+  for (const std::string& content : kContents) {
+    std::string path = dir_ / "my.ini";
+    WriteBytes(path, content);
+    FileBytes read = files_.OpenForUpdate(path)->ReadAll();
+    EXPECT_EQ(content.size(), read.size());
+    EXPECT_TRUE(read == content) << content.size() << " bytes";
+  }
+}
+
 TEST_F(PosixFileSystemTest, ReplaceKeepsOldFileUnderBackupName) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "old");
