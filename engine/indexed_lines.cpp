@@ -67,6 +67,7 @@ IndexedLines::IndexedLines(std::string text, platform::FileBytes bytes)
       keys_(std::in_place, lines_text_),
       original_count_(static_cast<std::int64_t>(keys_->line_count())),
       commented_(&nodes_),
+      gap_marks_((lines_text_.size() >> kGapMarkShift) / 64 + 1, 0),
       added_by_key_(&nodes_),
       hint_(added_by_key_.end()) {}
 
@@ -112,10 +113,12 @@ IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
     from.gap = added_.gap(AddedId(start));
     from.label = added_.label(AddedId(start));
   }
+  bool gap_passed = !IsOriginal(start);
   std::uint64_t original = FirstOriginal(
       k, key,
-      IsOriginal(start) ? start : NextLineStart(lines_text_, from.gap));
-  if (k < added_per_key_.size() && added_per_key_[k] > 0) {
+      IsOriginal(start) ? start : NextLineStart(lines_text_, from.gap),
+      gap_passed);
+  if (gap_passed && k < added_per_key_.size() && added_per_key_[k] > 0) {
     hint_ = added_by_key_.lower_bound(from);
     if (hint_ != added_by_key_.end() && hint_->key == k &&
         hint_->gap < original)
@@ -129,30 +132,44 @@ IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
 // less memory than a search among a frequent key's many lines. Only a line
 // whose trimmed start is the key is worth cutting its key part from.
 std::uint64_t IndexedLines::FirstOriginal(Key key, std::string_view key_text,
-                                          std::uint64_t start) {
-  if (keys_->LinesWith(key) <= kFewLines) return keys_->FirstLine(key, start);
+                                          std::uint64_t start,
+                                          bool& gap_passed) {
+  if (keys_->LinesWith(key) <= kFewLines) {
+    gap_passed = true;
+    return keys_->FirstLine(key, start);
+  }
   const char* data = lines_text_.data();
   const size_t size = lines_text_.size();
+  const size_t last = key_text.size() - 1;
   size_t at = start;
   for (int i = 0; i < kNearLines; ++i) {
     if (at >= size) return KeyIndex::kNoLine;
     size_t end = FindBreak(data, at, size);
     size_t first = at;
     while (first < end && IsTrimmed(data[first])) ++first;
-    if (end - first >= key_text.size() &&
-        std::memcmp(data + first, key_text.data(), key_text.size()) == 0 &&
+    if (end - first > last && data[first + last] == key_text[last] &&
+        std::memcmp(data + first, key_text.data(), last) == 0 &&
         KeyPartOf(std::string_view(data + at, end - at)) == key_text &&
         commented_.find(at) == commented_.end())
       return at;
-    at = NextLineStart(lines_text_, at);
+    if (HasGap(at)) gap_passed = true;
+    if (end == size) return KeyIndex::kNoLine;
+    at = end + 1;
+    if (data[end] == '\r' && at < size && data[at] == '\n') ++at;
   }
+  gap_passed = true;
   return at >= size ? KeyIndex::kNoLine : keys_->FirstLine(key, at);
 }
 
 std::string_view IndexedLines::Get(Line line) const {
   if (!IsOriginal(line)) return added_.text(AddedId(line));
   auto commented = commented_.find(line);
-  return commented == commented_.end() ? OriginalAt(line) : commented->second;
+  if (commented == commented_.end()) return OriginalAt(line);
+  // A run never reads a line it commented out, so its text is made only
+  // when asked for.
+  if (commented->second.empty())
+    commented->second = texts_.Store("# ", OriginalAt(line));
+  return commented->second;
 }
 
 void IndexedLines::CommentOut(Line line) {
@@ -160,7 +177,7 @@ void IndexedLines::CommentOut(Line line) {
     std::string_view text = OriginalAt(line);
     std::string_view key = KeyPartOf(text);
     if (!key.empty()) keys_->TakeOut(NumberOf(key), line);
-    commented_.emplace(line, texts_.Store("# ", text));
+    commented_.emplace(line, std::string_view());
     return;
   }
   AddedLines::Id id = AddedId(line);
@@ -177,6 +194,10 @@ IndexedLines::Line IndexedLines::InsertAfter(Line line,
                                              std::string_view text) {
   AddedLines::Id id = IsOriginal(line) ? added_.AddFirst(line, text)
                                        : added_.AddAfter(AddedId(line), text);
+  if (IsOriginal(line)) {
+    std::uint64_t mark = line >> kGapMarkShift;
+    gap_marks_[mark / 64] |= std::uint64_t{1} << (mark % 64);
+  }
   ++added_count_;
   IndexAdded(id);
   return kAdded | id;

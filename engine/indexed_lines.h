@@ -27,6 +27,7 @@
 #include "engine/key_index.h"
 #include "engine/text_store.h"
 #include "platform/file_system.h"
+#include "platform/large_pages.h"
 
 namespace engine {
 
@@ -94,8 +95,16 @@ class IndexedLines : public platform::Content {
   }
   std::string_view OriginalAt(std::uint64_t offset) const;
   Key NumberOf(std::string_view key);
+  // The first line as read at or after `start` (a line's start, or the
+  // text's size) that carries `key`, or KeyIndex::kNoLine; sets
+  // `gap_passed` when it may have passed a line that has lines added after
+  // it.
   std::uint64_t FirstOriginal(Key key, std::string_view key_text,
-                              std::uint64_t start);
+                              std::uint64_t start, bool& gap_passed);
+  bool HasGap(std::uint64_t offset) const {
+    std::uint64_t mark = offset >> kGapMarkShift;
+    return (gap_marks_[mark / 64] >> (mark % 64)) & 1;
+  }
   void IndexAdded(AddedLines::Id id);
   void PutOriginal(platform::ContentSink& sink, size_t from, size_t to) const;
 
@@ -110,10 +119,17 @@ class IndexedLines : public platform::Content {
   std::int64_t original_count_;
   std::string last_key_;
   Key last_number_ = KeyIndex::kNoKey;
-  std::pmr::unordered_map<std::uint64_t, std::string_view> commented_;
+  // Lines as read that were commented out, each with its new text once it
+  // was asked for (empty before).
+  mutable std::pmr::unordered_map<std::uint64_t, std::string_view> commented_;
+  // One bit for every 16 bytes of the text, set where a line as read that
+  // starts in them has lines added after it: a search passes a line whose
+  // bit is clear without looking among the added lines.
+  static constexpr int kGapMarkShift = 4;
+  platform::LargeVector<std::uint64_t> gap_marks_;
   // The texts of commented-out lines as read, and added key parts that no
   // line as read carries (the index keeps views of them).
-  TextStore texts_;
+  mutable TextStore texts_;
 
   AddedLines added_;
   std::int64_t added_count_ = 0;
