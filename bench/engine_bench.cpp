@@ -133,13 +133,16 @@ BENCHMARK(BM_FindIndexed)->Arg(100000)->Arg(1000000);
 // The plain scan, for comparison: its cost grows with the distance from
 // the start to the anchor.
 void BM_FindScan(benchmark::State& state) {
-  engine::reference::WorkingLines lines = engine::reference::SplitLines(Target(state.range(0)));
+  engine::reference::WorkingLines lines =
+      engine::reference::SplitLines(Target(state.range(0)));
   std::vector<Record> records = Records(state.range(0), 1000);
   size_t i = 0;
   for (auto _ : state) {
     const Record& record = records[i++ % records.size()];
-    engine::reference::LineIndex anchor = engine::reference::FindKeyLine(lines, 0, record.section);
-    benchmark::DoNotOptimize(engine::reference::FindKeyLine(lines, anchor, record.key));
+    engine::reference::LineIndex anchor =
+        engine::reference::FindKeyLine(lines, 0, record.section);
+    benchmark::DoNotOptimize(
+        engine::reference::FindKeyLine(lines, anchor, record.key));
   }
 }
 BENCHMARK(BM_FindScan)->Arg(10000)->Arg(100000);
@@ -206,7 +209,8 @@ void BM_Write(benchmark::State& state) {
     lines.WriteTo(sink);
     benchmark::DoNotOptimize(sink.Finish());
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_Write)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

@@ -77,7 +77,9 @@ std::int64_t IndexedLines::Count() const {
 
 void IndexedLines::Reserve(size_t count) {
   added_.Reserve(count);
+  added_key_.reserve(added_key_.size() + 2 * count);
   entry_of_.reserve(entry_of_.size() + 2 * count);
+  waiting_next_.reserve(waiting_next_.size() + 2 * count);
   commented_.reserve(commented_.size() + count);
 }
 
@@ -100,50 +102,44 @@ IndexedLines::Line IndexedLines::Find(std::string_view key) {
   return original_count_ == 0 ? kNoLine : FindFrom(0, key);
 }
 
-// The lines as read at or after `start` are those from its own offset on
-// (past it, when `start` was added). A line as read comes before every line
-// added in the gap after it, so an added line comes first only when its gap
-// is a line as read before the one found.
 IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
   if (key.empty()) return kNoLine;
   Key k = NumberOf(key);
   if (k == KeyIndex::kNoKey) return kNoLine;
-  Entry from{k, 0, start, 0};
-  if (!IsOriginal(start)) {
-    from.gap = added_.gap(AddedId(start));
-    from.label = added_.label(AddedId(start));
-  }
-  bool gap_passed = !IsOriginal(start);
-  std::uint64_t original = FirstOriginal(
-      k, key,
-      IsOriginal(start) ? start : NextLineStart(lines_text_, from.gap),
-      gap_passed);
-  if (gap_passed && k < added_per_key_.size() && added_per_key_[k] > 0) {
-    hint_ = added_by_key_.lower_bound(from);
-    if (hint_ != added_by_key_.end() && hint_->key == k &&
-        hint_->gap < original)
-      return kAdded | hint_->id;
-  }
-  return original == KeyIndex::kNoLine ? kNoLine : original;
+  Line near = FindNear(k, key, start);
+  return near == kUndecided ? FindFar(k, start) : near;
 }
 
-// The nearest lines are read first, in the text itself: a key most often
-// stands a few lines below its anchor, and reading on from there touches
-// less memory than a search among a frequent key's many lines. Only a line
-// whose trimmed start is the key is worth cutting its key part from.
-std::uint64_t IndexedLines::FirstOriginal(Key key, std::string_view key_text,
-                                          std::uint64_t start,
-                                          bool& gap_passed) {
-  if (keys_->LinesWith(key) <= kFewLines) {
-    gap_passed = true;
-    return keys_->FirstLine(key, start);
+// The nearest lines are read first, in the text itself and in the gaps
+// after them, in document order: a key most often stands a few lines below
+// its anchor, and reading on from there touches less memory than a search
+// among a frequent key's many lines. Only a line whose trimmed start is the
+// key is worth cutting its key part from; only a gap whose bit is set is
+// worth looking up.
+IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
+                                          Line start) const {
+  if (keys_->LinesWith(key) <= kFewLines) return kUndecided;
+  bool added = key < added_of_key_.size() && added_of_key_[key].count > 0;
+  auto added_in = [&](AddedLines::Id id) {
+    for (; id != AddedLines::kNone; id = added_.Next(id))
+      if (added_key_[id] == key) return kAdded | id;
+    return kUndecided;
+  };
+  size_t at;
+  if (IsOriginal(start)) {
+    at = start;
+  } else {
+    if (added) {
+      Line found = added_in(AddedId(start));
+      if (found != kUndecided) return found;
+    }
+    at = NextLineStart(lines_text_, added_.gap(AddedId(start)));
   }
   const char* data = lines_text_.data();
   const size_t size = lines_text_.size();
   const size_t last = key_text.size() - 1;
-  size_t at = start;
   for (int i = 0; i < kNearLines; ++i) {
-    if (at >= size) return KeyIndex::kNoLine;
+    if (at >= size) return kNoLine;
     size_t end = FindBreak(data, at, size);
     size_t first = at;
     while (first < end && IsTrimmed(data[first])) ++first;
@@ -152,13 +148,51 @@ std::uint64_t IndexedLines::FirstOriginal(Key key, std::string_view key_text,
         KeyPartOf(std::string_view(data + at, end - at)) == key_text &&
         commented_.find(at) == commented_.end())
       return at;
-    if (HasGap(at)) gap_passed = true;
-    if (end == size) return KeyIndex::kNoLine;
+    if (added && HasGap(at)) {
+      Line found = added_in(added_.FirstIn(at));
+      if (found != kUndecided) return found;
+    }
+    if (end == size) return kNoLine;
     at = end + 1;
     if (data[end] == '\r' && at < size && data[at] == '\n') ++at;
   }
-  gap_passed = true;
-  return at >= size ? KeyIndex::kNoLine : keys_->FirstLine(key, at);
+  return kUndecided;
+}
+
+// The lines as read at or after `start` are those from its own offset on
+// (past it, when `start` was added). A line as read comes before every line
+// added in the gap after it, so an added line comes first only when its gap
+// is a line as read before the one found.
+IndexedLines::Line IndexedLines::FindFar(Key key, Line start) {
+  Entry from{key, 0, start, 0};
+  if (!IsOriginal(start)) {
+    from.gap = added_.gap(AddedId(start));
+    from.label = added_.label(AddedId(start));
+  }
+  std::uint64_t original =
+      keys_->FirstLine(key, IsOriginal(start) ? start : from.gap + 1);
+  if (key < added_of_key_.size() && added_of_key_[key].count > 0) {
+    PlantTree(key);
+    hint_ = added_by_key_.lower_bound(from);
+    if (hint_ != added_by_key_.end() && hint_->key == key &&
+        hint_->gap < original)
+      return kAdded | hint_->id;
+  }
+  return original == KeyIndex::kNoLine ? kNoLine : original;
+}
+
+void IndexedLines::PlantTree(Key key) {
+  KeyAdded& of = added_of_key_[key];
+  if (of.in_tree) return;
+  of.in_tree = true;
+  for (AddedLines::Id id = of.waiting; id != AddedLines::kNone;
+       id = waiting_next_[id]) {
+    if (added_key_[id] != key) continue;
+    hint_ = added_by_key_.insert(
+        hint_, Entry{key, id, added_.gap(id), added_.label(id)});
+    entry_of_[id] = hint_;
+  }
+  of.waiting = AddedLines::kNone;
 }
 
 std::string_view IndexedLines::Get(Line line) const {
@@ -181,11 +215,14 @@ void IndexedLines::CommentOut(Line line) {
     return;
   }
   AddedLines::Id id = AddedId(line);
-  Entries::iterator entry = entry_of_[id];
-  if (entry != added_by_key_.end()) {
-    --added_per_key_[entry->key];
-    hint_ = added_by_key_.erase(entry);
-    entry_of_[id] = added_by_key_.end();
+  Key key = added_key_[id];
+  if (key != KeyIndex::kNoKey) {
+    --added_of_key_[key].count;
+    added_key_[id] = KeyIndex::kNoKey;
+    if (entry_of_[id] != added_by_key_.end()) {
+      hint_ = added_by_key_.erase(entry_of_[id]);
+      entry_of_[id] = added_by_key_.end();
+    }
   }
   added_.Prefix(id, "# ");
 }
@@ -204,7 +241,9 @@ IndexedLines::Line IndexedLines::InsertAfter(Line line,
 }
 
 void IndexedLines::IndexAdded(AddedLines::Id id) {
+  added_key_.resize(added_.IdLimit(), KeyIndex::kNoKey);
   entry_of_.resize(added_.IdLimit(), added_by_key_.end());
+  waiting_next_.resize(added_.IdLimit(), AddedLines::kNone);
   for (AddedLines::Id moved : added_.renumbered()) {
     if (entry_of_[moved] != added_by_key_.end())
       entry_of_[moved]->label = added_.label(moved);
@@ -214,11 +253,18 @@ void IndexedLines::IndexAdded(AddedLines::Id id) {
   Key k = NumberOf(key);
   // The line's own text may change later; the index keeps a copy.
   if (k == KeyIndex::kNoKey) k = last_number_ = keys_->Add(texts_.Store(key));
-  if (k >= added_per_key_.size()) added_per_key_.resize(k + 1, 0);
-  ++added_per_key_[k];
-  hint_ = added_by_key_.insert(hint_, Entry{k, id, added_.gap(id),
-                                            added_.label(id)});
-  entry_of_[id] = hint_;
+  added_key_[id] = k;
+  if (k >= added_of_key_.size()) added_of_key_.resize(k + 1);
+  KeyAdded& of = added_of_key_[k];
+  ++of.count;
+  if (of.in_tree) {
+    hint_ = added_by_key_.insert(
+        hint_, Entry{k, id, added_.gap(id), added_.label(id)});
+    entry_of_[id] = hint_;
+  } else {
+    waiting_next_[id] = of.waiting;
+    of.waiting = id;
+  }
 }
 
 // Lines as read that end in CR LF go out as they are, many at a time; any

@@ -1,10 +1,12 @@
 // IndexedLines: the target's lines during a run, for large files. The text
 // is kept as read, its lines as views into it until they change; a KeyIndex
 // lists the lines as read by key part, AddedLines holds inserted lines, and
-// a tree orders the inserted lines by key part and document position. Every
-// search gives what the reference FindKeyLine gives on the same lines: a
-// short scan of the lines as read from the start, where the key most often
-// stands, and an O(log n) look-up in the index beyond it. The new text is
+// a tree orders the inserted lines by key part and document position (a
+// key's added lines enter it when a search of that key first needs it).
+// Every search gives what the reference FindKeyLine gives on the same
+// lines: a short scan of the lines from the start, where the key most often
+// stands, and an O(log n) look-up in the index and the tree beyond it, or
+// wherever the scan cannot decide. The new text is
 // never built whole: WriteTo produces it piece by piece from the spans of
 // the text as read that stay and the lines that changed.
 //
@@ -72,6 +74,8 @@ class IndexedLines : public platform::Content {
   // Lines as read are named by their offset in the text, added lines by
   // this bit and their id.
   static constexpr Line kAdded = Line{1} << 63;
+  // What FindNear gives when the lines it read do not decide the search.
+  static constexpr Line kUndecided = kNoLine - 1;
 
   // An added line with a key part, where it stands among the added lines:
   // by key part first, then in document order. The label follows every
@@ -95,12 +99,9 @@ class IndexedLines : public platform::Content {
   }
   std::string_view OriginalAt(std::uint64_t offset) const;
   Key NumberOf(std::string_view key);
-  // The first line as read at or after `start` (a line's start, or the
-  // text's size) that carries `key`, or KeyIndex::kNoLine; sets
-  // `gap_passed` when it may have passed a line that has lines added after
-  // it.
-  std::uint64_t FirstOriginal(Key key, std::string_view key_text,
-                              std::uint64_t start, bool& gap_passed);
+  Line FindNear(Key key, std::string_view key_text, Line start) const;
+  Line FindFar(Key key, Line start);
+  void PlantTree(Key key);
   bool HasGap(std::uint64_t offset) const {
     std::uint64_t mark = offset >> kGapMarkShift;
     return (gap_marks_[mark / 64] >> (mark % 64)) & 1;
@@ -133,10 +134,21 @@ class IndexedLines : public platform::Content {
 
   AddedLines added_;
   std::int64_t added_count_ = 0;
-  std::vector<std::uint32_t> added_per_key_;
-  Entries added_by_key_;
-  // Per added id, its entry, or the end of the tree.
+  // Per added id: the number of its key part (kNoKey for none, and once it
+  // is commented out), its entry in the tree or the tree's end, and the
+  // next id of its key that waits to enter the tree.
+  std::vector<Key> added_key_;
   std::vector<Entries::iterator> entry_of_;
+  std::vector<AddedLines::Id> waiting_next_;
+  // Per key number: how many added lines carry it, whether they are in the
+  // tree, and else the first of them waiting to enter it.
+  struct KeyAdded {
+    std::uint32_t count = 0;
+    bool in_tree = false;
+    AddedLines::Id waiting = AddedLines::kNone;
+  };
+  std::vector<KeyAdded> added_of_key_;
+  Entries added_by_key_;
   // Where the last search of the tree ended: most often where the next
   // insert goes, which then costs no second search.
   Entries::iterator hint_;

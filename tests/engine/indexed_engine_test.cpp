@@ -225,6 +225,27 @@ TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
     for (int i = 0; i < 3000; ++i) c.records.push_back(RandomRecord(random));
     cases.push_back(c);
   }
+  {
+    // Each key part on hundreds of lines, sections from empty to longer
+    // than a search reads ahead before it asks the index, each header
+    // three times.
+    Random random(99);
+    Case c{"keys with many lines, near and far below their anchors", {}, {}};
+    for (int s = 0; s < 60; ++s) {
+      c.text += Named("[S", s % 20) + "]" + random.Pick(kBreaks);
+      size_t count = random.Below(80);
+      for (size_t i = 0; i < count; ++i)
+        c.text += random.Pick(kKeys) + "=" + random.Pick(kValues) +
+                  random.Pick(kBreaks);
+    }
+    for (int i = 0; i < 3000; ++i) {
+      Record record = RandomRecord(random);
+      if (random.OneIn(2))
+        record.section = Named("[S", static_cast<int>(random.Below(20))) + "]";
+      c.records.push_back(record);
+    }
+    cases.push_back(c);
+  }
   for (const Case& c : cases) {
     ExpectSameAsReference(c.text, c.records, c.label);
     if (HasFailure()) return;
