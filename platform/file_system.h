@@ -59,7 +59,8 @@ class ContentSink {
 
   void Append(std::string_view piece) {
     if (piece.size() <= static_cast<size_t>(end_ - next_)) {
-      std::memcpy(next_, piece.data(), piece.size());
+      // An empty piece may have no bytes behind it at all.
+      if (!piece.empty()) std::memcpy(next_, piece.data(), piece.size());
       next_ += piece.size();
       return;
     }
