@@ -103,8 +103,9 @@ void ReadExactly(int fd, char* data, size_t size, const std::string& path) {
   }
 }
 
-// The target of a run: read into memory that is not cleared first, since
-// the read overwrites every byte of it anyway.
+// The whole file, read into memory that is not cleared first, since the
+// read overwrites every byte of it anyway (the target of a run, and the old
+// file when its backup must be a copy).
 FileBytes ReadWhole(int fd, const std::string& path) {
   size_t size = SizeOf(fd, path);
   FileBytes content;
