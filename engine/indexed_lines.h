@@ -6,9 +6,9 @@
 // Every search gives what the reference FindKeyLine gives on the same
 // lines: a short scan of the lines from the start, where the key most often
 // stands, and an O(log n) look-up in the index and the tree beyond it, or
-// wherever the scan cannot decide. The new text is
-// never built whole: WriteTo produces it piece by piece from the spans of
-// the text as read that stay and the lines that changed.
+// wherever the scan cannot decide. The new text is never built whole:
+// WriteTo produces it piece by piece from the spans of the text as read
+// that stay and the lines that changed.
 //
 // A Line names one line for good: it keeps naming the same line however
 // many lines are inserted around it.
@@ -38,7 +38,7 @@ class IndexedLines : public platform::Content {
   using Line = std::uint64_t;
   static constexpr Line kNoLine = ~Line{0};
 
-  // Cuts `text` into lines as SplitLines does. Throws std::bad_alloc when
+  // Cuts `text` into lines as ForEachLine does. Throws std::bad_alloc when
   // the text is too large to hold and index.
   explicit IndexedLines(std::string text);
   explicit IndexedLines(platform::FileBytes text);
