@@ -16,7 +16,9 @@
 #include "engine/indexed_set_key.h"
 #include "engine/key_lookup.h"
 #include "engine/line_breaks.h"
-#include "engine/line_file.h"
+#include "engine/reference/key_lookup.h"
+#include "engine/reference/line_file.h"
+#include "engine/reference/set_key.h"
 #include "engine/run_log.h"
 
 namespace {
@@ -131,13 +133,16 @@ BENCHMARK(BM_FindIndexed)->Arg(100000)->Arg(1000000);
 // The plain scan, for comparison: its cost grows with the distance from
 // the start to the anchor.
 void BM_FindScan(benchmark::State& state) {
-  engine::WorkingLines lines = engine::SplitLines(Target(state.range(0)));
+  engine::reference::WorkingLines lines =
+      engine::reference::SplitLines(Target(state.range(0)));
   std::vector<Record> records = Records(state.range(0), 1000);
   size_t i = 0;
   for (auto _ : state) {
     const Record& record = records[i++ % records.size()];
-    engine::LineIndex anchor = engine::FindKeyLine(lines, 0, record.section);
-    benchmark::DoNotOptimize(engine::FindKeyLine(lines, anchor, record.key));
+    engine::reference::LineIndex anchor =
+        engine::reference::FindKeyLine(lines, 0, record.section);
+    benchmark::DoNotOptimize(
+        engine::reference::FindKeyLine(lines, anchor, record.key));
   }
 }
 BENCHMARK(BM_FindScan)->Arg(10000)->Arg(100000);
@@ -165,7 +170,34 @@ BENCHMARK(BM_ApplyRecords)
     ->Args({1000000, 100000})
     ->Unit(benchmark::kMillisecond);
 
-void BM_Join(benchmark::State& state) {
+// A sink that keeps only the number of bytes, through a buffer of the size
+// the program writes through.
+class CountingSink : public platform::ContentSink {
+ public:
+  CountingSink() : buffer_(new char[kSize]) {
+    SetBuffer(buffer_.get(), buffer_.get() + kSize);
+  }
+  std::uint64_t Finish() {
+    count_ += Buffered().size();
+    Empty();
+    return count_;
+  }
+
+ private:
+  static constexpr size_t kSize = size_t{2} << 20;
+  void Overflow(std::string_view piece) override {
+    Finish();
+    if (piece.size() >= kSize / 2) {
+      count_ += piece.size();
+    } else {
+      Append(piece);
+    }
+  }
+  std::unique_ptr<char[]> buffer_;
+  std::uint64_t count_ = 0;
+};
+
+void BM_Write(benchmark::State& state) {
   std::string text = Target(state.range(0));
   std::vector<Record> records = Records(state.range(0), state.range(0) / 10);
   engine::IndexedLines lines(text);
@@ -173,12 +205,14 @@ void BM_Join(benchmark::State& state) {
   for (const Record& record : records)
     engine::SetKeyValue(lines, log, record.section, record.key, record.value);
   for (auto _ : state) {
-    platform::LargeString written = lines.Join();
-    benchmark::DoNotOptimize(written.data());
+    CountingSink sink;
+    lines.WriteTo(sink);
+    benchmark::DoNotOptimize(sink.Finish());
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_Join)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Every line goes directly after the same one: the labels run out of room
 // again and again and are renumbered.

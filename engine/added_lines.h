@@ -13,6 +13,7 @@
 #define ENGINE_ADDED_LINES_H_
 
 #include <cstdint>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -57,6 +58,11 @@ class AddedLines {
   // line; Next gives each next line of the gap, and kNone after the last.
   std::vector<std::pair<std::uint64_t, Id>> Gaps() const;
   Id Next(Id id) const { return nodes_[id].next; }
+  // The first line of gap `gap`, or kNone when it holds none.
+  Id FirstIn(std::uint64_t gap) const {
+    auto head = heads_.find(gap);
+    return head == heads_.end() ? kNone : nodes_[head->second].next;
+  }
 
  private:
   struct Node {
@@ -73,7 +79,9 @@ class AddedLines {
 
   // Each gap starts with a head that holds no line and keeps the label 0.
   platform::LargeVector<Node> nodes_;
-  std::unordered_map<std::uint64_t, Id> heads_;
+  // The map's nodes, one per gap, come from large blocks.
+  std::pmr::monotonic_buffer_resource head_nodes_;
+  std::pmr::unordered_map<std::uint64_t, Id> heads_{&head_nodes_};
   std::vector<Id> renumbered_;
   TextStore texts_;
 };

@@ -4,22 +4,28 @@
 
 namespace engine {
 
-ChangeRecord ParseChangeLine(std::string_view line) {
-  ChangeRecord record;
+ChangeFields SplitChangeLine(std::string_view line) {
+  ChangeFields fields;
   std::string_view rest = Trim(line);
   size_t tab = rest.find('\t');
   if (tab != std::string_view::npos) {
-    record.Section = rest.substr(0, tab);
+    fields.Section = rest.substr(0, tab);
     rest.remove_prefix(tab + 1);
   }
   tab = rest.find('\t');
   if (tab != std::string_view::npos) {
-    record.Key = rest.substr(0, tab);
-    record.Value = rest.substr(tab + 1);
+    fields.Key = rest.substr(0, tab);
+    fields.Value = rest.substr(tab + 1);
   } else {
-    record.Key = rest;
+    fields.Key = rest;
   }
-  return record;
+  return fields;
+}
+
+ChangeRecord ParseChangeLine(std::string_view line) {
+  ChangeFields fields = SplitChangeLine(line);
+  return ChangeRecord{std::string(fields.Section), std::string(fields.Key),
+                      std::string(fields.Value)};
 }
 
 }  // namespace engine

@@ -16,8 +16,17 @@ struct ChangeRecord {
   std::string Value;
 };
 
+// The same fields as views into the line, which must outlive them: what a
+// run uses, so that a record costs no allocation.
+struct ChangeFields {
+  std::string_view Section;
+  std::string_view Key;
+  std::string_view Value;
+};
+
 // Fields that are not there stay empty; a line without a TAB has an empty
 // Section. A run skips records whose Section or Key is empty.
+ChangeFields SplitChangeLine(std::string_view line);
 ChangeRecord ParseChangeLine(std::string_view line);
 
 }  // namespace engine

@@ -66,7 +66,7 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
     log.Append(*changes_error);
     return false;
   }
-  LineIndex change_count = 0;
+  std::int64_t change_count = 0;
   ForEachLine(change_text, [&change_count](std::string_view) { ++change_count; });
   log.Append("Zeilen in werte.ini = " + std::to_string(change_count));
   log.Append("");
@@ -78,13 +78,13 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
     working->Reserve(static_cast<size_t>(change_count));
     bool changed = false;
     ForEachLine(change_text, [&](std::string_view line) {
-      ChangeRecord record = ParseChangeLine(line);
+      ChangeFields record = SplitChangeLine(line);
       if (record.Section.empty() || record.Key.empty()) return;
       if (SetKeyValue(*working, log, record.Section, record.Key, record.Value))
         changed = true;
     });
     if (changed && !settings.TestMode) {
-      target->Replace(std::move(*working).Join(),
+      target->Replace(*working,
                       MakeBackupPath(settings.TargetPath, clock.LocalDate()));
     }
   } catch (const std::bad_alloc&) {

@@ -6,8 +6,48 @@
 
 #include "engine/key_lookup.h"
 #include "engine/line_breaks.h"
+#include "engine/text.h"
 
 namespace engine {
+namespace {
+
+// A key of this many lines or fewer is looked up in the index at once.
+constexpr std::uint32_t kFewLines = 16;
+// How far the text is read for a key before the index is asked.
+constexpr int kNearLines = 32;
+
+// The offset where the line after the one starting at `at` starts, or the
+// size of the text.
+size_t NextLineStart(std::string_view text, size_t at) {
+  size_t end = FindBreak(text.data(), at, text.size());
+  if (end == text.size()) return end;
+  ++end;
+  if (text[end - 1] == '\r' && end < text.size() && text[end] == '\n') ++end;
+  return end;
+}
+
+// Collects the pieces in a string.
+class StringSink : public platform::ContentSink {
+ public:
+  explicit StringSink(std::string& text) : text_(text) {
+    SetBuffer(buffer_, buffer_ + sizeof buffer_);
+  }
+  void Finish() {
+    text_ += Buffered();
+    Empty();
+  }
+
+ private:
+  void Overflow(std::string_view piece) override {
+    Finish();
+    text_ += piece;
+  }
+
+  std::string& text_;
+  char buffer_[4096];
+};
+
+}  // namespace
 
 bool IndexedLines::EntryOrder::operator()(const Entry& a,
                                           const Entry& b) const {
@@ -15,20 +55,31 @@ bool IndexedLines::EntryOrder::operator()(const Entry& a,
 }
 
 IndexedLines::IndexedLines(std::string text)
+    : IndexedLines(std::move(text), platform::FileBytes()) {}
+
+IndexedLines::IndexedLines(platform::FileBytes text)
+    : IndexedLines(std::string(), std::move(text)) {}
+
+IndexedLines::IndexedLines(std::string text, platform::FileBytes bytes)
     : text_(std::move(text)),
-      lines_text_(TextBeforeNul(text_)),
+      bytes_(std::move(bytes)),
+      lines_text_(TextBeforeNul(text_.empty() ? bytes_.view() : text_)),
       keys_(std::in_place, lines_text_),
-      original_count_(static_cast<LineIndex>(keys_->line_count())),
-      written_size_(keys_->written_size()),
+      original_count_(static_cast<std::int64_t>(keys_->line_count())),
+      commented_(&nodes_),
+      gap_marks_((lines_text_.size() >> kGapMarkShift) / 64 + 1, 0),
+      added_by_key_(&nodes_),
       hint_(added_by_key_.end()) {}
 
-LineIndex IndexedLines::Count() const {
+std::int64_t IndexedLines::Count() const {
   return original_count_ + added_count_;
 }
 
 void IndexedLines::Reserve(size_t count) {
   added_.Reserve(count);
+  added_key_.reserve(added_key_.size() + 2 * count);
   entry_of_.reserve(entry_of_.size() + 2 * count);
+  waiting_next_.reserve(waiting_next_.size() + 2 * count);
   commented_.reserve(commented_.size() + count);
 }
 
@@ -51,67 +102,148 @@ IndexedLines::Line IndexedLines::Find(std::string_view key) {
   return original_count_ == 0 ? kNoLine : FindFrom(0, key);
 }
 
-// The lines as read at or after `start` are those from its own offset on
-// (past it, when `start` was added). A line as read comes before every line
-// added in the gap after it, so an added line comes first only when its gap
-// is a line as read before the one found.
 IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
   if (key.empty()) return kNoLine;
   Key k = NumberOf(key);
   if (k == KeyIndex::kNoKey) return kNoLine;
-  Entry from{k, 0, start, 0};
+  Line near = FindNear(k, key, start);
+  return near == kUndecided ? FindFar(k, start) : near;
+}
+
+// The nearest lines are read first, in the text itself and in the gaps
+// after them, in document order: a key most often stands a few lines below
+// its anchor, and reading on from there touches less memory than a search
+// among a frequent key's many lines. Only a line whose trimmed start is the
+// key is worth cutting its key part from; only a gap whose bit is set is
+// worth looking up.
+IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
+                                          Line start) const {
+  if (keys_->LinesWith(key) <= kFewLines) return kUndecided;
+  bool added = key < added_of_key_.size() && added_of_key_[key].count > 0;
+  auto added_in = [&](AddedLines::Id id) {
+    for (; id != AddedLines::kNone; id = added_.Next(id))
+      if (added_key_[id] == key) return kAdded | id;
+    return kUndecided;
+  };
+  size_t at;
+  if (IsOriginal(start)) {
+    at = start;
+  } else {
+    if (added) {
+      Line found = added_in(AddedId(start));
+      if (found != kUndecided) return found;
+    }
+    at = NextLineStart(lines_text_, added_.gap(AddedId(start)));
+  }
+  const char* data = lines_text_.data();
+  const size_t size = lines_text_.size();
+  const size_t last = key_text.size() - 1;
+  for (int i = 0; i < kNearLines; ++i) {
+    if (at >= size) return kNoLine;
+    size_t end = FindBreak(data, at, size);
+    size_t first = at;
+    while (first < end && IsTrimmed(data[first])) ++first;
+    if (end - first > last && data[first + last] == key_text[last] &&
+        std::memcmp(data + first, key_text.data(), last) == 0 &&
+        KeyPartOf(std::string_view(data + at, end - at)) == key_text &&
+        commented_.find(at) == commented_.end())
+      return at;
+    if (added && HasGap(at)) {
+      Line found = added_in(added_.FirstIn(at));
+      if (found != kUndecided) return found;
+    }
+    if (end == size) return kNoLine;
+    at = end + 1;
+    if (data[end] == '\r' && at < size && data[at] == '\n') ++at;
+  }
+  return kUndecided;
+}
+
+// The lines as read at or after `start` are those from its own offset on
+// (past it, when `start` was added). A line as read comes before every line
+// added in the gap after it, so an added line comes first only when its gap
+// is a line as read before the one found.
+IndexedLines::Line IndexedLines::FindFar(Key key, Line start) {
+  Entry from{key, 0, start, 0};
   if (!IsOriginal(start)) {
     from.gap = added_.gap(AddedId(start));
     from.label = added_.label(AddedId(start));
   }
   std::uint64_t original =
-      keys_->FirstLine(k, IsOriginal(start) ? start : from.gap + 1);
-  if (k < added_per_key_.size() && added_per_key_[k] > 0) {
+      keys_->FirstLine(key, IsOriginal(start) ? start : from.gap + 1);
+  if (key < added_of_key_.size() && added_of_key_[key].count > 0) {
+    PlantTree(key);
     hint_ = added_by_key_.lower_bound(from);
-    if (hint_ != added_by_key_.end() && hint_->key == k &&
+    if (hint_ != added_by_key_.end() && hint_->key == key &&
         hint_->gap < original)
       return kAdded | hint_->id;
   }
   return original == KeyIndex::kNoLine ? kNoLine : original;
 }
 
+void IndexedLines::PlantTree(Key key) {
+  KeyAdded& of = added_of_key_[key];
+  if (of.in_tree) return;
+  of.in_tree = true;
+  for (AddedLines::Id id = of.waiting; id != AddedLines::kNone;
+       id = waiting_next_[id]) {
+    if (added_key_[id] != key) continue;
+    hint_ = added_by_key_.insert(
+        hint_, Entry{key, id, added_.gap(id), added_.label(id)});
+    entry_of_[id] = hint_;
+  }
+  of.waiting = AddedLines::kNone;
+}
+
 std::string_view IndexedLines::Get(Line line) const {
   if (!IsOriginal(line)) return added_.text(AddedId(line));
   auto commented = commented_.find(line);
-  return commented == commented_.end() ? OriginalAt(line) : commented->second;
+  if (commented == commented_.end()) return OriginalAt(line);
+  // A run never reads a line it commented out, so its text is made only
+  // when asked for.
+  if (commented->second.empty())
+    commented->second = texts_.Store("# ", OriginalAt(line));
+  return commented->second;
 }
 
 void IndexedLines::CommentOut(Line line) {
-  written_size_ += 2;
   if (IsOriginal(line)) {
     std::string_view text = OriginalAt(line);
     std::string_view key = KeyPartOf(text);
     if (!key.empty()) keys_->TakeOut(NumberOf(key), line);
-    commented_.emplace(line, texts_.Store("# ", text));
+    commented_.emplace(line, std::string_view());
     return;
   }
   AddedLines::Id id = AddedId(line);
-  Entries::iterator entry = entry_of_[id];
-  if (entry != added_by_key_.end()) {
-    --added_per_key_[entry->key];
-    hint_ = added_by_key_.erase(entry);
-    entry_of_[id] = added_by_key_.end();
+  Key key = added_key_[id];
+  if (key != KeyIndex::kNoKey) {
+    --added_of_key_[key].count;
+    added_key_[id] = KeyIndex::kNoKey;
+    if (entry_of_[id] != added_by_key_.end()) {
+      hint_ = added_by_key_.erase(entry_of_[id]);
+      entry_of_[id] = added_by_key_.end();
+    }
   }
   added_.Prefix(id, "# ");
 }
 
 IndexedLines::Line IndexedLines::InsertAfter(Line line,
                                              std::string_view text) {
-  written_size_ += text.size() + 2;
   AddedLines::Id id = IsOriginal(line) ? added_.AddFirst(line, text)
                                        : added_.AddAfter(AddedId(line), text);
+  if (IsOriginal(line)) {
+    std::uint64_t mark = line >> kGapMarkShift;
+    gap_marks_[mark / 64] |= std::uint64_t{1} << (mark % 64);
+  }
   ++added_count_;
   IndexAdded(id);
   return kAdded | id;
 }
 
 void IndexedLines::IndexAdded(AddedLines::Id id) {
+  added_key_.resize(added_.IdLimit(), KeyIndex::kNoKey);
   entry_of_.resize(added_.IdLimit(), added_by_key_.end());
+  waiting_next_.resize(added_.IdLimit(), AddedLines::kNone);
   for (AddedLines::Id moved : added_.renumbered()) {
     if (entry_of_[moved] != added_by_key_.end())
       entry_of_[moved]->label = added_.label(moved);
@@ -121,54 +253,89 @@ void IndexedLines::IndexAdded(AddedLines::Id id) {
   Key k = NumberOf(key);
   // The line's own text may change later; the index keeps a copy.
   if (k == KeyIndex::kNoKey) k = last_number_ = keys_->Add(texts_.Store(key));
-  if (k >= added_per_key_.size()) added_per_key_.resize(k + 1, 0);
-  ++added_per_key_[k];
-  hint_ = added_by_key_.insert(hint_, Entry{k, id, added_.gap(id),
-                                            added_.label(id)});
-  entry_of_[id] = hint_;
+  added_key_[id] = k;
+  if (k >= added_of_key_.size()) added_of_key_.resize(k + 1);
+  KeyAdded& of = added_of_key_[k];
+  ++of.count;
+  if (of.in_tree) {
+    hint_ = added_by_key_.insert(
+        hint_, Entry{k, id, added_.gap(id), added_.label(id)});
+    entry_of_[id] = hint_;
+  } else {
+    waiting_next_[id] = of.waiting;
+    of.waiting = id;
+  }
 }
 
-platform::LargeString IndexedLines::Join() const& {
+// Lines as read that end in CR LF go out as they are, many at a time; any
+// other break becomes CR LF, and so does the end of a last line without one.
+void IndexedLines::PutOriginal(platform::ContentSink& sink, size_t from,
+                               size_t to) const {
+  const char* data = lines_text_.data();
+  size_t run = from;
+  size_t at = from;
+  while (at < to) {
+    size_t end = FindBreak(data, at, to);
+    if (end == to) {
+      sink.Append(std::string_view(data + run, to - run));
+      sink.Append("\r\n");
+      return;
+    }
+    if (data[end] == '\r' && end + 1 < to && data[end + 1] == '\n') {
+      at = end + 2;
+      continue;
+    }
+    sink.Append(std::string_view(data + run, end - run));
+    sink.Append("\r\n");
+    run = at = end + 1;
+  }
+  sink.Append(std::string_view(data + run, to - run));
+}
+
+// The changes are merged in by offset: a commented-out line gets its "# "
+// where it starts, the lines added in a gap follow the whole line before it.
+void IndexedLines::WriteTo(platform::ContentSink& sink) const {
   std::vector<std::uint64_t> commented;
   commented.reserve(commented_.size());
   for (const auto& [offset, text] : commented_) commented.push_back(offset);
   std::sort(commented.begin(), commented.end());
   std::vector<std::pair<std::uint64_t, AddedLines::Id>> gaps = added_.Gaps();
 
-  platform::LargeString text(written_size_, '\0');
-  char* out = text.data();
-  auto put = [&out](std::string_view line) {
-    std::memcpy(out, line.data(), line.size());
-    out += line.size();
-    *out++ = '\r';
-    *out++ = '\n';
-  };
+  constexpr std::uint64_t kEnd = ~std::uint64_t{0};
   auto next_commented = commented.begin();
   auto next_gap = gaps.begin();
-  ForEachLine(lines_text_, [&](std::string_view line) {
-    std::uint64_t offset =
-        static_cast<std::uint64_t>(line.data() - lines_text_.data());
-    if (next_commented != commented.end() && *next_commented == offset) {
-      *out++ = '#';
-      *out++ = ' ';
+  size_t from = 0;
+  for (;;) {
+    std::uint64_t comment_at =
+        next_commented == commented.end() ? kEnd : *next_commented;
+    std::uint64_t gap_at = next_gap == gaps.end() ? kEnd : next_gap->first;
+    if (comment_at == kEnd && gap_at == kEnd) break;
+    if (comment_at <= gap_at) {
+      PutOriginal(sink, from, comment_at);
+      sink.Append("# ");
+      from = comment_at;
       ++next_commented;
+      continue;
     }
-    put(line);
-    if (next_gap == gaps.end() || next_gap->first != offset) return;
+    size_t after = NextLineStart(lines_text_, gap_at);
+    PutOriginal(sink, from, after);
     for (AddedLines::Id id = next_gap->second; id != AddedLines::kNone;
-         id = added_.Next(id))
-      put(added_.text(id));
+         id = added_.Next(id)) {
+      sink.Append(added_.text(id));
+      sink.Append("\r\n");
+    }
+    from = after;
     ++next_gap;
-  });
-  return text;
+  }
+  PutOriginal(sink, from, lines_text_.size());
 }
 
-platform::LargeString IndexedLines::Join() && {
-  added_by_key_.clear();
-  hint_ = added_by_key_.end();
-  keys_.reset();
-  std::vector<Entries::iterator>().swap(entry_of_);
-  return Join();
+std::string IndexedLines::Join() const {
+  std::string text;
+  StringSink sink(text);
+  WriteTo(sink);
+  sink.Finish();
+  return text;
 }
 
 }  // namespace engine

@@ -1,9 +1,14 @@
 // IndexedLines: the target's lines during a run, for large files. The text
 // is kept as read, its lines as views into it until they change; a KeyIndex
 // lists the lines as read by key part, AddedLines holds inserted lines, and
-// a tree orders the inserted lines by key part and document position. Every
-// search gives what FindKeyLine gives on the same lines, in O(log n) instead
-// of a scan, and the text is written back in one piece.
+// a tree orders the inserted lines by key part and document position (a
+// key's added lines enter it when a search of that key first needs it).
+// Every search gives what the reference FindKeyLine gives on the same
+// lines: a short scan of the lines from the start, where the key most often
+// stands, and an O(log n) look-up in the index and the tree beyond it, or
+// wherever the scan cannot decide. The new text is never built whole:
+// WriteTo produces it piece by piece from the spans of the text as read
+// that stay and the lines that changed.
 //
 // A Line names one line for good: it keeps naming the same line however
 // many lines are inserted around it.
@@ -12,6 +17,7 @@
 #define ENGINE_INDEXED_LINES_H_
 
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,23 +28,24 @@
 #include "engine/added_lines.h"
 #include "engine/key_index.h"
 #include "engine/text_store.h"
-#include "engine/working_lines.h"
+#include "platform/file_system.h"
 #include "platform/large_pages.h"
 
 namespace engine {
 
-class IndexedLines {
+class IndexedLines : public platform::Content {
  public:
   using Line = std::uint64_t;
   static constexpr Line kNoLine = ~Line{0};
 
-  // Cuts `text` into lines as SplitLines does. Throws std::bad_alloc when
+  // Cuts `text` into lines as ForEachLine does. Throws std::bad_alloc when
   // the text is too large to hold and index.
   explicit IndexedLines(std::string text);
+  explicit IndexedLines(platform::FileBytes text);
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
 
-  LineIndex Count() const;
+  std::int64_t Count() const;
   // Makes room for `count` more inserted lines, so that inserting them
   // moves nothing.
   void Reserve(size_t count);
@@ -54,17 +61,21 @@ class IndexedLines {
   // Inserts `text` directly after `line` and returns the new line.
   Line InsertAfter(Line line, std::string_view text);
 
-  // Every line followed by CR LF, as JoinLines writes them. Called on an
-  // expiring object, it first lets go of the index, which the text to
-  // write then no longer shares the memory with.
-  platform::LargeString Join() const&;
-  platform::LargeString Join() &&;
+  // Every line followed by CR LF, as the reference JoinLines writes them:
+  // the unchanged spans of the text as read in pieces as long as possible
+  // (whole, where their lines already end in CR LF), the changed lines one
+  // by one.
+  void WriteTo(platform::ContentSink& sink) const override;
+  // The same bytes as one text.
+  std::string Join() const;
 
  private:
   using Key = KeyIndex::Key;
   // Lines as read are named by their offset in the text, added lines by
   // this bit and their id.
   static constexpr Line kAdded = Line{1} << 63;
+  // What FindNear gives when the lines it read do not decide the search.
+  static constexpr Line kUndecided = kNoLine - 1;
 
   // An added line with a key part, where it stands among the added lines:
   // by key part first, then in document order. The label follows every
@@ -78,34 +89,66 @@ class IndexedLines {
   struct EntryOrder {
     bool operator()(const Entry& a, const Entry& b) const;
   };
-  using Entries = std::set<Entry, EntryOrder>;
+  using Entries =
+      std::set<Entry, EntryOrder, std::pmr::polymorphic_allocator<Entry>>;
 
+  IndexedLines(std::string text, platform::FileBytes bytes);
   static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
   static AddedLines::Id AddedId(Line line) {
     return static_cast<AddedLines::Id>(line & ~kAdded);
   }
   std::string_view OriginalAt(std::uint64_t offset) const;
   Key NumberOf(std::string_view key);
+  Line FindNear(Key key, std::string_view key_text, Line start) const;
+  Line FindFar(Key key, Line start);
+  void PlantTree(Key key);
+  bool HasGap(std::uint64_t offset) const {
+    std::uint64_t mark = offset >> kGapMarkShift;
+    return (gap_marks_[mark / 64] >> (mark % 64)) & 1;
+  }
   void IndexAdded(AddedLines::Id id);
+  void PutOriginal(platform::ContentSink& sink, size_t from, size_t to) const;
 
+  // Nodes of the maps and the tree, which come and go once per record, are
+  // carved from large blocks instead of allocated one by one.
+  std::pmr::monotonic_buffer_resource nodes_;
+  // The text as read, held in one of the two forms.
   std::string text_;
+  platform::FileBytes bytes_;
   std::string_view lines_text_;  // the text before its first NUL
   std::optional<KeyIndex> keys_;
-  LineIndex original_count_;
+  std::int64_t original_count_;
   std::string last_key_;
   Key last_number_ = KeyIndex::kNoKey;
-  std::uint64_t written_size_;  // the size of the text Join gives
-  std::unordered_map<std::uint64_t, std::string_view> commented_;
+  // Lines as read that were commented out, each with its new text once it
+  // was asked for (empty before).
+  mutable std::pmr::unordered_map<std::uint64_t, std::string_view> commented_;
+  // One bit for every 16 bytes of the text, set where a line as read that
+  // starts in them has lines added after it: a search passes a line whose
+  // bit is clear without looking among the added lines.
+  static constexpr int kGapMarkShift = 4;
+  platform::LargeVector<std::uint64_t> gap_marks_;
   // The texts of commented-out lines as read, and added key parts that no
   // line as read carries (the index keeps views of them).
-  TextStore texts_;
+  mutable TextStore texts_;
 
   AddedLines added_;
-  LineIndex added_count_ = 0;
-  std::vector<std::uint32_t> added_per_key_;
-  Entries added_by_key_;
-  // Per added id, its entry, or the end of the tree.
+  std::int64_t added_count_ = 0;
+  // Per added id: the number of its key part (kNoKey for none, and once it
+  // is commented out), its entry in the tree or the tree's end, and the
+  // next id of its key that waits to enter the tree.
+  std::vector<Key> added_key_;
   std::vector<Entries::iterator> entry_of_;
+  std::vector<AddedLines::Id> waiting_next_;
+  // Per key number: how many added lines carry it, whether they are in the
+  // tree, and else the first of them waiting to enter it.
+  struct KeyAdded {
+    std::uint32_t count = 0;
+    bool in_tree = false;
+    AddedLines::Id waiting = AddedLines::kNone;
+  };
+  std::vector<KeyAdded> added_of_key_;
+  Entries added_by_key_;
   // Where the last search of the tree ended: most often where the next
   // insert goes, which then costs no second search.
   Entries::iterator hint_;

@@ -4,27 +4,31 @@
 
 namespace engine {
 
+// The log line is built in one buffer that every record uses again, and the
+// new line is the log line without its "A: " or "M: ".
 bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
                  std::string_view key, std::string_view value) {
+  thread_local std::string logged;
   IndexedLines::Line anchor = lines.Find(section);
   if (anchor == IndexedLines::kNoLine) return false;
   IndexedLines::Line found = lines.FindFrom(anchor, key);
   if (found == IndexedLines::kNoLine) {
-    std::string added(key);
-    if (!value.empty()) (added += '=') += value;
-    log.Append("A: " + added);
-    lines.InsertAfter(anchor, std::move(added));
+    logged.assign("A: ").append(key);
+    if (!value.empty()) (logged += '=') += value;
+    log.Append(logged);
+    lines.InsertAfter(anchor, std::string_view(logged).substr(3));
     return true;
   }
   std::string_view old = lines.Get(found);
   size_t equals = old.find('=');
   if (equals == std::string_view::npos) return false;
-  std::string updated(old.substr(0, equals + 1));
-  updated += value;
-  if (updated == old) return false;
-  log.Append("M: " + updated);
+  if (old.size() == equals + 1 + value.size() &&
+      old.substr(equals + 1) == value)
+    return false;
+  logged.assign("M: ").append(old.substr(0, equals + 1)).append(value);
+  log.Append(logged);
   lines.CommentOut(found);
-  lines.InsertAfter(found, std::move(updated));
+  lines.InsertAfter(found, std::string_view(logged).substr(3));
   return true;
 }
 

@@ -1,6 +1,6 @@
-// Setting a key on IndexedLines: the same steps, log lines and result as
-// SetKeyValue on WorkingLines (set_key.h), with every search done through
-// the index.
+// Setting a key on IndexedLines, the way a run does it: the same steps, log
+// lines and result as the reference SetKeyValue (engine/reference/set_key.h),
+// with every search done through the index.
 
 #ifndef ENGINE_INDEXED_SET_KEY_H_
 #define ENGINE_INDEXED_SET_KEY_H_

@@ -23,7 +23,7 @@ KeyIndex::KeyIndex(std::string_view text)
   text = TextBeforeNul(text);
   // First pass: number the key parts and count each one's lines. Every
   // line but the last ends in a CR or an LF, which bounds their number.
-  platform::LargeVector<Key>& key_of_line = next_in_;
+  platform::LargeVector<Key> key_of_line;
   size_t most_lines = std::count(text.begin(), text.end(), '\n') +
                       std::count(text.begin(), text.end(), '\r') + 1;
   key_of_line.reserve(most_lines);
@@ -32,7 +32,6 @@ KeyIndex::KeyIndex(std::string_view text)
   std::vector<std::uint32_t> counts;
   std::uint64_t keyed = 0;
   ForEachLine(text, [&](std::string_view line) {
-    written_size_ += line.size() + 2;
     std::string_view key = KeyPartOf(line);
     if (key.empty()) {
       key_of_line.push_back(kNoKey);
@@ -69,9 +68,6 @@ KeyIndex::KeyIndex(std::string_view text)
       long_offsets_[next[k]++] = offset;
     }
   });
-
-  next_in_.resize(keyed + 1);
-  std::iota(next_in_.begin(), next_in_.end(), 0);
 }
 
 KeyIndex::Key KeyIndex::Find(std::string_view key) const {
@@ -115,9 +111,11 @@ void KeyIndex::Grow() {
 }
 
 std::uint32_t KeyIndex::Live(std::uint32_t place) {
-  while (next_in_[place] != place) {
-    next_in_[place] = next_in_[next_in_[place]];
-    place = next_in_[place];
+  for (auto out = taken_out_.find(place); out != taken_out_.end();
+       out = taken_out_.find(place)) {
+    auto next = taken_out_.find(out->second);
+    if (next != taken_out_.end()) out->second = next->second;
+    place = out->second;
   }
   return place;
 }
@@ -139,7 +137,7 @@ std::uint64_t KeyIndex::FirstLine(Key key, std::uint64_t start) {
 
 void KeyIndex::TakeOut(Key key, std::uint64_t offset) {
   std::uint32_t place = PlaceOf(key, offset);
-  next_in_[place] = place + 1;
+  taken_out_[place] = place + 1;
 }
 
 }  // namespace engine

@@ -6,15 +6,18 @@
 // out; lines added later are not listed here, but their key parts can be
 // numbered (Add).
 //
-// Memory: 4 bytes a line while it is built, then 8 a line with a key part
-// (12 for a text of 4 GiB or more), and about 32 a distinct key part.
+// Memory: 4 bytes a line while it is built, then 4 a line with a key part
+// (8 for a text of 4 GiB or more), about 32 a distinct key part and about
+// 40 a line taken out.
 // The text and every added key text must outlive the index.
 
 #ifndef ENGINE_KEY_INDEX_H_
 #define ENGINE_KEY_INDEX_H_
 
 #include <cstdint>
+#include <memory_resource>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/large_pages.h"
@@ -32,9 +35,10 @@ class KeyIndex {
   explicit KeyIndex(std::string_view text);
 
   std::uint64_t line_count() const { return line_count_; }
-  // The sum over the lines of their length plus two, the size of the
-  // text as JoinLines writes it.
-  std::uint64_t written_size() const { return written_size_; }
+  // How many lines as read carry `key`, those taken out included.
+  std::uint32_t LinesWith(Key key) const {
+    return key_start_[key + 1] - key_start_[key];
+  }
 
   // The number of a key part, or kNoKey when none was seen.
   Key Find(std::string_view key) const;
@@ -59,7 +63,6 @@ class KeyIndex {
   }
 
   std::uint64_t line_count_ = 0;
-  std::uint64_t written_size_ = 0;
   // Open addressing over the key texts: key numbers, kNoKey where free.
   platform::LargeVector<std::string_view> keys_;
   platform::LargeVector<Key> slots_;
@@ -70,10 +73,12 @@ class KeyIndex {
   platform::LargeVector<std::uint64_t> long_offsets_;
   bool short_;
   std::vector<std::uint32_t> key_start_;
-  // For each place: itself while its line is in, else a later place to
-  // look (union-find with path halving; the last place is a sentinel that
-  // is always in).
-  platform::LargeVector<std::uint32_t> next_in_;
+  // For each place whose line was taken out, a later place to look
+  // (union-find with path halving); a place not listed is in. Few lines
+  // are taken out, so only they cost memory.
+  std::pmr::monotonic_buffer_resource taken_out_nodes_;
+  std::pmr::unordered_map<std::uint32_t, std::uint32_t> taken_out_{
+      &taken_out_nodes_};
 };
 
 }  // namespace engine

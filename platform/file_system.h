@@ -11,6 +11,7 @@
 #ifndef PLATFORM_FILE_SYSTEM_H_
 #define PLATFORM_FILE_SYSTEM_H_
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,89 @@ std::string ReadFailedMessage(std::string_view path);
 std::string CreateFailedMessage(std::string_view path);
 inline constexpr const char* kStreamWriteError = "Stream-Write-Fehler";
 
+// The whole content of a file as read, in memory that was not cleared
+// before the read filled it (large contents on large pages, see
+// large_pages.h). Only moved, never copied.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  // Room for `size` bytes, not filled yet. Throws std::bad_alloc.
+  explicit FileBytes(size_t size);
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  ~FileBytes();
+
+  char* data() { return data_; }
+  size_t size() const { return size_; }
+  std::string_view view() const { return std::string_view(data_, size_); }
+  friend bool operator==(const FileBytes& a, std::string_view b) {
+    return a.view() == b;
+  }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Where new content goes, piece by piece and in order. Small pieces are
+// copied into a buffer the implementation provides, which goes out when
+// full; Overflow decides what happens to a piece that does not fit (a large
+// one may go out as it is, without a copy). A failure to write is kept by
+// the implementation and reported when the content is complete, so Append
+// never throws.
+class ContentSink {
+ public:
+  virtual ~ContentSink() = default;
+
+  void Append(std::string_view piece) {
+    if (piece.size() <= static_cast<size_t>(end_ - next_)) {
+      // An empty piece may have no bytes behind it at all.
+      if (!piece.empty()) std::memcpy(next_, piece.data(), piece.size());
+      next_ += piece.size();
+      return;
+    }
+    Overflow(piece);
+  }
+
+ protected:
+  // The buffer runs from `begin` to `end`; the sink starts empty.
+  void SetBuffer(char* begin, char* end) {
+    begin_ = next_ = begin;
+    end_ = end;
+  }
+  // The bytes appended since the buffer was last emptied.
+  std::string_view Buffered() const {
+    return std::string_view(begin_, static_cast<size_t>(next_ - begin_));
+  }
+  void Empty() { next_ = begin_; }
+  // Called with a piece that does not fit in the room left.
+  virtual void Overflow(std::string_view piece) = 0;
+
+ private:
+  char* begin_ = nullptr;
+  char* next_ = nullptr;
+  char* end_ = nullptr;
+};
+
+// New content for a file, produced piece by piece into a sink instead of
+// held whole. WriteTo may be called more than once and gives the same bytes
+// each time.
+class Content {
+ public:
+  virtual ~Content() = default;
+  virtual void WriteTo(ContentSink& sink) const = 0;
+};
+
+// Content that is already held whole; it must outlive this object.
+class WholeContent : public Content {
+ public:
+  explicit WholeContent(std::string_view text) : text_(text) {}
+  void WriteTo(ContentSink& sink) const override { sink.Append(text_); }
+
+ private:
+  std::string_view text_;
+};
+
 // An existing file held for one read-modify-write: exclusively locked from
 // the open until this object is destroyed, so no other run can read it in
 // between and lose our update.
@@ -31,7 +115,7 @@ class UpdateFile {
   virtual ~UpdateFile() = default;
 
   // The whole content, read once.
-  virtual std::string ReadAll() = 0;
+  virtual FileBytes ReadAll() = 0;
 
   // Keeps the locked file under `backup_path` when that name is free (an
   // existing backup is never touched), then puts `content` in its place.
@@ -42,8 +126,11 @@ class UpdateFile {
   // left behind. When the path no longer leads to the locked file, nothing
   // is written (the create error). The new file keeps the old one's
   // permission bits (and owner and group where allowed); a symbolic link
-  // stays a link and its target gets the content.
-  virtual void Replace(std::string_view content,
+  // stays a link and its target gets the content. The content is written
+  // straight into the new file through a buffer of a few MiB, never held
+  // whole; an exception that leaves WriteTo leaves Replace the same way,
+  // with the old content in place.
+  virtual void Replace(const Content& content,
                        const std::string& backup_path) = 0;
 };
 

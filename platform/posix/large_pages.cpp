@@ -19,8 +19,11 @@ void* AllocateLarge(std::size_t bytes) {
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
   // Without large pages (switched off, or none free) the block works all
-  // the same with small ones, so the advice's outcome does not matter.
-  madvise(block, Rounded(bytes), MADV_HUGEPAGE);
+  // the same with small ones, so the advice's outcome does not matter. The
+  // end of the block that fills no whole large page keeps small pages: a
+  // large one there would be made resident, and cleared, whole for the few
+  // bytes used of it.
+  madvise(block, bytes / kLargePage * kLargePage, MADV_HUGEPAGE);
   return block;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/exception.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/output_buffer.h"
 #include "platform/posix/path_walk.h"
 
 namespace platform {
@@ -100,30 +101,67 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
   }
 }
 
-// Reads to the end, whatever size the file reports: some files (those of
-// /proc, for one) say 0 and still hold text.
-std::string ReadWhole(int fd, const std::string& path) {
+// The whole file as text, read to its end whatever size it reports: some
+// files (those of /proc, for one) say 0 and still hold text.
+std::string ReadWholeText(int fd, const std::string& path) {
   struct stat status;
   if (fstat(fd, &status) != 0) throw Exception(ReadFailedMessage(path));
-  std::string content;
+  std::string text;
   try {
-    content.resize(static_cast<size_t>(status.st_size));
+    // One byte more than reported, so that the end shows without a second
+    // buffer.
+    text.resize(static_cast<size_t>(status.st_size) + 1);
     size_t done = 0;
     for (;;) {
-      if (done == content.size())
-        content.resize(std::max<size_t>(content.size() * 2, 4096));
-      ssize_t got = pread(fd, content.data() + done, content.size() - done,
+      if (done == text.size()) text.resize(text.size() * 2);
+      ssize_t got = pread(fd, text.data() + done, text.size() - done,
                           static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) throw Exception(ReadFailedMessage(path));
       if (got == 0) break;
       done += static_cast<size_t>(got);
     }
-    content.resize(done);
+    text.resize(done);
   } catch (const std::bad_alloc&) {
     throw Exception(ReadFailedMessage(path));
   }
-  return content;
+  return text;
+}
+
+// Reads up to `size` bytes from the start of the file into `data`; fewer
+// only at the file's end.
+size_t ReadStart(int fd, char* data, size_t size, const std::string& path) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = pread(fd, data + done, size - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Exception(ReadFailedMessage(path));
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+// The whole file, read into memory that is not cleared first, since the
+// read overwrites every byte of it anyway. A file that does not hold
+// exactly the size it reports is read the slower way, to its end.
+FileBytes ReadWhole(int fd, const std::string& path) {
+  try {
+    struct stat status;
+    if (fstat(fd, &status) != 0) throw Exception(ReadFailedMessage(path));
+    size_t size = static_cast<size_t>(status.st_size);
+    FileBytes content(size);
+    char beyond;
+    if (ReadStart(fd, content.data(), size, path) == size &&
+        pread(fd, &beyond, 1, static_cast<off_t>(size)) == 0)
+      return content;
+    std::string text = ReadWholeText(fd, path);
+    FileBytes exact(text.size());
+    std::copy(text.begin(), text.end(), exact.data());
+    return exact;
+  } catch (const std::bad_alloc&) {
+    throw Exception(ReadFailedMessage(path));
+  }
 }
 
 bool WriteAll(int fd, std::string_view content) {
@@ -242,13 +280,15 @@ Descriptor CreateTemporary(int folder, const std::string& name,
 
 // Writes `content` to a new temporary file in `folder`, flushed, with the
 // owner and mode that `old` (or, without an old file, the umask) gives.
+// Content that throws while it is produced (memory running out) leaves the
+// same way, and the temporary file goes with it.
 OwnEntry WriteTemporary(int folder, const std::string& name,
-                        std::string_view content, const struct stat* old,
+                        const Content& content, const struct stat* old,
                         const std::string& shown_path) {
   OwnEntry entry;
   Descriptor fd = CreateTemporary(folder, name, &entry);
   if (!fd.valid()) throw Exception(CreateFailedMessage(shown_path));
-  if (!WriteAll(fd.get(), content) || fsync(fd.get()) != 0)
+  if (!WriteContent(fd.get(), content) || fsync(fd.get()) != 0)
     throw Exception(kStreamWriteError);
   mode_t mode = old != nullptr ? NewMode(fd.get(), *old) : DefaultMode();
   if (fchmod(fd.get(), mode) != 0)
@@ -318,7 +358,7 @@ std::string FolderPart(const std::string& path) {
 // Puts `content` in the place of the locked file, keeping the old one as
 // `backup_path` first when that is not empty. `path` is the path as given.
 void ReplaceLocked(const std::string& path, const LockedFile& locked,
-                   std::string_view content, const std::string& backup_path) {
+                   const Content& content, const std::string& backup_path) {
   const WalkedPath& walked = locked.walked;
   struct stat old;
   if (fstat(locked.fd.get(), &old) != 0 ||
@@ -362,11 +402,9 @@ class PosixUpdateFile : public UpdateFile {
   PosixUpdateFile(std::string path, LockedFile locked)
       : path_(std::move(path)), locked_(std::move(locked)) {}
 
-  std::string ReadAll() override {
-    return ReadWhole(locked_.fd.get(), path_);
-  }
+  FileBytes ReadAll() override { return ReadWhole(locked_.fd.get(), path_); }
 
-  void Replace(std::string_view content,
+  void Replace(const Content& content,
                const std::string& backup_path) override {
     ReplaceLocked(path_, locked_, content, backup_path);
   }
@@ -382,7 +420,7 @@ std::string PosixFileSystem::ReadFile(const std::string& path) {
   LockedFile locked;
   if (!OpenLockedFile(path, LOCK_SH, DeadlineIn(lock_wait_), &locked))
     throw Exception(OpenFailedMessage(path));
-  return ReadWhole(locked.fd.get(), path);
+  return ReadWholeText(locked.fd.get(), path);
 }
 
 std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
@@ -399,7 +437,7 @@ void PosixFileSystem::WriteFile(const std::string& path,
   WalkResult result = WalkPath(path, WalkSafely(), &walked);
   if (result == WalkResult::kMissing) {
     OwnEntry temporary = WriteTemporary(walked.folder.get(), walked.name,
-                                        content, nullptr, path);
+                                        WholeContent(content), nullptr, path);
     if (renameat2(walked.folder.get(), temporary.name().c_str(),
                   walked.folder.get(), walked.name.c_str(),
                   RENAME_NOREPLACE) != 0)
@@ -412,7 +450,7 @@ void PosixFileSystem::WriteFile(const std::string& path,
   if (result != WalkResult::kFound ||
       !OpenLockedFile(path, LOCK_EX, DeadlineIn(lock_wait_), &locked))
     throw Exception(CreateFailedMessage(path));
-  ReplaceLocked(path, locked, content, {});
+  ReplaceLocked(path, locked, WholeContent(content), {});
 }
 
 }  // namespace platform

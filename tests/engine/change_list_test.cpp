@@ -31,6 +31,10 @@ TEST(ParseChangeLine, SplitsAtFirstTwoTabsAfterTrimming) {
     EXPECT_EQ(c.section, record.Section) << '\'' << c.line << '\'';
     EXPECT_EQ(c.key, record.Key) << '\'' << c.line << '\'';
     EXPECT_EQ(c.value, record.Value) << '\'' << c.line << '\'';
+    ChangeFields fields = SplitChangeLine(c.line);
+    EXPECT_EQ(c.section, fields.Section) << '\'' << c.line << '\'';
+    EXPECT_EQ(c.key, fields.Key) << '\'' << c.line << '\'';
+    EXPECT_EQ(c.value, fields.Value) << '\'' << c.line << '\'';
   }
 }
 

@@ -8,8 +8,8 @@
 #include "engine/change_run.h"
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
-#include "engine/line_file.h"
-#include "engine/set_key.h"
+#include "engine/reference/line_file.h"
+#include "engine/reference/set_key.h"
 #include "platform/posix/posix_file_system.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
@@ -17,6 +17,9 @@
 namespace engine {
 namespace {
 
+using reference::JoinLines;
+using reference::SplitLines;
+using reference::WorkingLines;
 using testing_support::MemoryLog;
 
 // A small generator of our own, so that a seed gives the same input with
@@ -222,6 +225,27 @@ TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
     for (int i = 0; i < 3000; ++i) c.records.push_back(RandomRecord(random));
     cases.push_back(c);
   }
+  {
+    // Each key part on hundreds of lines, sections from empty to longer
+    // than a search reads ahead before it asks the index, each header
+    // three times.
+    Random random(99);
+    Case c{"keys with many lines, near and far below their anchors", {}, {}};
+    for (int s = 0; s < 60; ++s) {
+      c.text += Named("[S", s % 20) + "]" + random.Pick(kBreaks);
+      size_t count = random.Below(80);
+      for (size_t i = 0; i < count; ++i)
+        c.text += random.Pick(kKeys) + "=" + random.Pick(kValues) +
+                  random.Pick(kBreaks);
+    }
+    for (int i = 0; i < 3000; ++i) {
+      Record record = RandomRecord(random);
+      if (random.OneIn(2))
+        record.section = Named("[S", static_cast<int>(random.Below(20))) + "]";
+      c.records.push_back(record);
+    }
+    cases.push_back(c);
+  }
   for (const Case& c : cases) {
     ExpectSameAsReference(c.text, c.records, c.label);
     if (HasFailure()) return;
@@ -231,7 +255,7 @@ TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
 TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
   struct Case {
     const char* text;
-    LineIndex count;
+    std::int64_t count;
     const char* written;
   };
   const Case kCases[] = {
@@ -297,7 +321,7 @@ TEST(RunChanges, WritesWhatTheReferenceWrites) {
   reference_log.Append("Zeilen in my.ini = " + std::to_string(reference.Count()));
   reference_log.Append("Zeilen in werte.ini = " + std::to_string(changes.Count()));
   reference_log.Append("");
-  for (LineIndex i = 0; i < changes.Count(); ++i) {
+  for (reference::LineIndex i = 0; i < changes.Count(); ++i) {
     ChangeRecord record = ParseChangeLine(changes.Get(i));
     if (!record.Section.empty() && !record.Key.empty())
       SetKeyValue(reference, reference_log, record.Section, record.Key, record.Value);

@@ -53,8 +53,8 @@ class RefusingWrites : public platform::FileSystem {
      public:
       Refusing(std::unique_ptr<platform::UpdateFile> file, std::string path)
           : file_(std::move(file)), path_(std::move(path)) {}
-      std::string ReadAll() override { return file_->ReadAll(); }
-      void Replace(std::string_view, const std::string&) override {
+      platform::FileBytes ReadAll() override { return file_->ReadAll(); }
+      void Replace(const platform::Content&, const std::string&) override {
         throw platform::Exception(platform::CreateFailedMessage(path_));
       }
 

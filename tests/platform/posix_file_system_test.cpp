@@ -98,11 +98,24 @@ TEST_F(PosixFileSystemTest, UpdateKeepsOthersFromReading) {
   EXPECT_EQ("a\n", files_.ReadFile(path));
 }
 
+TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteOfAnySize) {
+  std::string large(3 << 20, 'x');
+  for (size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>(i);
+  const std::string kContents[] = {"", std::string("a\0\r\n\xff", 5), large};
+  for (const std::string& content : kContents) {
+    std::string path = dir_ / "my.ini";
+    WriteBytes(path, content);
+    FileBytes read = files_.OpenForUpdate(path)->ReadAll();
+    EXPECT_EQ(content.size(), read.size());
+    EXPECT_TRUE(read == content) << content.size() << " bytes";
+  }
+}
+
 TEST_F(PosixFileSystemTest, ReplaceKeepsOldFileUnderBackupName) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "old");
   std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
-  update->Replace("new", dir_ / "my_backup.ini");
+  update->Replace(WholeContent("new"), dir_ / "my_backup.ini");
   EXPECT_EQ("new", ReadBytes(path));
   EXPECT_EQ("old", ReadBytes(dir_ / "my_backup.ini"));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "my_backup.ini"}), dir_.Names());
@@ -113,8 +126,9 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
   WriteBytes(path, "old");
   WriteBytes(dir_ / "taken.ini", "first backup");
   ASSERT_EQ(0, mkdir((dir_ / "folder.ini").c_str(), 0755));
-  files_.OpenForUpdate(path)->Replace("new", dir_ / "taken.ini");
-  files_.OpenForUpdate(path)->Replace("newer", dir_ / "folder.ini");
+  files_.OpenForUpdate(path)->Replace(WholeContent("new"), dir_ / "taken.ini");
+  files_.OpenForUpdate(path)->Replace(WholeContent("newer"),
+                                      dir_ / "folder.ini");
   EXPECT_EQ("newer", ReadBytes(path));
   EXPECT_EQ("first backup", ReadBytes(dir_ / "taken.ini"));
   EXPECT_EQ((std::vector<std::string>{"folder.ini", "my.ini", "taken.ini"}),
@@ -190,7 +204,7 @@ TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
   WriteBytes(path, "old");
   std::string backup = dir_.path() + "_2024-05-17/a.i";
   EXPECT_EQ(CreateFailedMessage(backup), ErrorOf([&] {
-              files_.OpenForUpdate(path)->Replace("new", backup);
+              files_.OpenForUpdate(path)->Replace(WholeContent("new"), backup);
             }));
   EXPECT_EQ("old", ReadBytes(path));
   EXPECT_EQ(std::vector<std::string>{"a.i"}, dir_.Names());

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/working_lines.h"
+#include "engine/reference/working_lines.h"
 
 namespace testing_support {
 
-inline std::vector<std::string> AsVector(const engine::WorkingLines& lines) {
+inline std::vector<std::string> AsVector(const engine::reference::WorkingLines& lines) {
   std::vector<std::string> result;
-  for (engine::LineIndex i = 0; i < lines.Count(); ++i)
+  for (engine::reference::LineIndex i = 0; i < lines.Count(); ++i)
     result.emplace_back(lines.Get(i));
   return result;
 }

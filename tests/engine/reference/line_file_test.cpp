@@ -1,4 +1,4 @@
-#include "engine/line_file.h"
+#include "engine/reference/line_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "tests/support/lines.h"
 #include "tests/support/temp_dir.h"
 
-namespace engine {
+namespace engine::reference {
 namespace {
 
 using testing_support::AsVector;
@@ -72,4 +72,4 @@ TEST(ReadLineFile, MissingFileGivesOpenMessageWithPathAsPassed) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::reference

@@ -1,10 +1,10 @@
-#include "engine/line_file.h"
+#include "engine/reference/line_file.h"
 
 #include <vector>
 
 #include "engine/line_breaks.h"
 
-namespace engine {
+namespace engine::reference {
 
 WorkingLines SplitLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -34,4 +34,4 @@ void WriteLineFile(platform::FileSystem& files, const WorkingLines& lines,
   files.WriteFile(path, JoinLines(lines));
 }
 
-}  // namespace engine
+}  // namespace engine::reference

@@ -1,4 +1,4 @@
-#include "engine/set_key.h"
+#include "engine/reference/set_key.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "tests/support/lines.h"
 #include "tests/support/memory_log.h"
 
-namespace engine {
+namespace engine::reference {
 namespace {
 
 using testing_support::AsVector;
@@ -98,4 +98,4 @@ TEST(SetKeyValue, AddsCommentsOutOrLeavesLines) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::reference

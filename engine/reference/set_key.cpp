@@ -1,10 +1,10 @@
-#include "engine/set_key.h"
+#include "engine/reference/set_key.h"
 
 #include <string>
 
-#include "engine/key_lookup.h"
+#include "engine/reference/key_lookup.h"
 
-namespace engine {
+namespace engine::reference {
 
 bool SetKeyValue(WorkingLines& lines, RunLog& log, std::string_view section,
                  std::string_view key, std::string_view value) {
@@ -30,4 +30,4 @@ bool SetKeyValue(WorkingLines& lines, RunLog& log, std::string_view section,
   return true;
 }
 
-}  // namespace engine
+}  // namespace engine::reference

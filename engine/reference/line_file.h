@@ -1,20 +1,21 @@
-// Line file: how bytes become lines and lines become bytes again.
+// Line file: the reference engine's reading and writing, how bytes become a
+// line list and a line list becomes bytes again.
 // Reading: the bytes are taken as they are (no code page, no byte-order
 // mark); a line ends at CR, at LF or at the pair CR LF; a break at the very
 // end starts no further line; the first NUL byte ends the text.
 // Writing: every line, the last one too, is followed by CR LF.
 // ReadLineFile and WriteLineFile throw Exception as FileSystem does.
 
-#ifndef ENGINE_LINE_FILE_H_
-#define ENGINE_LINE_FILE_H_
+#ifndef ENGINE_REFERENCE_LINE_FILE_H_
+#define ENGINE_REFERENCE_LINE_FILE_H_
 
 #include <string>
 #include <string_view>
 
-#include "engine/working_lines.h"
+#include "engine/reference/working_lines.h"
 #include "platform/file_system.h"
 
-namespace engine {
+namespace engine::reference {
 
 WorkingLines SplitLines(std::string_view text);
 std::string JoinLines(const WorkingLines& lines);
@@ -23,6 +24,6 @@ WorkingLines ReadLineFile(platform::FileSystem& files, const std::string& path);
 void WriteLineFile(platform::FileSystem& files, const WorkingLines& lines,
                    const std::string& path);
 
-}  // namespace engine
+}  // namespace engine::reference
 
-#endif  // ENGINE_LINE_FILE_H_
+#endif  // ENGINE_REFERENCE_LINE_FILE_H_

@@ -1,15 +1,17 @@
-// WorkingLines: the target file's lines during a run. An ordered list of byte
-// strings with 0-based indices, unsorted, duplicates allowed.
+// WorkingLines: the reference engine's lines, the plain form of the target's
+// lines that the indexed engine (engine/indexed_lines.h), which runs, is
+// tested against. An ordered list of byte strings with 0-based indices,
+// unsorted, duplicates allowed.
 
-#ifndef ENGINE_WORKING_LINES_H_
-#define ENGINE_WORKING_LINES_H_
+#ifndef ENGINE_REFERENCE_WORKING_LINES_H_
+#define ENGINE_REFERENCE_WORKING_LINES_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace engine {
+namespace engine::reference {
 
 // A line index; -1 means "no line".
 using LineIndex = std::int64_t;
@@ -32,6 +34,6 @@ class WorkingLines {
   std::vector<std::string> lines_;
 };
 
-}  // namespace engine
+}  // namespace engine::reference
 
-#endif  // ENGINE_WORKING_LINES_H_
+#endif  // ENGINE_REFERENCE_WORKING_LINES_H_
