@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "platform/fltk/fltk_toolkit.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/path.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/window_loader.h"
 
 int main(int argc, char** argv) {
   // A file size limit must show as a failed write, and a closed standard
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
 
-  std::unique_ptr<platform::Toolkit> window = platform::OpenFltkToolkit();
+  std::unique_ptr<platform::Toolkit> window = platform::OpenWindowToolkit();
   platform::HeadlessToolkit headless;
   platform::Toolkit& toolkit = window ? *window : headless;
 
