@@ -19,10 +19,10 @@ if dpkg-query -W -f='${Status}' zeilomat 2> /dev/null | grep -q 'install ok inst
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$deb"
+apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "$deb" > /dev/null
 removed=no
 remove() {
-  [ "$removed" = yes ] || apt-get -o DPkg::Lock::Timeout=600 purge -y -qq zeilomat
+  [ "$removed" = yes ] || apt-get -o DPkg::Lock::Timeout=600 purge -y -qq zeilomat > /dev/null
   removed=yes
 }
 trap 'remove; rm -rf "$work"' EXIT
@@ -36,13 +36,14 @@ printf '%s\n' 'Zeilen in my.ini = 15' 'Zeilen in werte.ini = 6' '' \
   cmp - "$work/stdout"
 
 echo "the installed program on a display"
-xvfb-run -a -s '-screen 0 1024x768x24' \
-  bash "$source/tests/fltk/end_to_end.sh" /usr/bin/zeilomat "$close_window"
+# The window test leaves its picture of the window in the folder it runs in.
+(cd "$work" && xvfb-run -a -s '-screen 0 1024x768x24' \
+  bash "$source/tests/fltk/end_to_end.sh" /usr/bin/zeilomat "$close_window")
 
 echo "removing the package"
 remove
 left=$(while read -r path; do
-         [ -f "$path" ] && echo "$path"
+         if [ -f "$path" ]; then echo "$path"; fi
        done < "$work/files")
 [ -z "$left" ] || { echo "FAIL: left behind: $left" >&2; exit 1; }
 echo "installed, ran without and with a display, removed"
