@@ -14,8 +14,8 @@ namespace platform {
 // The FLTK toolkit, or null when DISPLAY is unset or empty (nothing is
 // loaded then), when no X server answers there, or when the module cannot
 // be loaded (the loader's message goes to standard error). The module is
-// found through the program's run path: next to the program in a build
-// tree, under ../lib/zeilomat once installed.
+// found through the program's run path, in lib/<multiarch>/zeilomat beside
+// the program's bin folder, installed as in a build tree.
 std::unique_ptr<Toolkit> OpenWindowToolkit();
 
 }  // namespace platform
