@@ -13,9 +13,9 @@ namespace platform {
 
 // The FLTK toolkit, or null when DISPLAY is unset or empty (nothing is
 // loaded then), when no X server answers there, or when the module cannot
-// be loaded (the loader's message goes to standard error). The module is
-// found through the program's run path, in lib/<multiarch>/zeilomat beside
-// the program's bin folder, installed as in a build tree.
+// be loaded (the loader's message goes to standard error). The module lies
+// in lib/<multiarch>/zeilomat beside the program's bin folder, installed as
+// in a build tree.
 std::unique_ptr<Toolkit> OpenWindowToolkit();
 
 }  // namespace platform

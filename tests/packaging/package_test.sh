@@ -97,13 +97,12 @@ gzip -dc "$work/root/usr/share/doc/zeilomat/changelog.gz" |
   fail "the changelog's latest entry is not version $version"
 
 # Without a display the program maps no FLTK or X library: it needs only
-# the C and C++ run-time, and finds its window module relative to itself.
+# the C and C++ run-time, found where the system keeps them.
 needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }' | sort | tr '\n' ' ')
 [ "$needed" = "libc.so.6 libgcc_s.so.1 libm.so.6 libstdc++.so.6 " ] ||
   fail "the program needs $needed"
-runpath=$(objdump -p "$program" | awk '$1 == "RUNPATH" { print $2 }')
-[ "$(realpath -m "${runpath/\$ORIGIN/$work/root/usr/bin}")" = "$(dirname "$module")" ] ||
-  fail "the program's run path $runpath does not lead to $module"
+! objdump -p "$program" "$module" | grep -E 'RUNPATH|RPATH' ||
+  fail "a run path in the program or the module"
 
 # Hardened: position-independent, read-only relocations bound at start,
 # stack protector and fortified functions.
