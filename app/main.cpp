@@ -17,11 +17,11 @@
 #include "app/Unit1.h"
 #include "app/command_line.h"
 #include "platform/display_text.h"
-#include "platform/fltk/fltk_toolkit.h"
 #include "platform/headless/headless_toolkit.h"
 #include "platform/path.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
+#include "platform/posix/window_loader.h"
 #include "platform/standard_streams.h"
 
 namespace {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
       break;
   }
 
-  std::unique_ptr<platform::Toolkit> window = platform::OpenFltkToolkit();
+  std::unique_ptr<platform::Toolkit> window = platform::OpenWindowToolkit();
   platform::HeadlessToolkit headless;
   platform::Toolkit& toolkit = window ? *window : headless;
 

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build and checks it: the file
-# list with modes and owners, the control fields, the icon's size, that
-# Depends names the package of every library the program is linked against,
-# that the manual page is the one in docs/ and renders without warnings,
-# and that the packaged program applies the packaged example without a
-# window.
+# Builds the Debian package twice with packaging/build-deb, in two folders
+# of different names, and checks it: both builds give the same bytes;
+# lintian finds no error and no warning, and nothing else that
+# packaging/lintian-notes does not list; the file list with modes and
+# owners, the control fields, the copyright file and the changelog; the
+# program itself needs no FLTK or X library (the window module does), both
+# are hardened; Depends names the package of every library either needs;
+# the icon's size; the manual page is the one in docs/ and renders without
+# warnings; and the packaged program applies the packaged example without
+# a window. The checked package stays in BUILD_DIR/package for
+# tests/packaging/install_test.sh.
 #
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
@@ -14,13 +19,31 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" \
-    > "$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  exit 1
-fi
-deb=$work/out/zeilomat_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || { ls -l "$work/out"; echo "FAIL: no $deb"; exit 1; }
+out=$build/package
+rm -rf "$out"
+for dir in "$out" "$work/second-build-elsewhere"; do
+  if ! bash "$source/packaging/build-deb" "$dir" > "$work/build.log" 2>&1; then
+    cat "$work/build.log"
+    exit 1
+  fi
+done
+name=zeilomat_${version}_$(dpkg --print-architecture).deb
+deb=$out/$name
+[ -f "$deb" ] || { ls -l "$out"; echo "FAIL: no $deb"; exit 1; }
+cmp "$deb" "$work/second-build-elsewhere/$name" ||
+  fail "two builds of one source differ"
+
+# lintian: no error, no warning; every other tag explained.
+lintian -I -E --pedantic --tag-display-limit 0 "$deb" > "$work/lintian" 2>&1 || true
+echo "lintian:"
+sed 's/^/  /' "$work/lintian"
+! grep -E '^[EW]: ' "$work/lintian" || fail "lintian errors or warnings"
+sed -nE 's/^[A-Z]: zeilomat[^:]*: ([a-z0-9+.-]+).*/\1/p' "$work/lintian" |
+  sort -u > "$work/tags.actual"
+sed -nE 's/^([a-z0-9+.-]+):.*/\1/p' "$source/packaging/lintian-notes" |
+  sort -u > "$work/tags.expected"
+diff -u "$work/tags.expected" "$work/tags.actual" ||
+  fail "lintian's tags are not the ones packaging/lintian-notes explains"
 
 # Files, with modes and owners.
 {
@@ -31,8 +54,15 @@ deb=$work/out/zeilomat_${version}_$(dpkg --print-architecture).deb
       ./usr/share/ansible/plugins/modules/; do
     echo "drwxr-xr-x root/root $dir"
   done
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  for dir in ./usr/lib/ "./usr/lib/$multiarch/" "./usr/lib/$multiarch/zeilomat/"; do
+    echo "drwxr-xr-x root/root $dir"
+  done
   echo "-rwxr-xr-x root/root ./usr/bin/zeilomat"
   echo "-rw-r--r-- root/root ./usr/share/ansible/plugins/modules/zeilomat.py"
+  echo "-rw-r--r-- root/root ./usr/lib/$multiarch/zeilomat/zeilomat-window.so"
+  echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/changelog.gz"
+  echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/copyright"
   echo "-rw-r--r-- root/root ./usr/share/applications/zeilomat.desktop"
   echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/examples/my.ini"
   echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/examples/werte.ini"
@@ -56,9 +86,41 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 
-# Every library the program needs comes from a package that Depends names.
 dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/zeilomat
+module=$(find "$work/root/usr/lib" -name zeilomat-window.so)
+
+# Licence and history.
+cmp "$source/packaging/copyright" "$work/root/usr/share/doc/zeilomat/copyright" ||
+  fail "copyright differs from packaging/copyright"
+gzip -dc "$work/root/usr/share/doc/zeilomat/changelog.gz" |
+  cmp - "$source/packaging/changelog" || fail "changelog differs from packaging/changelog"
+[ "$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's latest entry is not version $version"
+
+# Without a display the program maps no FLTK or X library: it needs only
+# the C and C++ run-time, found where the system keeps them.
+needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }' | sort | tr '\n' ' ')
+[ "$needed" = "libc.so.6 libgcc_s.so.1 libm.so.6 libstdc++.so.6 " ] ||
+  fail "the program needs $needed"
+! objdump -p "$program" "$module" | grep -E 'RUNPATH|RPATH' ||
+  fail "a run path in the program or the module"
+
+# Hardened: position-independent, read-only relocations bound at start,
+# stack protector and fortified functions.
+for elf in "$program" "$module"; do
+  label=${elf#"$work/root"}
+  readelf -lW "$elf" | grep -q GNU_RELRO || fail "$label: no relro"
+  readelf -dW "$elf" | grep -q 'FLAGS.*BIND_NOW' || fail "$label: no bind now"
+  symbols=$(readelf -sW --dyn-syms "$elf")
+  grep -q __stack_chk_fail <<< "$symbols" || fail "$label: no stack protector"
+  grep -qE '__[a-z]+_chk@' <<< "$symbols" || fail "$label: no fortified functions"
+done
+readelf -hW "$program" | grep -q 'DYN (Position-Independent Executable' ||
+  fail "the program is not position-independent"
+
+# Every library the program or its module needs comes from a package that
+# Depends names.
 depends=$(field Depends)
 echo "Depends: $depends"
 depended=$(tr ',|' '\n\n' <<< "$depends" | sed 's/(.*)//; s/:any//; s/ //g')
@@ -69,17 +131,18 @@ owner() {  # the package holding the library file $1, merged /usr or not
     if [ -n "$found" ]; then echo "${found%%:*}"; return; fi
   done
 }
-needed=$(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }')
-[ -n "$needed" ] || fail "the program needs no library at all?"
-for soname in $needed; do
-  path=$(ldd "$program" | awk -v s="$soname" '$1 == s { print $3 }')
-  package=$(owner "$path")
-  if [ -z "$package" ]; then
-    fail "$soname ($path) belongs to no package"
-  elif ! grep -qxF "$package" <<< "$depended"; then
-    fail "$soname comes from $package, which Depends does not name"
-  fi
+for elf in "$program" "$module"; do
+  for soname in $(objdump -p "$elf" | awk '$1 == "NEEDED" { print $2 }'); do
+    path=$(ldd "$elf" | awk -v s="$soname" '$1 == s { print $3 }')
+    package=$(owner "$path")
+    if [ -z "$package" ]; then
+      fail "$soname ($path) belongs to no package"
+    elif ! grep -qxF "$package" <<< "$depended"; then
+      fail "$soname comes from $package, which Depends does not name"
+    fi
+  done
 done
+grep -qx libfltk1.3 <<< "$depended" || fail "Depends does not name libfltk1.3"
 
 # The icon, where there is one, has the size its folder promises.
 icon=$work/root/usr/share/icons/hicolor/32x32/apps/zeilomat.png
@@ -143,4 +206,4 @@ if [ "$failures" != 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "package $(basename "$deb") checked"
+echo "package $deb checked"

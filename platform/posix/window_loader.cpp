@@ -1,0 +1,45 @@
+#include "platform/posix/window_loader.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/window_module.h"
+
+namespace platform {
+
+std::unique_ptr<Toolkit> OpenWindowToolkit() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') return nullptr;
+  // A full path: a name alone would be looked up through the run path of
+  // whoever calls dlopen, which is a sanitizer's run-time where one
+  // intercepts the call.
+  std::error_code error;
+  std::filesystem::path program =
+      std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    std::fprintf(stderr, "/proc/self/exe: %s\n", error.message().c_str());
+    return nullptr;
+  }
+  std::string path = (program.parent_path() / ZEILOMAT_WINDOW_MODULE).string();
+  // The module stays loaded until the process ends: FLTK and the X
+  // libraries keep state and exit handlers of their own.
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return nullptr;
+  }
+  auto open = reinterpret_cast<decltype(&ZeilomatOpenWindow)>(
+      dlsym(module, kOpenWindowSymbol));
+  if (open == nullptr) {
+    std::fprintf(stderr, "%s\n", dlerror());
+    return nullptr;
+  }
+  return std::unique_ptr<Toolkit>(open());
+}
+
+}  // namespace platform
