@@ -6,6 +6,7 @@
 # the window after the run in ./end_to_end_window.png.
 #   end_to_end.sh PROGRAM CLOSE_WINDOW
 set -uo pipefail
+source "$(dirname "$0")/own_x_server.sh"
 program=$1
 close_window=$2
 
@@ -72,21 +73,10 @@ pid=
 grep -qx -- '-- Ende --' "$dir/manual.out" || fail "manual run: no end line"
 
 echo "lost display"
-# A server of our own, on a display number it picks itself and writes
-# down once it is ready.
-exec {ready}> "$dir/display"
-Xvfb -displayfd "$ready" -nolisten tcp > /dev/null 2>&1 &
-server=$!
-exec {ready}>&-
-for _ in $(seq 100); do
-  [ -s "$dir/display" ] && break
-  sleep 0.1
-done
-n=$(head -n 1 "$dir/display")
-[ -n "$n" ] || fail "no second X server"
-DISPLAY=":$n" "$program" "$dir/my.ini" "$dir/werte.ini" x > /dev/null &
+start_own_x_server "$dir" || fail "no second X server"
+DISPLAY=$own_display "$program" "$dir/my.ini" "$dir/werte.ini" x > /dev/null &
 pid=$!
-DISPLAY=":$n" timeout 30 xdotool search --sync --onlyvisible \
+DISPLAY=$own_display timeout 30 xdotool search --sync --onlyvisible \
   --name '^Zeilomat$' > /dev/null || fail "no window on the second server"
 kill "$server"
 wait "$server"

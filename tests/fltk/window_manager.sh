@@ -8,6 +8,7 @@
 # picture of the framed window in ./window_manager_window.png.
 #   window_manager.sh PROGRAM CLOSE_WINDOW
 set -uo pipefail
+source "$(dirname "$0")/own_x_server.sh"
 program=$1
 close_window=$2
 
@@ -25,18 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec {ready}> "$dir/display"
-Xvfb -displayfd "$ready" -nolisten tcp -screen 0 1024x768x24 \
-  > /dev/null 2>&1 &
-server=$!
-exec {ready}>&-
-for _ in $(seq 100); do
-  [ -s "$dir/display" ] && break
-  sleep 0.1
-done
-n=$(head -n 1 "$dir/display")
-[ -n "$n" ] || fail "no X server"
-export DISPLAY=":$n"
+start_own_x_server "$dir" -screen 0 1024x768x24 || fail "no X server"
+export DISPLAY=$own_display
 unset XAUTHORITY
 
 openbox > "$dir/openbox.log" 2>&1 &
