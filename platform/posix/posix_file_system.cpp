@@ -278,23 +278,36 @@ Descriptor CreateTemporary(int folder, const std::string& name,
   return Descriptor();
 }
 
-// Writes `content` to a new temporary file in `folder`, flushed, with the
-// owner and mode that `old` (or, without an old file, the umask) gives.
-// Content that throws while it is produced (memory running out) leaves the
-// same way, and the temporary file goes with it.
-OwnEntry WriteTemporary(int folder, const std::string& name,
-                        const Content& content, const struct stat* old,
-                        const std::string& shown_path) {
+// A new file of ours, still open, under a temporary name.
+struct NewFile {
   OwnEntry entry;
-  Descriptor fd = CreateTemporary(folder, name, &entry);
-  if (!fd.valid()) throw Exception(CreateFailedMessage(shown_path));
-  if (!WriteContent(fd.get(), content) || fsync(fd.get()) != 0)
+  Descriptor fd;
+};
+
+// Writes `content` to a new temporary file in `folder` and flushes it; the
+// file stays private (0600) until FinishNewFile. Content that throws while
+// it is produced (memory running out) leaves the same way, and the
+// temporary file goes with it.
+NewFile WriteTemporary(int folder, const std::string& name,
+                       const Content& content, const std::string& shown_path) {
+  NewFile file;
+  file.fd = CreateTemporary(folder, name, &file.entry);
+  if (!file.fd.valid()) throw Exception(CreateFailedMessage(shown_path));
+  if (!WriteContent(file.fd.get(), content) || fsync(file.fd.get()) != 0)
     throw Exception(kStreamWriteError);
-  mode_t mode = old != nullptr ? NewMode(fd.get(), *old) : DefaultMode();
-  if (fchmod(fd.get(), mode) != 0)
+  return file;
+}
+
+// Gives the new file the owner and mode that `old` (or, without an old
+// file, the umask) gives, and closes it. Done last before the rename, so
+// that what a killed run leaves behind is private to its owner.
+void FinishNewFile(NewFile& file, const struct stat* old,
+                   const std::string& shown_path) {
+  mode_t mode =
+      old != nullptr ? NewMode(file.fd.get(), *old) : DefaultMode();
+  if (fchmod(file.fd.get(), mode) != 0)
     throw Exception(CreateFailedMessage(shown_path));
-  if (!fd.Close()) throw Exception(kStreamWriteError);
-  return entry;
+  if (!file.fd.Close()) throw Exception(kStreamWriteError);
 }
 
 // A hard link named `name` in `folder` to the file open as `fd`: through the
@@ -313,9 +326,12 @@ enum class BackupResult { kMade, kTaken, kFailed };
 // Keeps the locked file `fd` (described by `old`) as `name` in `folder`,
 // never following or replacing anything of that name. A hard link when the
 // file has no other name that could still change it; otherwise, or where
-// the kernel or the file system refuses the link, a flushed copy.
+// the kernel or the file system refuses the link, a flushed copy, made
+// under a temporary name after `given_name` and given the backup's name
+// only when whole, so that a kill never leaves a partial backup.
 BackupResult MakeBackup(int fd, const struct stat& old, int folder,
-                        const std::string& name, OwnEntry* entry) {
+                        const std::string& given_name, const std::string& name,
+                        OwnEntry* entry) {
   struct stat existing;
   if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
     return BackupResult::kTaken;
@@ -335,17 +351,23 @@ BackupResult MakeBackup(int fd, const struct stat& old, int folder,
       return BackupResult::kTaken;
     }
   }
-  Descriptor copy(openat(folder, name.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600));
-  if (!copy.valid())
-    return errno == EEXIST ? BackupResult::kTaken : BackupResult::kFailed;
-  *entry = OwnEntry(folder, name);
-  if (!CopyAll(fd, copy.get()) || fsync(copy.get()) != 0 ||
-      fchmod(copy.get(), NewMode(copy.get(), old)) != 0 || !copy.Close()) {
-    *entry = OwnEntry();
+  OwnEntry copy_entry;
+  Descriptor copy = CreateTemporary(folder, given_name, &copy_entry);
+  if (!copy.valid() || !CopyAll(fd, copy.get()) || fsync(copy.get()) != 0 ||
+      fchmod(copy.get(), NewMode(copy.get(), old)) != 0 || !copy.Close())
     return BackupResult::kFailed;
+  if (renameat2(folder, copy_entry.name().c_str(), folder, name.c_str(),
+                RENAME_NOREPLACE) != 0) {
+    // Some file systems cannot refuse to replace in a rename; a link can.
+    if (errno == EEXIST) return BackupResult::kTaken;
+    if (errno != EINVAL) return BackupResult::kFailed;
+    if (linkat(folder, copy_entry.name().c_str(), folder, name.c_str(), 0) !=
+        0)
+      return errno == EEXIST ? BackupResult::kTaken : BackupResult::kFailed;
+  } else {
+    copy_entry.Keep();
   }
+  *entry = OwnEntry(folder, name);
   SyncFolder(folder);
   return BackupResult::kMade;
 }
@@ -360,10 +382,13 @@ std::string FolderPart(const std::string& path) {
 void ReplaceLocked(const std::string& path, const LockedFile& locked,
                    const Content& content, const std::string& backup_path) {
   const WalkedPath& walked = locked.walked;
+  // A file or a folder we may not write is the target's fault, said before
+  // anything is made.
   struct stat old;
   if (fstat(locked.fd.get(), &old) != 0 ||
       faccessat(walked.folder.get(), walked.name.c_str(), W_OK, AT_EACCESS) !=
-          0)
+          0 ||
+      faccessat(walked.folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
     throw Exception(CreateFailedMessage(path));
   // The backup belongs beside the path as given, in the folder held for it;
   // a name whose date went into the folder part (a name under four bytes)
@@ -372,27 +397,31 @@ void ReplaceLocked(const std::string& path, const LockedFile& locked,
   if (!backup_path.empty() && FolderPart(backup_path) != folder)
     throw Exception(CreateFailedMessage(backup_path));
 
-  OwnEntry temporary = WriteTemporary(walked.folder.get(), walked.name,
-                                      content, &old, path);
+  // The backup first: a run killed after it has kept the old bytes, which
+  // are still the target's, under the day's name.
   OwnEntry backup;
   if (!backup_path.empty() &&
       MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
-                 backup_path.substr(folder.size()),
+                 walked.given_name, backup_path.substr(folder.size()),
                  &backup) == BackupResult::kFailed)
     throw Exception(CreateFailedMessage(backup_path));
+  NewFile temporary =
+      WriteTemporary(walked.folder.get(), walked.name, content, path);
   // Whoever may write a folder on the path may have put something else
   // under a name on it by now. The new content takes the name only while
-  // that name in the held folder is the file we locked, and while the path
-  // as given still leads there: a target whose folder was moved away is no
-  // longer the file that was asked for.
+  // the path as given still leads to the file we locked (a target whose
+  // folder was moved away is no longer the file that was asked for), and
+  // while that file is the name in the held folder.
   WalkedPath again;
   if (WalkPath(path, WalkSafely(), &again) != WalkResult::kFound ||
-      !SameFile(again.status, old) ||
-      !StillNamed(walked.folder.get(), walked.name, old) ||
-      renameat(walked.folder.get(), temporary.name().c_str(),
+      !SameFile(again.status, old))
+    throw Exception(CreateFailedMessage(path));
+  FinishNewFile(temporary, &old, path);
+  if (!StillNamed(walked.folder.get(), walked.name, old) ||
+      renameat(walked.folder.get(), temporary.entry.name().c_str(),
                walked.folder.get(), walked.name.c_str()) != 0)
     throw Exception(CreateFailedMessage(path));
-  temporary.Keep();
+  temporary.entry.Keep();
   backup.Keep();
   SyncFolder(walked.folder.get());
 }
@@ -436,13 +465,14 @@ void PosixFileSystem::WriteFile(const std::string& path,
   WalkedPath walked;
   WalkResult result = WalkPath(path, WalkSafely(), &walked);
   if (result == WalkResult::kMissing) {
-    OwnEntry temporary = WriteTemporary(walked.folder.get(), walked.name,
-                                        WholeContent(content), nullptr, path);
-    if (renameat2(walked.folder.get(), temporary.name().c_str(),
+    NewFile temporary = WriteTemporary(walked.folder.get(), walked.name,
+                                       WholeContent(content), path);
+    FinishNewFile(temporary, nullptr, path);
+    if (renameat2(walked.folder.get(), temporary.entry.name().c_str(),
                   walked.folder.get(), walked.name.c_str(),
                   RENAME_NOREPLACE) != 0)
       throw Exception(CreateFailedMessage(path));
-    temporary.Keep();
+    temporary.entry.Keep();
     SyncFolder(walked.folder.get());
     return;
   }

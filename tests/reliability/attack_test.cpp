@@ -243,11 +243,12 @@ class Attacker {
   pid_t pid_;
 };
 
-// strace holds the run for a second in the flush of its new file, after
-// it has read and locked the target and before anything takes its name.
+// strace holds the run for half a second at every flush, among them the
+// flush of its new file, after it has read and locked the target and
+// before anything takes its name.
 const std::vector<std::string> kHoldAtFlush = {
     "/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=fsync",
-    "-e", "inject=fsync:delay_enter=1000000:when=1"};
+    "-e", "inject=fsync:delay_enter=500000"};
 
 TEST(SwappedDuringRun, RootWritesOnlyTheFileItLocked) {
   if (geteuid() != 0) GTEST_SKIP() << "the race is against root";
