@@ -68,10 +68,7 @@ BackupResult MakeBackup(int fd, const struct stat& old, int folder,
       struct stat now;
       // Two names exactly, the target's and the backup's: nobody linked
       // the file meanwhile.
-      if (fstat(fd, &now) == 0 && now.st_nlink == 2) {
-        SyncFolder(folder);
-        return BackupResult::kMade;
-      }
+      if (fstat(fd, &now) == 0 && now.st_nlink == 2) return BackupResult::kMade;
       *entry = OwnEntry();
     } else if (errno == EEXIST) {
       return BackupResult::kTaken;
@@ -94,7 +91,6 @@ BackupResult MakeBackup(int fd, const struct stat& old, int folder,
     copy_entry.Keep();
   }
   *entry = OwnEntry(folder, name);
-  SyncFolder(folder);
   return BackupResult::kMade;
 }
 

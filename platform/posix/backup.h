@@ -23,6 +23,7 @@ enum class BackupResult { kMade, kTaken, kFailed };
 // only when whole, so that a kill never leaves a partial backup.
 // kTaken when anything has the name already (it is left alone); a backup
 // made is recorded in `entry`, so that a run that fails later removes it.
+// The caller flushes `folder` once the run's last name is in place.
 BackupResult MakeBackup(int fd, const struct stat& old, int folder,
                         const std::string& given_name, const std::string& name,
                         OwnEntry* entry);

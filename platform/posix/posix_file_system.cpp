@@ -216,7 +216,16 @@ void ReplaceLocked(const std::string& path, const LockedFile& locked,
     throw Exception(CreateFailedMessage(path));
   temporary.entry.Keep();
   backup.Keep();
+  // One flush makes the backup and the new name lasting together: a
+  // journal keeps the two changes of one folder in the order they were
+  // made. A backup in another folder (beside a link) needs that folder's.
   SyncFolder(walked.folder.get());
+  struct stat folder_status, given_status;
+  if (!backup_path.empty() &&
+      (fstat(walked.folder.get(), &folder_status) != 0 ||
+       fstat(walked.given_folder.get(), &given_status) != 0 ||
+       !SameFile(folder_status, given_status)))
+    SyncFolder(walked.given_folder.get());
 }
 
 class PosixUpdateFile : public UpdateFile {
