@@ -105,7 +105,6 @@ WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked) {
     if (names.empty()) {
       walked->folder = std::move(current);
       walked->name = name;
-      walked->entry = std::move(next);
       walked->status = status;
       return WalkResult::kFound;
     }

@@ -25,8 +25,7 @@ namespace platform {
 struct WalkedPath {
   Descriptor folder;  // holds the entry the path names, O_PATH
   std::string name;   // that entry's name in `folder`
-  Descriptor entry;   // the entry itself (O_PATH); invalid when it is missing
-  struct stat status = {};  // of `entry`
+  struct stat status = {};  // of that entry, as the walk found it
 
   Descriptor given_folder;  // holds the path's own last name, O_PATH
   std::string given_name;   // that last name (a link, if the path is one)
@@ -36,7 +35,7 @@ enum class WalkResult { kFound, kMissing, kRefused };
 
 // Walks `path` (relative to the current folder unless it starts with "/").
 // kFound: every field is set. kMissing: only the last name is missing (and
-// no link leads to it); everything but `entry` and `status` is set.
+// no link leads to it); everything but `status` is set.
 // kRefused: anything else, such as a missing folder, a loop of links, a path
 // ending in "/" or a step the safe rule forbids.
 WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked);
