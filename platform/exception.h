@@ -1,17 +1,27 @@
 // Exception: the program's one error type. Its message is exactly the text a
-// user reads, in the log or in the error box.
+// user reads, in the log or in the error box. A failure of a file may also
+// carry a reason: the system's error text or a short plain sentence of the
+// program's own, which goes to standard error beside the message.
 
 #ifndef PLATFORM_EXCEPTION_H_
 #define PLATFORM_EXCEPTION_H_
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace platform {
 
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  explicit Exception(const std::string& message, std::string reason = {})
+      : std::runtime_error(message), reason_(std::move(reason)) {}
+
+  // Why it failed, or empty when nothing more than the message is known.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 }  // namespace platform
