@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/large_pages.h"
@@ -38,6 +39,30 @@ std::string ReadFailedMessage(std::string_view path) {
 
 std::string CreateFailedMessage(std::string_view path) {
   return "Datei " + std::string(path) + " kann nicht erstellt werden";
+}
+
+Exception OpenFailed(std::string_view path, std::string reason) {
+  return Exception(OpenFailedMessage(path), std::string(path),
+                   std::move(reason));
+}
+
+Exception ReadFailed(std::string_view path, std::string reason) {
+  return Exception(ReadFailedMessage(path), std::string(path),
+                   std::move(reason));
+}
+
+Exception CreateFailed(std::string_view path, std::string reason) {
+  return Exception(CreateFailedMessage(path), std::string(path),
+                   std::move(reason));
+}
+
+Exception StreamWriteFailed(std::string_view path, std::string reason) {
+  return Exception(kStreamWriteError, std::string(path), std::move(reason));
+}
+
+std::string SystemReason(int error) {
+  // strerror follows LC_MESSAGES, which main sets from the environment.
+  return std::strerror(error);
 }
 
 }  // namespace platform

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exception.h"
+
 namespace platform {
 
 // The messages, built in one place for every implementation.
@@ -23,6 +25,31 @@ std::string OpenFailedMessage(std::string_view path);
 std::string ReadFailedMessage(std::string_view path);
 std::string CreateFailedMessage(std::string_view path);
 inline constexpr const char* kStreamWriteError = "Stream-Write-Fehler";
+
+// The failures of a file, each with its message, its path and why. `reason`
+// is SystemReason(errno) taken right after the failing call, or one of the
+// program's own reasons below.
+Exception OpenFailed(std::string_view path, std::string reason);
+Exception ReadFailed(std::string_view path, std::string reason);
+Exception CreateFailed(std::string_view path, std::string reason);
+Exception StreamWriteFailed(std::string_view path, std::string reason);
+
+// The system's text for an error number, in the user's language.
+std::string SystemReason(int error);
+
+// The program's own reasons, where it refused rather than the system (UTF-8).
+inline constexpr const char* kReasonForeignLink =
+    "ein Link auf dem Pfad geh\xC3\xB6rt einem anderen Benutzer";
+inline constexpr const char* kReasonBackupNameTaken =
+    "der Name der Sicherung ist durch etwas belegt, das keine Sicherung ist";
+inline constexpr const char* kReasonLockHeld =
+    "ein anderes Programm hielt die Datei l\xC3\xA4nger als die Wartezeit gesperrt";
+inline constexpr const char* kReasonTooLarge =
+    "die Datei ist zu gro\xC3\x9F zum Lesen";
+inline constexpr const char* kReasonNotRegular =
+    "keine gew\xC3\xB6hnliche Datei";
+inline constexpr const char* kReasonPathChanged =
+    "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
 
 // The whole content of a file as read, in memory that was not cleared
 // before the read filled it (large contents on large pages, see
