@@ -133,7 +133,7 @@ notes:
     to the login user, not to the user after C(become).
   - Log lines are German, as the program writes them.
 requirements:
-  - zeilomat on the managed host
+  - zeilomat and Python 3 on the managed host
 author:
   - Zeilomat maintainers (@zeilomat)
 '''
@@ -209,7 +209,7 @@ missing_anchors:
     - The anchors of changes that did nothing because neither the file nor
       a line added by an earlier change holds them as a key part, in the
       order of the changes, each once. A warning names them too.
-  returned: when the program ran
+  returned: success
   type: list
   elements: str
   sample:
