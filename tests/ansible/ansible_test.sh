@@ -127,6 +127,14 @@ playbook() {
     ansible-playbook -i "$work/inventory.ini" "$@" || status=$?
   echo "($name: ${SECONDS}s since the start)"
 }
+# The lines on standard input once for each host, after its name.
+each_host() {
+  local lines
+  lines=$(cat)
+  for host in 127.0.0.2 127.0.0.3; do
+    printf '%s\n' "$lines" | sed "s/^/$host /"
+  done
+}
 # Compares the report of one task with the expected lines on standard input.
 expect_results() {
   local name=$1 task=$2
@@ -181,23 +189,30 @@ returns: backup_file log missing_anchors rc
 examples: 4
 EOF
 
+# Runs PLAYBOOK with --check --diff: task TASK must report on each host the
+# lines on standard input, its diff must go from file BEFORE (the target's
+# content) to file AFTER, and no file of any host may change.
+check_diff_run() {
+  local name=$1 book=$2 task=$3 before=$4 after=$5
+  snapshot > "$work/files.before"
+  playbook "$name" "$book" --check --diff
+  [ "$status" = 0 ] || fail "$name run: exit code $status"
+  each_host | expect_results "$name" "$task"
+  for host in 127.0.0.2 127.0.0.3; do
+    expect_file "$work/$host.before" "$name run: $host diff before" < "$before"
+    expect_file "$work/$host.after" "$name run: $host diff after" < "$after"
+    expect_file "$work/hosts/$host/my.ini" "$name run: $host target" < "$before"
+  done
+  snapshot | diff -u "$work/files.before" - || fail "$name run changed files"
+}
+
 echo "== 1. the example playbook's dry run shows what would change, writes nothing"
-snapshot > "$work/files.before"
-playbook dry "$source/examples/ansible/playbook.yml" --check --diff
-[ "$status" = 0 ] || fail "dry run: exit code $status"
-expect_results dry 'Apply the changes to the settings' <<EOF
-127.0.0.2 changed=True failed=False rc=0 backup=None
-127.0.0.2 log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 15 | Zeilen in werte.ini = 6 |  | M: Port=8443 | A: UseTls=1 | A: Retries=3 | M: Level=debug | -- Ende --
-127.0.0.3 changed=True failed=False rc=0 backup=None
-127.0.0.3 log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 15 | Zeilen in werte.ini = 6 |  | M: Port=8443 | A: UseTls=1 | A: Retries=3 | M: Level=debug | -- Ende --
+check_diff_run dry "$source/examples/ansible/playbook.yml" \
+  'Apply the changes to the settings' "$source/examples/my.ini" \
+  "$work/rolled_out.ini" <<EOF
+changed=True failed=False rc=0 backup=None
+log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 15 | Zeilen in werte.ini = 6 |  | M: Port=8443 | A: UseTls=1 | A: Retries=3 | M: Level=debug | -- Ende --
 EOF
-for host in 127.0.0.2 127.0.0.3; do
-  expect_file "$work/$host.before" "dry run: $host diff before" \
-    < "$source/examples/my.ini"
-  expect_file "$work/$host.after" "dry run: $host diff after" \
-    < "$work/rolled_out.ini"
-done
-snapshot | diff -u "$work/files.before" - || fail "dry run changed files"
 
 echo "== 2. the example playbook rolls the changes out"
 playbook first "$source/examples/ansible/playbook.yml"
@@ -218,33 +233,18 @@ done
 echo "== 3. the same again changes nothing"
 playbook second "$source/examples/ansible/playbook.yml"
 [ "$status" = 0 ] || fail "second run: exit code $status"
-expect_results second 'Apply the changes to the settings' <<EOF
-127.0.0.2 changed=False failed=False rc=0 backup=None
-127.0.0.2 log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 6 |  | -- Ende --
-127.0.0.3 changed=False failed=False rc=0 backup=None
-127.0.0.3 log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 6 |  | -- Ende --
+each_host <<EOF | expect_results second 'Apply the changes to the settings'
+changed=False failed=False rc=0 backup=None
+log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 6 |  | -- Ende --
 EOF
 grep -q '"changed": true' "$work/second.json" && fail "second run changed a task"
 
 echo "== 4. --check --diff shows a new change and writes nothing"
-snapshot > "$work/files.before"
-playbook check "$source/tests/ansible/new_change.yml" --check --diff
-[ "$status" = 0 ] || fail "check run: exit code $status"
-expect_results check 'Apply the new change' <<EOF
-127.0.0.2 changed=True failed=False rc=0 backup=None
-127.0.0.2 log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
-127.0.0.3 changed=True failed=False rc=0 backup=None
-127.0.0.3 log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
+check_diff_run check "$source/tests/ansible/new_change.yml" \
+  'Apply the new change' "$work/rolled_out.ini" "$work/new_level.ini" <<EOF
+changed=True failed=False rc=0 backup=None
+log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
 EOF
-for host in 127.0.0.2 127.0.0.3; do
-  expect_file "$work/$host.before" "check run: $host diff before" \
-    < "$work/rolled_out.ini"
-  expect_file "$work/$host.after" "check run: $host diff after" \
-    < "$work/new_level.ini"
-  expect_file "$work/hosts/$host/my.ini" "check run: $host target" \
-    < "$work/rolled_out.ini"
-done
-snapshot | diff -u "$work/files.before" - || fail "check run changed files"
 
 echo "== 5. a target that cannot be written fails its host alone"
 chattr +i "$h3/my.ini"
