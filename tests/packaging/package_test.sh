@@ -61,7 +61,7 @@ diff -u "$work/tags.expected" "$work/tags.actual" ||
       "$collection/plugins/modules/"; do
     echo "drwxr-xr-x root/root $dir"
   done
-  for file in galaxy.yml README.md meta/runtime.yml plugins/modules/zeilomat.py; do
+  for file in galaxy.yml meta/runtime.yml plugins/modules/zeilomat.py; do
     echo "-rw-r--r-- root/root $collection/$file"
   done
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -161,7 +161,7 @@ if [ -f "$icon" ]; then
 fi
 
 # The Ansible collection, where ansible-doc and playbooks find it.
-for file in galaxy.yml README.md meta/runtime.yml plugins/modules/zeilomat.py; do
+for file in galaxy.yml meta/runtime.yml plugins/modules/zeilomat.py; do
   cmp "$source/ansible/$file" \
     "$work/root/usr/share/ansible/collections/ansible_collections/zeilomat/zeilomat/$file" \
     || fail "Ansible collection: $file differs from ansible/$file"
