@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the package with apt, as a user would, runs the installed
 # program on the installed example without a display and with one (the
-# window end-to-end test under Xvfb), asks ansible-doc for the installed
-# Ansible module, and removes the package again, which
+# window end-to-end test under Xvfb), asks ansible-doc for the module of
+# the installed Ansible collection, and removes the package again, which
 # must leave none of its files behind. Changes the system: for a test
 # machine, as root.
 #
@@ -41,10 +41,10 @@ echo "the installed program on a display"
 (cd "$work" && xvfb-run -a -s '-screen 0 1024x768x24' \
   bash "$source/tests/fltk/end_to_end.sh" /usr/bin/zeilomat "$close_window")
 
-echo "the installed Ansible module, found by Ansible without configuration"
-ANSIBLE_NOCOLOR=1 ansible-doc zeilomat > "$work/ansible-doc" 2>&1 ||
-  { cat "$work/ansible-doc"; echo "FAIL: ansible-doc zeilomat" >&2; exit 1; }
-grep -q '^> ZEILOMAT .*(/usr/share/ansible/plugins/modules/zeilomat.py)' \
+echo "the installed Ansible collection, found by Ansible without configuration"
+ANSIBLE_NOCOLOR=1 ansible-doc zeilomat.zeilomat.zeilomat > "$work/ansible-doc" 2>&1 ||
+  { cat "$work/ansible-doc"; echo "FAIL: ansible-doc zeilomat.zeilomat.zeilomat" >&2; exit 1; }
+grep -q '^> ZEILOMAT\.ZEILOMAT\.ZEILOMAT .*(/usr/share/ansible/collections/ansible_collections/zeilomat/zeilomat/plugins/modules/zeilomat.py)' \
     "$work/ansible-doc" ||
   { cat "$work/ansible-doc"; echo "FAIL: not the installed module" >&2; exit 1; }
 

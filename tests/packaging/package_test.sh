@@ -50,16 +50,25 @@ diff -u "$work/tags.expected" "$work/tags.actual" ||
   for dir in ./usr/ ./usr/bin/ ./usr/share/ ./usr/share/applications/ \
       ./usr/share/doc/ ./usr/share/doc/zeilomat/ \
       ./usr/share/doc/zeilomat/examples/ ./usr/share/man/ \
-      ./usr/share/man/man1/ ./usr/share/ansible/ ./usr/share/ansible/plugins/ \
-      ./usr/share/ansible/plugins/modules/; do
+      ./usr/share/man/man1/; do
     echo "drwxr-xr-x root/root $dir"
+  done
+  collection=./usr/share/ansible/collections/ansible_collections/zeilomat/zeilomat
+  for dir in ./usr/share/ansible/ ./usr/share/ansible/collections/ \
+      ./usr/share/ansible/collections/ansible_collections/ \
+      ./usr/share/ansible/collections/ansible_collections/zeilomat/ \
+      "$collection/" "$collection/meta/" "$collection/plugins/" \
+      "$collection/plugins/modules/"; do
+    echo "drwxr-xr-x root/root $dir"
+  done
+  for file in galaxy.yml meta/runtime.yml plugins/modules/zeilomat.py; do
+    echo "-rw-r--r-- root/root $collection/$file"
   done
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
   for dir in ./usr/lib/ "./usr/lib/$multiarch/" "./usr/lib/$multiarch/zeilomat/"; do
     echo "drwxr-xr-x root/root $dir"
   done
   echo "-rwxr-xr-x root/root ./usr/bin/zeilomat"
-  echo "-rw-r--r-- root/root ./usr/share/ansible/plugins/modules/zeilomat.py"
   echo "-rw-r--r-- root/root ./usr/lib/$multiarch/zeilomat/zeilomat-window.so"
   echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/changelog.gz"
   echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/copyright"
@@ -151,10 +160,12 @@ if [ -f "$icon" ]; then
   [ "$size" = " 0 0 0 32 0 0 0 32" ] || fail "icon is not 32 x 32 (PNG header:$size)"
 fi
 
-# The Ansible module, where ansible-doc and playbooks find it.
-cmp "$source/ansible/library/zeilomat.py" \
-  "$work/root/usr/share/ansible/plugins/modules/zeilomat.py" \
-  || fail "Ansible module differs from ansible/library/zeilomat.py"
+# The Ansible collection, where ansible-doc and playbooks find it.
+for file in galaxy.yml meta/runtime.yml plugins/modules/zeilomat.py; do
+  cmp "$source/ansible/$file" \
+    "$work/root/usr/share/ansible/collections/ansible_collections/zeilomat/zeilomat/$file" \
+    || fail "Ansible collection: $file differs from ansible/$file"
+done
 
 # The manual page.
 gzip -dc "$work/root/usr/share/man/man1/zeilomat.1.gz" > "$work/zeilomat.1"
