@@ -21,8 +21,16 @@
 #include <chrono>
 
 #include "platform/file_system.h"
+#include "platform/posix/descriptor.h"
+#include "platform/posix/path_walk.h"
 
 namespace platform {
+
+// A file found, opened and locked: held from here on through descriptors.
+struct LockedFile {
+  WalkedPath walked;
+  Descriptor fd;  // open for reading, holding the lock
+};
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -32,14 +40,20 @@ class PosixFileSystem : public FileSystem {
   static constexpr std::chrono::milliseconds kLockWait{10000};
 
   explicit PosixFileSystem(std::chrono::milliseconds lock_wait = kLockWait)
-      : lock_wait_(lock_wait) {}
+      : lock_wait_(lock_wait), wait_left_(lock_wait) {}
 
+  void StartRun() override;
   std::string ReadFile(const std::string& path) override;
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override;
   void WriteFile(const std::string& path, std::string_view content) override;
 
  private:
+  // Opens and locks `path`, waiting at most what is left of the run's wait.
+  bool OpenLocked(const std::string& path, int operation, LockedFile* locked,
+                  std::string* reason);
+
   std::chrono::milliseconds lock_wait_;
+  std::chrono::milliseconds wait_left_;
 };
 
 // The marker in the names of our temporary files; a file whose name holds it
