@@ -165,8 +165,7 @@ bool SameFolder(int a, int b) {
 // Gives the complete new file the name `name` in `folder`, where the file
 // `old` stood when it was last looked at. Where the file system can, the
 // two names are exchanged in one step and then checked: the temporary name
-// must now hold `old`, and `name` our file; otherwise the names are
-// exchanged back. Elsewhere the name is checked and then replaced, which
+// must now hold `old`; otherwise the names are exchanged back. Elsewhere the name is checked and then replaced, which
 // leaves a moment between the two.
 void TakeName(NewFile& file, int folder, const std::string& name,
               const struct stat& old, const std::string& shown_path) {
@@ -183,10 +182,10 @@ void TakeName(NewFile& file, int folder, const std::string& name,
     file.entry.Keep();
     return;
   }
-  if (!NamedFile(folder, file.entry.name(), old) ||
-      !NamedFile(folder, name, made)) {
-    // Whatever stood under the name goes back there; our file, back under
-    // its temporary name, goes with the throw.
+  // At the moment of the exchange the name held our file; what stood there
+  // instead of the locked file goes back, and our file, back under its
+  // temporary name, goes with the throw.
+  if (!NamedFile(folder, file.entry.name(), old)) {
     renameat2(folder, temporary, folder, name.c_str(), RENAME_EXCHANGE);
     throw CreateFailed(shown_path, kReasonPathChanged);
   }

@@ -191,10 +191,9 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
        "Zeilen in my.ini = 2\nDatei @/werte.ini kann nicht ge\xC3\xB6"
        "ffnet werden\n",
        "", false},
-      {"Backup name taken by a folder", kBackupNameIsAFolder, 0,
-       "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=2\n"
-       "-- Ende --\n",
-       "", true},
+      {"Backup name taken by a folder", kBackupNameIsAFolder, 1,
+       "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=2\n",
+       "Datei @/<backup> kann nicht erstellt werden.\n", false},
       {"Target's folder missing", kFolderMissing, 1,
        "Datei @/gone/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n", "", false},
   };
@@ -260,6 +259,8 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
     auto with_folder = [&](std::string text) {
       for (size_t at; (at = text.find('@')) != std::string::npos;)
         text.replace(at, 1, folder);
+      if (size_t at = text.find("<backup>"); at != std::string::npos)
+        text.replace(at, 8, backup_name);
       return text;
     };
     EXPECT_EQ(c.exit_code, finish.exit_code) << c.what;

@@ -211,20 +211,21 @@ TEST(PlantedLink, RootStillWorksOnAUsersOwnFileAndUsersFollowLinks) {
   }
 }
 
-// The user's side of a race: waits until the run's temporary file shows
-// in `watched` (the run is then held in the flush of that file), does
-// `swap` as the user, and tells by its exit code whether it got there.
+// The user's side of a race: waits until a name holding `marker` shows in
+// `watched` (the run's backup, say: the run is then about to be held in the
+// flush of its new file), does `swap` as the user, and tells by its exit
+// code whether it got there.
 class Attacker {
  public:
-  Attacker(const std::string& watched, std::function<void()> swap) {
+  Attacker(const std::string& watched, const std::string& marker,
+           std::function<void()> swap) {
     pid_ = fork();
     if (pid_ != 0) return;
     if (setgid(kUser) != 0 || setuid(kUser) != 0) _exit(2);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       for (const auto& entry : std::filesystem::directory_iterator(watched)) {
-        if (entry.path().filename().string().find(".zeilomat-") ==
-            std::string::npos)
+        if (entry.path().filename().string().find(marker) == std::string::npos)
           continue;
         swap();
         _exit(0);
@@ -296,7 +297,7 @@ TEST(SwappedDuringRun, RootWritesOnlyTheFileItLocked) {
       watched = conf;
     }
     FileState secret = StateOf(stage.secret);
-    Attacker attacker(watched, [&] {
+    Attacker attacker(watched, testing_support::TodayStamp(), [&] {
       if (c.folder) {
         rename(conf.c_str(), (stage.home + "/moved").c_str());
         symlink(stage.vault.c_str(), conf.c_str());
@@ -356,7 +357,7 @@ TEST(SwappedDuringRun, TheNewFileIsNeverRootsToTake) {
   std::string shared = stage.dir / "shared";
   std::filesystem::create_directory(shared);
   ASSERT_EQ(0, chmod(shared.c_str(), 01777));
-  Attacker attacker(stage.home, [&] {
+  Attacker attacker(stage.home, ".zeilomat-", [&] {
     for (const auto& entry : std::filesystem::directory_iterator(stage.home)) {
       std::string name = entry.path().filename().string();
       if (name.find(".zeilomat-") != std::string::npos)
@@ -394,7 +395,7 @@ TEST(SwappedDuringRun, AtTheRenameTheNameGoesBack) {
     GTEST_SKIP() << "strace is not installed";
   Stage stage;
   const std::string planted = "the user's own\r\n";
-  Attacker attacker(stage.home, [&] {
+  Attacker attacker(stage.home, ".zeilomat-", [&] {
     // The temporary name shows first; give the run time to reach the rename.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     rename(stage.target.c_str(), (stage.home + "/moved.ini").c_str());
