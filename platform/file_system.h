@@ -153,15 +153,16 @@ class UpdateFile {
   virtual FileBytes ReadAll() = 0;
 
   // Keeps the locked file under `backup_path` when that name is free (an
-  // existing backup is never touched), then puts `content` in its place.
-  // The backup must lie in the folder of the path as given; when it is free
-  // and cannot be made, nothing is written and the create error names
-  // `backup_path`. The path never holds a partial file and never goes
-  // missing; on failure the old content stays and no temporary file is
-  // left behind. When the path no longer leads to the locked file, nothing
-  // is written (the create error). The new file keeps the old one's
-  // permission bits (and owner and group where allowed); a symbolic link
-  // stays a link and its target gets the content. The content is written
+  // earlier backup there, a regular file of the file's owner or of root, is
+  // never touched), then puts `content` in its place. The backup must lie
+  // in the folder of the path as given; when it cannot be made, or anything
+  // but an earlier backup has its name, nothing is written and the create
+  // error names `backup_path`. The path never holds a partial file and
+  // never goes missing; on failure the old content stays and no temporary
+  // file is left behind. When the path no longer leads to the locked file,
+  // nothing is written (the create error). The new file keeps the old one's
+  // permission bits and access ACL (and owner and group where allowed); a
+  // symbolic link stays a link and its target gets the content. The content is written
   // straight into the new file through a buffer of a few MiB, never held
   // whole; an exception that leaves WriteTo leaves Replace the same way,
   // with the old content in place.

@@ -1,9 +1,8 @@
 #include "platform/posix/new_file.h"
 
-#include <acl/libacl.h>
 #include <fcntl.h>
-#include <sys/acl.h>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,27 @@
 
 namespace platform {
 namespace {
+
+// Where the kernel keeps a file's access ACL, in the form it hands out and
+// takes back unchanged.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// The access ACL of `fd`, empty when it has none beyond its mode bits (or
+// its file system has none at all). 0, or the error number.
+int AccessAcl(int fd, std::string* acl) {
+  for (;;) {
+    ssize_t size = fgetxattr(fd, kAccessAcl, nullptr, 0);
+    if (size < 0) return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
+    acl->resize(static_cast<size_t>(size));
+    ssize_t got = fgetxattr(fd, kAccessAcl, acl->data(), acl->size());
+    if (got >= 0) {
+      acl->resize(static_cast<size_t>(got));
+      return 0;
+    }
+    // It grew in between: ask again.
+    if (errno != ERANGE) return errno;
+  }
+}
 
 mode_t DefaultMode() {
   mode_t mask = umask(0);
@@ -129,7 +149,8 @@ NewFile CreateNewFile(int folder, const std::string& name,
   // which is what their own rewrite would give as well, and may still keep
   // the group when they belong to it.
   if (fchown(file.fd.get(), old->st_uid, old->st_gid) == 0) return file;
-  if (errno != EPERM) {
+  // EINVAL: an owner that this user namespace cannot name.
+  if (errno != EPERM && errno != EINVAL) {
     int error = errno;
     file = NewFile();
     errno = error;
@@ -143,18 +164,16 @@ int SetAccess(int fd, const struct stat* old, int acl_source,
               bool owner_only) {
   mode_t mode = old != nullptr ? NewMode(fd, *old) : DefaultMode();
   if (owner_only) mode &= S_IRWXU;
-  acl_t acl = nullptr;
+  std::string acl;
   if (acl_source >= 0 && !owner_only) {
-    acl = acl_get_fd(acl_source);
-    if (acl == nullptr && errno != ENOTSUP) return errno;
+    if (int error = AccessAcl(acl_source, &acl)) return error;
   }
-  // An ACL of the mode bits alone is no ACL: the kernel then keeps none,
-  // also dropping what the folder's default ACL gave the new file.
-  if (acl == nullptr) acl = acl_from_mode(mode);
-  if (acl == nullptr) return errno;
-  int error = acl_set_fd(fd, acl) == 0 || errno == ENOTSUP ? 0 : errno;
-  acl_free(acl);
-  if (error != 0) return error;
+  // No ACL at all when the old file had none: what the folder's default
+  // ACL gave the new file goes.
+  int result = acl.empty()
+                   ? fremovexattr(fd, kAccessAcl)
+                   : fsetxattr(fd, kAccessAcl, acl.data(), acl.size(), 0);
+  if (result != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
   // After the ACL, which sets the bits too: the group's bits now limit
   // what the ACL's named entries give.
   return fchmod(fd, mode) == 0 ? 0 : errno;
