@@ -165,8 +165,9 @@ bool SameFolder(int a, int b) {
 // Gives the complete new file the name `name` in `folder`, where the file
 // `old` stood when it was last looked at. Where the file system can, the
 // two names are exchanged in one step and then checked: the temporary name
-// must now hold `old`; otherwise the names are exchanged back. Elsewhere the name is checked and then replaced, which
-// leaves a moment between the two.
+// must now hold `old`; otherwise the names are exchanged back. Elsewhere
+// the name is checked and then replaced, which leaves a moment between the
+// two.
 void TakeName(NewFile& file, int folder, const std::string& name,
               const struct stat& old, const std::string& shown_path) {
   struct stat made;
@@ -232,7 +233,7 @@ void ReplaceLocked(const std::string& path, const LockedFile& locked,
   // under a name on it by now. The new content takes the name only while
   // the path as given still leads to the file we locked (a target whose
   // folder was moved away is no longer the file that was asked for), and
-  // while that file is the name in the held folder.
+  // while that file is the name in the held folder (see TakeName).
   WalkedPath again;
   if (WalkPath(path, Privileged(), &again) != WalkResult::kFound ||
       !SameFile(again.status, old))
