@@ -346,9 +346,10 @@ namespace reliability {
 namespace {
 
 // A user who owns the target's folder takes the run's new file while the run
-// is held at its flush: renames it into a shared sticky folder of the same
-// file system and moves the target aside. Whatever the user gets hold of is
-// the user's own, never a file of root's that the user cannot remove.
+// is held just after the file got its name (or, where it has a name from
+// the start, at its flush): renames it into a shared sticky folder of the
+// same file system and moves the target aside. What the user gets hold of
+// is the user's own, never a file of root's that the user cannot remove.
 TEST(SwappedDuringRun, TheNewFileIsNeverRootsToTake) {
   if (geteuid() != 0) GTEST_SKIP() << "the race is against root";
   if (access(kHoldAtFlush[0].c_str(), X_OK) != 0)
@@ -366,22 +367,25 @@ TEST(SwappedDuringRun, TheNewFileIsNeverRootsToTake) {
     rename(stage.target.c_str(), (stage.home + "/moved.ini").c_str());
   });
 
-  Finish finish = RunProgram({.arguments = {stage.target, stage.change_list},
-                              .wrapper = kHoldAtFlush});
+  Finish finish = RunProgram(
+      {.arguments = {stage.target, stage.change_list},
+       .wrapper = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                   "trace=fsync,linkat", "-e",
+                   "inject=fsync,linkat:delay_exit=500000"}});
   bool swapped = attacker.Stop();
 
-  EXPECT_NE(-1, finish.exit_code) << finish.out << finish.err;
+  ASSERT_TRUE(swapped) << "the new file never showed";
+  EXPECT_EQ(1, finish.exit_code) << finish.out << finish.err;
+  EXPECT_EQ(1u, Others(shared, {}).size());
   EXPECT_EQ(std::vector<std::string>{}, NotOwnedBy(shared, kUser));
   EXPECT_EQ(std::vector<std::string>{}, NotOwnedBy(stage.home, kUser));
   bool kept = NotOwnedBy(shared, kUser).empty() &&
               NotOwnedBy(stage.home, kUser).empty();
-  Record({"Root run held at its flush, the user takes the new file into a "
-          "sticky folder",
+  Record({"Root run held once its new file has a name, the user takes the "
+          "file into a sticky folder",
           1,
-          std::string(swapped ? "the user's grab finds" : "there is") +
-              (kept ? " no file of root's; everything the user holds is the "
-                      "user's own"
-                    : " a FILE OF ROOT'S left in the user's hands"),
+          kept ? "the run fails; the file the user holds is the user's own"
+               : "a FILE OF ROOT'S left in the user's hands",
           0, finish.seconds, finish.max_rss_kb});
 }
 
