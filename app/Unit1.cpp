@@ -25,6 +25,7 @@ void TForm1::Button2Click() {
   // stopped early. Its log reaches standard output before the error shows,
   // so that a reader of both streams sees them in the order they happened.
   last_run_completed_ = false;
+  environment_.files.StartRun();
   try {
     last_run_completed_ = engine::RunChanges(
         settings_, log_, environment_.files, environment_.clock);

@@ -9,23 +9,26 @@ namespace platform {
 
 FileBytes::FileBytes(size_t size)
     : data_(size == 0 ? nullptr : static_cast<char*>(AllocateLarge(size))),
-      size_(size) {}
+      size_(size),
+      capacity_(size) {}
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this != &other) {
-    if (data_ != nullptr) FreeLarge(data_, size_);
+    if (data_ != nullptr) FreeLarge(data_, capacity_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
   }
   return *this;
 }
 
 FileBytes::~FileBytes() {
-  if (data_ != nullptr) FreeLarge(data_, size_);
+  if (data_ != nullptr) FreeLarge(data_, capacity_);
 }
 
 // Plain concatenation, never a format string: a path may hold "%s" or "%n".

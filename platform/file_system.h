@@ -5,8 +5,9 @@
 //   "Datei <path> kann nicht erstellt werden"  the new file cannot be made;
 //   "Stream-Write-Fehler"                       the write stored too little.
 // <path> is the path exactly as passed. Only regular files are read; any
-// other kind of path gets the open error. No call blocks for longer than an
-// implementation's bounded wait for a lock that another program holds.
+// other kind of path gets the open error. A text ends at its first NUL
+// byte, so reading stops there. No run waits longer in all than an
+// implementation's bounded wait for locks that other programs hold.
 
 #ifndef PLATFORM_FILE_SYSTEM_H_
 #define PLATFORM_FILE_SYSTEM_H_
@@ -50,6 +51,8 @@ inline constexpr const char* kReasonNotRegular =
     "keine gew\xC3\xB6hnliche Datei";
 inline constexpr const char* kReasonPathChanged =
     "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
+inline constexpr const char* kReasonBackupElsewhere =
+    "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
 
 // The whole content of a file as read, in memory that was not cleared
 // before the read filled it (large contents on large pages, see
@@ -65,6 +68,10 @@ class FileBytes {
 
   char* data() { return data_; }
   size_t size() const { return size_; }
+  // The room there is, which a read may fill only partly.
+  size_t capacity() const { return capacity_; }
+  // Keeps only the first `size` bytes (at most the room there is).
+  void Shrink(size_t size) { size_ = size < size_ ? size : size_; }
   std::string_view view() const { return std::string_view(data_, size_); }
   friend bool operator==(const FileBytes& a, std::string_view b) {
     return a.view() == b;
@@ -73,6 +80,7 @@ class FileBytes {
  private:
   char* data_ = nullptr;
   size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 // Where new content goes, piece by piece and in order. Small pieces are
@@ -145,15 +153,16 @@ class UpdateFile {
   virtual FileBytes ReadAll() = 0;
 
   // Keeps the locked file under `backup_path` when that name is free (an
-  // existing backup is never touched), then puts `content` in its place.
-  // The backup must lie in the folder of the path as given; when it is free
-  // and cannot be made, nothing is written and the create error names
-  // `backup_path`. The path never holds a partial file and never goes
-  // missing; on failure the old content stays and no temporary file is
-  // left behind. When the path no longer leads to the locked file, nothing
-  // is written (the create error). The new file keeps the old one's
-  // permission bits (and owner and group where allowed); a symbolic link
-  // stays a link and its target gets the content. The content is written
+  // earlier backup there, a regular file of the file's owner or of root, is
+  // never touched), then puts `content` in its place. The backup must lie
+  // in the folder of the path as given; when it cannot be made, or anything
+  // but an earlier backup has its name, nothing is written and the create
+  // error names `backup_path`. The path never holds a partial file and
+  // never goes missing; on failure the old content stays and no temporary
+  // file is left behind. When the path no longer leads to the locked file,
+  // nothing is written (the create error). The new file keeps the old one's
+  // permission bits and access ACL (and owner and group where allowed); a
+  // symbolic link stays a link and its target gets the content. The content is written
   // straight into the new file through a buffer of a few MiB, never held
   // whole; an exception that leaves WriteTo leaves Replace the same way,
   // with the old content in place.
@@ -164,6 +173,10 @@ class UpdateFile {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // Starts a run: all the waits for locks from here to the next StartRun
+  // together last no longer than the implementation's bounded wait.
+  virtual void StartRun() {}
 
   // The whole content of a regular file, read under a shared lock. Fails
   // when another program holds an exclusive lock on it for too long.

@@ -1,6 +1,9 @@
 // New files that a run makes in a folder it holds open: the new content
-// under a temporary name beside the file it replaces, and the owner and
-// mode it then gets. Everything goes through folder descriptors.
+// beside the file it replaces, and a backup that is a copy. A new file is
+// made without a name where the file system can do so, and named only when
+// it is complete; it belongs to the old file's owner before its first byte,
+// and ends with the old file's mode and access ACL. Everything goes through
+// descriptors.
 
 #ifndef PLATFORM_POSIX_NEW_FILE_H_
 #define PLATFORM_POSIX_NEW_FILE_H_
@@ -15,73 +18,90 @@
 
 namespace platform {
 
-// A file of ours in a held folder, removed again unless kept: the
-// temporary new file, or a backup made by a run that then fails.
+// A name the run gave to a file of its own: removed again unless kept, and
+// then only while the name still leads to that very file, so that clean-up
+// never removes what somebody else put under the name meanwhile.
 class OwnEntry {
  public:
   OwnEntry() = default;
-  OwnEntry(int folder, std::string name) : folder_(folder), name_(name) {}
+  OwnEntry(int folder, std::string name, const struct stat& file)
+      : folder_(folder), name_(std::move(name)), file_(file) {}
   OwnEntry(OwnEntry&& other)
       : folder_(std::exchange(other.folder_, -1)),
-        name_(std::move(other.name_)) {}
+        name_(std::move(other.name_)),
+        file_(other.file_) {}
   OwnEntry& operator=(OwnEntry&& other) {
     Remove();
     folder_ = std::exchange(other.folder_, -1);
     name_ = std::move(other.name_);
+    file_ = other.file_;
     return *this;
   }
   ~OwnEntry() { Remove(); }
 
+  bool named() const { return folder_ >= 0; }
   const std::string& name() const { return name_; }
   void Keep() { folder_ = -1; }
+  void Remove();
 
  private:
-  void Remove() {
-    if (folder_ >= 0) unlinkat(folder_, name_.c_str(), 0);
-    folder_ = -1;
-  }
-
   int folder_ = -1;
   std::string name_;
+  struct stat file_ = {};
 };
 
-// A new file of ours, still open, under a temporary name.
+// A new file of ours, still open; `entry` is empty while it has no name.
 struct NewFile {
-  OwnEntry entry;
   Descriptor fd;
+  OwnEntry entry;
 };
+
+// Whether the entries describe the same file.
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// Whether `name` in `folder` is the regular file `file` describes.
+bool NamedFile(int folder, const std::string& name, const struct stat& file);
 
 // Flushes the folder, so that a name just made or changed in it is on the
 // disk.
 void SyncFolder(int folder);
 
-// Gives the new file `fd` the old file's owner and group as far as we may,
-// and returns the permission bits it must get. Only root may give a file
-// away; anyone else keeps the new file, which is what their own rewrite of
-// it would give as well, and may still keep the group when they belong to
-// it. Nothing may become more readable or more powerful than it was: when
-// the group cannot be kept, the group the file now has gets no more than
-// everybody else had, and set-user and set-group bits are kept only with
-// the owner and group they were given for.
-mode_t NewMode(int fd, const struct stat& old);
+// Gives the file open as `fd` the name `name` in `folder`, through the
+// descriptor, so the name is the file's whatever other names it has now.
+// False (errno set) when that fails; EEXIST when the name is taken.
+bool LinkDescriptor(int fd, int folder, const std::string& name);
 
-// Creates ".<name>.zeilomat-XXXXXX" in `folder`, private (0600), and
-// records it in `entry`; invalid when that fails.
-Descriptor CreateTemporary(int folder, const std::string& name,
-                           OwnEntry* entry);
+// Creates a new file in `folder` for content that takes the place of `old`
+// (null for a file that had none before): without a name where the file
+// system offers that, else ".<name>.zeilomat-XXXXXX" recorded in the
+// file's entry. It is private (0600) and already has `old`'s owner and
+// group as far as we may give them, before anything is written, so that
+// it never belongs to root when it will be another user's. Invalid (errno
+// set) on failure.
+NewFile CreateNewFile(int folder, const std::string& name,
+                      const struct stat* old);
 
-// Writes `content` to a new temporary file in `folder` and flushes it; the
-// file stays private until FinishNewFile. Throws the create error or
-// "Stream-Write-Fehler" naming `shown_path`; content that throws while it
-// is produced leaves the same way. The temporary file goes with a throw.
-NewFile WriteTemporary(int folder, const std::string& name,
-                       const Content& content, const std::string& shown_path);
+// Gives the new file `fd` its final permissions: the permission bits that
+// `old` allows for the owner and group the file got (without an old file,
+// those the umask gives), and exactly the access ACL of the file open as
+// `acl_source`, or none when that is -1 or it has none; a default ACL of the
+// folder has no say. `owner_only` keeps only the owner's bits and no ACL.
+// 0, or the error number of what failed.
+int SetAccess(int fd, const struct stat* old, int acl_source, bool owner_only);
 
-// Gives the new file the owner and mode that `old` (or, without an old
-// file, the umask) gives, and closes it. Done last before the rename, so
-// that what a killed run leaves behind is private to its owner.
-void FinishNewFile(NewFile& file, const struct stat* old,
-                   const std::string& shown_path);
+// Writes `content` to a new file in `folder` (see CreateNewFile) and
+// flushes it; the file stays private until SetAccess. Throws the create
+// error or "Stream-Write-Fehler" naming `shown_path`; content that throws
+// while it is produced leaves the same way. The file goes with a throw.
+NewFile WriteNewFile(int folder, const std::string& name,
+                     const struct stat* old, const Content& content,
+                     const std::string& shown_path);
+
+// Gives a file made without a name a temporary name beside `name`, and
+// closes it; `made` receives what it is. Throws the create error or
+// "Stream-Write-Fehler" naming `shown_path`.
+void NameNewFile(NewFile& file, int folder, const std::string& name,
+                 struct stat* made, const std::string& shown_path);
 
 }  // namespace platform
 

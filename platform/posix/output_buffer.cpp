@@ -17,11 +17,12 @@ OutputBuffer::OutputBuffer(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {
 }
 
 void OutputBuffer::WriteOut(std::string_view bytes) {
-  while (!failed_ && !bytes.empty()) {
+  while (error_ == 0 && !bytes.empty()) {
     ssize_t put = write(fd_, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      failed_ = true;
+      // A write that stores nothing and reports no error is a full disk.
+      error_ = put < 0 ? errno : ENOSPC;
       return;
     }
     bytes.remove_prefix(static_cast<size_t>(put));
@@ -38,13 +39,13 @@ void OutputBuffer::Overflow(std::string_view piece) {
   }
 }
 
-bool OutputBuffer::Finish() {
+int OutputBuffer::Finish() {
   WriteOut(Buffered());
   Empty();
-  return !failed_;
+  return error_;
 }
 
-bool WriteContent(int fd, const Content& content) {
+int WriteContent(int fd, const Content& content) {
   OutputBuffer out(fd);
   content.WriteTo(out);
   return out.Finish();

@@ -20,22 +20,21 @@ class OutputBuffer : public ContentSink {
   // buffer cannot be had.
   explicit OutputBuffer(int fd);
 
-  // Writes out what is still buffered; whether every byte appended since
-  // the start reached the file.
-  bool Finish();
+  // Writes out what is still buffered; 0 when every byte appended since
+  // the start reached the file, else the error number of the failed write.
+  int Finish();
 
  private:
   void Overflow(std::string_view piece) override;
   void WriteOut(std::string_view bytes);
 
   int fd_;
-  bool failed_ = false;
+  int error_ = 0;
   std::unique_ptr<char[]> buffer_;
 };
 
-// Writes `content` to `fd` through an OutputBuffer; whether all of it was
-// written.
-bool WriteContent(int fd, const Content& content);
+// Writes `content` to `fd` through an OutputBuffer; as Finish.
+int WriteContent(int fd, const Content& content);
 
 }  // namespace platform
 

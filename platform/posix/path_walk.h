@@ -5,7 +5,7 @@
 // through these descriptors, so a name swapped on the path after the walk
 // changes nothing about which file and which folders the run works on.
 //
-// Under the "safe" rule, used when the program runs as root, the walk
+// Under the "safe" rule, used when the program runs privileged, the walk
 // refuses a step from a folder or a symbolic link owned by a user other than
 // root to an entry owned by anybody else (root included): such a user could
 // have put the link or the entry there to make root work on a file they may
@@ -29,9 +29,18 @@ struct WalkedPath {
 
   Descriptor given_folder;  // holds the path's own last name, O_PATH
   std::string given_name;   // that last name (a link, if the path is one)
+
+  std::string reason;  // why the walk was refused (see file_system.h)
 };
 
 enum class WalkResult { kFound, kMissing, kRefused };
+
+// Whether this process walks under the safe rule: when it runs as root, or
+// holds in its effective set any capability that lets it read, write or
+// give away files it does not own (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH,
+// CAP_FOWNER, CAP_CHOWN). Anyone else gains nothing by a link they could
+// not follow themselves.
+bool Privileged();
 
 // Walks `path` (relative to the current folder unless it starts with "/").
 // kFound: every field is set. kMissing: only the last name is missing (and

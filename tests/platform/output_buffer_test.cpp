@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <new>
 #include <string>
 #include <vector>
@@ -62,7 +63,7 @@ TEST(OutputBuffer, WritesEveryPieceInOrder) {
     std::string path = dir / "out";
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
-    EXPECT_TRUE(WriteContent(fd, content)) << c.label;
+    EXPECT_EQ(0, WriteContent(fd, content)) << c.label;
     close(fd);
     EXPECT_TRUE(content.Whole() == ReadBytes(path)) << c.label;
   }
@@ -73,8 +74,8 @@ TEST(OutputBuffer, ReportsAFailedWrite) {
   WriteBytes(dir / "read-only", "kept");
   int fd = open((dir / "read-only").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  EXPECT_FALSE(WriteContent(fd, Pieces({3 << 20, 1})));
-  EXPECT_FALSE(WriteContent(fd, Pieces({1})));
+  EXPECT_EQ(EBADF, WriteContent(fd, Pieces({3 << 20, 1})));
+  EXPECT_EQ(EBADF, WriteContent(fd, Pieces({1})));
   close(fd);
   EXPECT_EQ("kept", ReadBytes(dir / "read-only"));
 }

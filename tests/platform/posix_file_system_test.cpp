@@ -98,16 +98,32 @@ TEST_F(PosixFileSystemTest, UpdateKeepsOthersFromReading) {
   EXPECT_EQ("a\n", files_.ReadFile(path));
 }
 
-TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteOfAnySize) {
-  std::string large(3 << 20, 'x');
-  for (size_t i = 0; i < large.size(); i += 4093) large[i] = static_cast<char>(i);
-  const std::string kContents[] = {"", std::string("a\0\r\n\xff", 5), large};
-  for (const std::string& content : kContents) {
+TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteUpToTheFirstNul) {
+  // Every byte but NUL, over more than one piece of a read.
+  std::string large(9 << 20, 'x');
+  for (size_t i = 0; i < large.size(); i += 4093)
+    large[i] = static_cast<char>(i % 255 + 1);
+  std::string nul_late = large;
+  nul_late[(5 << 20) + 3] = '\0';
+  struct Case {
+    std::string content;
+    size_t text_size;  // the bytes before the first NUL
+  };
+  const Case kCases[] = {
+      {"", 0},
+      {std::string("a\0\r\n\xff", 5), 1},
+      {std::string("\0abc", 4), 0},
+      {large, large.size()},
+      {nul_late, (5 << 20) + 3},
+  };
+  for (const Case& c : kCases) {
     std::string path = dir_ / "my.ini";
-    WriteBytes(path, content);
+    WriteBytes(path, c.content);
     FileBytes read = files_.OpenForUpdate(path)->ReadAll();
-    EXPECT_EQ(content.size(), read.size());
-    EXPECT_TRUE(read == content) << content.size() << " bytes";
+    EXPECT_EQ(c.text_size, read.size());
+    EXPECT_TRUE(read == std::string_view(c.content).substr(0, c.text_size))
+        << c.content.size() << " bytes";
+    EXPECT_EQ(c.content.substr(0, c.text_size), files_.ReadFile(path));
   }
 }
 
@@ -127,9 +143,13 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
   WriteBytes(dir_ / "taken.ini", "first backup");
   ASSERT_EQ(0, mkdir((dir_ / "folder.ini").c_str(), 0755));
   files_.OpenForUpdate(path)->Replace(WholeContent("new"), dir_ / "taken.ini");
-  files_.OpenForUpdate(path)->Replace(WholeContent("newer"),
-                                      dir_ / "folder.ini");
-  EXPECT_EQ("newer", ReadBytes(path));
+  // Only an earlier backup counts; anything else under the name stops the
+  // write.
+  EXPECT_EQ(CreateFailedMessage(dir_ / "folder.ini"), ErrorOf([&] {
+              files_.OpenForUpdate(path)->Replace(WholeContent("newer"),
+                                                  dir_ / "folder.ini");
+            }));
+  EXPECT_EQ("new", ReadBytes(path));
   EXPECT_EQ("first backup", ReadBytes(dir_ / "taken.ini"));
   EXPECT_EQ((std::vector<std::string>{"folder.ini", "my.ini", "taken.ini"}),
             dir_.Names());
@@ -189,6 +209,30 @@ TEST_F(PosixFileSystemTest, WaitsForALockUntilItIsLetGo) {
     EXPECT_EQ(c.expected_to_open ? "no error" : OpenFailedMessage(path), error)
         << c.what;
   }
+}
+
+// One wait for all the locks of a run: a file let go of within its own wait
+// but after the run's wait is spent stays closed, until the next run.
+TEST_F(PosixFileSystemTest, AllWaitsOfARunTogetherLastOneWait) {
+  std::string held = dir_ / "held.ini";
+  std::string let_go = dir_ / "let-go.ini";
+  WriteBytes(held, "a\n");
+  WriteBytes(let_go, "b\n");
+  HoldLock(held, LOCK_EX);
+  int other = open(let_go.c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(other, LOCK_EX));
+  std::thread letting_go([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    close(other);
+  });
+  PosixFileSystem files(std::chrono::milliseconds(1000));
+  files.StartRun();
+  EXPECT_EQ(OpenFailedMessage(held), ErrorOf([&] { files.ReadFile(held); }));
+  EXPECT_EQ(OpenFailedMessage(let_go),
+            ErrorOf([&] { files.OpenForUpdate(let_go); }));
+  letting_go.join();
+  files.StartRun();
+  EXPECT_EQ("b\n", files.ReadFile(let_go));
 }
 
 TEST_F(PosixFileSystemTest, ReadsToTheEndWhateverSizeIsReported) {

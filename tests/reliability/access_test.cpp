@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/reliability/files.h"
@@ -97,6 +99,38 @@ class HeldLock {
   int fd_;
 };
 
+// Other programs hold both files locked: the change list for 7 seconds, the
+// target for 12. A run waits ten seconds for both together, so it gives up
+// on the target; waiting ten seconds for each, it would have got both.
+TEST(LockedOrNotWritable, BothFilesTogetherAreWaitedForTenSeconds) {
+  TempDir dir;
+  std::string target = dir / "my.ini";
+  std::string change_list = dir / "werte.ini";
+  WriteBytes(target, "[Net]\r\nPort=1\r\n");
+  WriteBytes(change_list, "[Net]\tPort\t2\r\n");
+  auto change_list_lock = std::make_unique<HeldLock>(change_list, LOCK_EX);
+  auto target_lock = std::make_unique<HeldLock>(target, LOCK_SH);
+  std::thread letting_go([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    change_list_lock.reset();
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    target_lock.reset();
+  });
+
+  Finish finish = RunProgram({{target, change_list}});
+  letting_go.join();
+
+  EXPECT_EQ(1, finish.exit_code) << finish.out;
+  EXPECT_EQ("Datei " + target + kOpenError, finish.out);
+  EXPECT_EQ("[Net]\r\nPort=1\r\n", ReadBytes(target));
+  EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir.Names());
+  Record({"Both files locked by other programs (7 s and 12 s)", 1,
+          finish.exit_code == 1
+              ? "one wait of 10 s for both; the target's open error"
+              : "WAITED LONGER THAN 10 S",
+          0, finish.seconds, finish.max_rss_kb});
+}
+
 // Gives a file the mode for an ordinary user: as root, the file goes to the
 // user nobody, who then runs the program (root is not stopped by modes).
 void ForOrdinaryUser(const std::string& path, mode_t mode) {
@@ -157,10 +191,9 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
        "Zeilen in my.ini = 2\nDatei @/werte.ini kann nicht ge\xC3\xB6"
        "ffnet werden\n",
        "", false},
-      {"Backup name taken by a folder", kBackupNameIsAFolder, 0,
-       "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=2\n"
-       "-- Ende --\n",
-       "", true},
+      {"Backup name taken by a folder", kBackupNameIsAFolder, 1,
+       "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=2\n",
+       "Datei @/<backup> kann nicht erstellt werden.\n", false},
       {"Target's folder missing", kFolderMissing, 1,
        "Datei @/gone/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n", "", false},
   };
@@ -226,6 +259,8 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
     auto with_folder = [&](std::string text) {
       for (size_t at; (at = text.find('@')) != std::string::npos;)
         text.replace(at, 1, folder);
+      if (size_t at = text.find("<backup>"); at != std::string::npos)
+        text.replace(at, 8, backup_name);
       return text;
     };
     EXPECT_EQ(c.exit_code, finish.exit_code) << c.what;

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,20 +211,21 @@ TEST(PlantedLink, RootStillWorksOnAUsersOwnFileAndUsersFollowLinks) {
   }
 }
 
-// The user's side of a race: waits until the run's temporary file shows
-// in `watched` (the run is then held in the flush of that file), does
-// `swap` as the user, and tells by its exit code whether it got there.
+// The user's side of a race: waits until a name holding `marker` shows in
+// `watched` (the run's backup, say: the run is then about to be held in the
+// flush of its new file), does `swap` as the user, and tells by its exit
+// code whether it got there.
 class Attacker {
  public:
-  Attacker(const std::string& watched, std::function<void()> swap) {
+  Attacker(const std::string& watched, const std::string& marker,
+           std::function<void()> swap) {
     pid_ = fork();
     if (pid_ != 0) return;
     if (setgid(kUser) != 0 || setuid(kUser) != 0) _exit(2);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
       for (const auto& entry : std::filesystem::directory_iterator(watched)) {
-        if (entry.path().filename().string().find(".zeilomat-") ==
-            std::string::npos)
+        if (entry.path().filename().string().find(marker) == std::string::npos)
           continue;
         swap();
         _exit(0);
@@ -238,6 +240,11 @@ class Attacker {
     waitpid(pid_, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
+  // Whether the swap was done; stops waiting for a chance now.
+  bool Stop() {
+    kill(pid_, SIGTERM);
+    return Done();
+  }
 
  private:
   pid_t pid_;
@@ -249,6 +256,18 @@ class Attacker {
 const std::vector<std::string> kHoldAtFlush = {
     "/usr/bin/strace", "-f", "-o", "/dev/null", "-e", "trace=fsync",
     "-e", "inject=fsync:delay_enter=500000"};
+
+// Every entry in `folder` that does not belong to `uid`.
+std::vector<std::string> NotOwnedBy(const std::string& folder, uid_t uid) {
+  std::vector<std::string> others;
+  for (const std::string& name : Others(folder, {})) {
+    struct stat status = {};
+    if (lstat((folder + "/" + name).c_str(), &status) != 0 ||
+        status.st_uid != uid)
+      others.push_back(name);
+  }
+  return others;
+}
 
 TEST(SwappedDuringRun, RootWritesOnlyTheFileItLocked) {
   if (geteuid() != 0) GTEST_SKIP() << "the race is against root";
@@ -278,7 +297,7 @@ TEST(SwappedDuringRun, RootWritesOnlyTheFileItLocked) {
       watched = conf;
     }
     FileState secret = StateOf(stage.secret);
-    Attacker attacker(watched, [&] {
+    Attacker attacker(watched, testing_support::TodayStamp(), [&] {
       if (c.folder) {
         rename(conf.c_str(), (stage.home + "/moved").c_str());
         symlink(stage.vault.c_str(), conf.c_str());
@@ -317,6 +336,233 @@ TEST(SwappedDuringRun, RootWritesOnlyTheFileItLocked) {
                    "folder untouched, the locked file keeps its bytes"
                  : "ROOT'S FILE CHANGED",
             kept ? 0 : kSecret.size(), finish.seconds, finish.max_rss_kb});
+  }
+}
+
+}  // namespace
+}  // namespace reliability
+
+namespace reliability {
+namespace {
+
+// A user who owns the target's folder takes the run's new file while the run
+// is held just after the file got its name (or, where it has a name from
+// the start, at its flush): renames it into a shared sticky folder of the
+// same file system and moves the target aside. What the user gets hold of
+// is the user's own, never a file of root's that the user cannot remove.
+TEST(SwappedDuringRun, TheNewFileIsNeverRootsToTake) {
+  if (geteuid() != 0) GTEST_SKIP() << "the race is against root";
+  if (access(kHoldAtFlush[0].c_str(), X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed";
+  Stage stage;
+  std::string shared = stage.dir / "shared";
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+  Attacker attacker(stage.home, ".zeilomat-", [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(stage.home)) {
+      std::string name = entry.path().filename().string();
+      if (name.find(".zeilomat-") != std::string::npos)
+        rename(entry.path().c_str(), (shared + "/" + name).c_str());
+    }
+    rename(stage.target.c_str(), (stage.home + "/moved.ini").c_str());
+  });
+
+  Finish finish = RunProgram(
+      {.arguments = {stage.target, stage.change_list},
+       .wrapper = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                   "trace=fsync,linkat", "-e",
+                   "inject=fsync,linkat:delay_exit=500000"}});
+  bool swapped = attacker.Stop();
+
+  ASSERT_TRUE(swapped) << "the new file never showed";
+  EXPECT_EQ(1, finish.exit_code) << finish.out << finish.err;
+  EXPECT_EQ(1u, Others(shared, {}).size());
+  EXPECT_EQ(std::vector<std::string>{}, NotOwnedBy(shared, kUser));
+  EXPECT_EQ(std::vector<std::string>{}, NotOwnedBy(stage.home, kUser));
+  bool kept = NotOwnedBy(shared, kUser).empty() &&
+              NotOwnedBy(stage.home, kUser).empty();
+  Record({"Root run held once its new file has a name, the user takes the "
+          "file into a sticky folder",
+          1,
+          kept ? "the run fails; the file the user holds is the user's own"
+               : "a FILE OF ROOT'S left in the user's hands",
+          0, finish.seconds, finish.max_rss_kb});
+}
+
+// The moment between the last check and the rename: the user puts a file of
+// their own under the target's name while the run is held at the rename.
+// The run gives the name back and fails; the user's file keeps its name and
+// bytes, and the locked file its bytes.
+TEST(SwappedDuringRun, AtTheRenameTheNameGoesBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "the race is against root";
+  if (access(kHoldAtFlush[0].c_str(), X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed";
+  Stage stage;
+  const std::string planted = "the user's own\r\n";
+  Attacker attacker(stage.home, ".zeilomat-", [&] {
+    // The temporary name shows first; give the run time to reach the rename.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rename(stage.target.c_str(), (stage.home + "/moved.ini").c_str());
+    WriteBytes(stage.home + "/planted.ini", planted);
+    rename((stage.home + "/planted.ini").c_str(), stage.target.c_str());
+  });
+
+  Finish finish = RunProgram(
+      {.arguments = {stage.target, stage.change_list},
+       .wrapper = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                   "trace=rename,renameat,renameat2", "-e",
+                   "inject=rename,renameat,renameat2:delay_enter=1000000"}});
+
+  ASSERT_TRUE(attacker.Done()) << "the swap did not happen";
+  EXPECT_EQ(1, finish.exit_code) << finish.out << finish.err;
+  EXPECT_NE(std::string::npos,
+            finish.err.find("Datei " + stage.target +
+                            " kann nicht erstellt werden"))
+      << finish.err;
+  EXPECT_EQ(planted, ReadBytes(stage.target));
+  EXPECT_EQ(kOldBytes, ReadBytes(stage.home + "/moved.ini"));
+  EXPECT_EQ(std::vector<std::string>{},
+            Others(stage.home, {"my.ini", "moved.ini"}));
+  bool kept = ReadBytes(stage.target) == planted;
+  Record({"Root run held at its rename, the user puts a file of their own "
+          "under the name",
+          1,
+          kept ? "the name goes back to the user's file; the run fails with "
+                 "the create error and leaves nothing behind"
+               : "THE USER'S FILE WAS REPLACED",
+          0, finish.seconds, finish.max_rss_kb});
+}
+
+// A service account with the capabilities that pass over permissions walks
+// as safely as root: the planted link to root's file is refused.
+TEST(PlantedLink, IsNotFollowedByAPrivilegedServiceAccount) {
+  if (geteuid() != 0) GTEST_SKIP() << "capabilities are given by root";
+  if (access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "setpriv is not installed";
+  static const char* const kCapabilities[] = {
+      "+dac_override,+dac_read_search,+fowner,+chown",
+      "+dac_override",
+      "+dac_read_search",
+      "+fowner",
+      "+chown",
+  };
+  for (const char* capabilities : kCapabilities) {
+    Stage stage;
+    std::filesystem::remove(stage.target);
+    ASSERT_EQ(0, symlink(stage.secret.c_str(), stage.target.c_str()));
+    GiveToUser(stage.target);
+    FileState secret = StateOf(stage.secret);
+
+    Finish finish = RunProgram(
+        {.arguments = {stage.target, stage.change_list},
+         .wrapper = {"/usr/bin/setpriv", "--reuid=4242", "--regid=4242",
+                     "--clear-groups",
+                     std::string("--inh-caps=") + capabilities,
+                     std::string("--ambient-caps=") + capabilities}});
+
+    EXPECT_EQ(1, finish.exit_code) << capabilities << finish.err;
+    EXPECT_EQ("Datei " + stage.target + " kann nicht ge\xC3\xB6" "ffnet werden\n",
+              finish.out)
+        << capabilities;
+    EXPECT_EQ(secret, StateOf(stage.secret)) << capabilities;
+    EXPECT_EQ(std::vector<std::string>{}, Others(stage.vault, {"secret.ini"}))
+        << capabilities;
+    bool kept = secret == StateOf(stage.secret);
+    Record({std::string("Service account with capabilities ") + capabilities +
+                ", a user's planted link to root's file",
+            1,
+            kept ? "refused with the open error; nothing read or written"
+                 : "ROOT'S FILE CHANGED",
+            kept ? 0 : kSecret.size(), finish.seconds, finish.max_rss_kb});
+  }
+}
+
+// In a shared sticky folder a user plants something under today's backup
+// name. Only a real earlier backup counts; anything else stops the run
+// before anything is written.
+TEST(PlantedBackupName, StopsTheRunUnlessItIsAnEarlierBackup) {
+  if (geteuid() != 0) GTEST_SKIP() << "the plant is against root";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& backup)> plant;
+    bool kept_as_backup;  // a real earlier backup: the run goes on
+  };
+  const std::vector<Case> cases = {
+      {"a dangling link",
+       [](const std::string& backup) {
+         ASSERT_EQ(0, symlink("nowhere", backup.c_str()));
+       },
+       false},
+      {"a link to the target",
+       [](const std::string& backup) {
+         ASSERT_EQ(0, symlink("my.ini", backup.c_str()));
+       },
+       false},
+      {"a folder",
+       [](const std::string& backup) {
+         ASSERT_EQ(0, mkdir(backup.c_str(), 0755));
+       },
+       false},
+      {"a FIFO",
+       [](const std::string& backup) {
+         ASSERT_EQ(0, mkfifo(backup.c_str(), 0644));
+       },
+       false},
+      {"a regular file of the user",
+       [](const std::string& backup) { WriteBytes(backup, "planted\r\n"); },
+       false},
+      {"an earlier backup of root's",
+       [](const std::string& backup) { WriteBytes(backup, "earlier\r\n"); },
+       true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 01777));
+    std::string target = dir / "my.ini";
+    std::string backup = dir / ("my" + testing_support::TodayStamp() + ".ini");
+    WriteBytes(target, kOldBytes);
+    WriteBytes(dir / "werte.ini", "[Net]\tPort\t2\r\n");
+    c.plant(backup);
+    if (!c.kept_as_backup) GiveToUser(backup);
+    struct stat planted = {};
+    ASSERT_EQ(0, lstat(backup.c_str(), &planted));
+
+    Finish finish = RunProgram({.arguments = {target, dir / "werte.ini"}});
+
+    struct stat after = {};
+    ASSERT_EQ(0, lstat(backup.c_str(), &after)) << c.what;
+    EXPECT_EQ(planted.st_ino, after.st_ino) << c.what;
+    EXPECT_EQ(planted.st_mode, after.st_mode) << c.what;
+    EXPECT_EQ(std::vector<std::string>{},
+              Others(dir.path(), {"my.ini", "werte.ini",
+                                  "my" + testing_support::TodayStamp() +
+                                      ".ini"}))
+        << c.what;
+    bool as_promised;
+    if (c.kept_as_backup) {
+      EXPECT_EQ(0, finish.exit_code) << c.what << finish.err;
+      EXPECT_EQ("[Net]\r\n# Port=1\r\nPort=2\r\n", ReadBytes(target));
+      EXPECT_EQ("earlier\r\n", ReadBytes(backup)) << c.what;
+      as_promised = finish.exit_code == 0 && ReadBytes(backup) == "earlier\r\n";
+    } else {
+      EXPECT_EQ(1, finish.exit_code) << c.what;
+      EXPECT_NE(std::string::npos,
+                finish.err.find("Datei " + backup +
+                                " kann nicht erstellt werden"))
+          << c.what << finish.err;
+      EXPECT_EQ(kOldBytes, ReadBytes(target)) << c.what;
+      as_promised = finish.exit_code == 1 && ReadBytes(target) == kOldBytes;
+    }
+    Record({std::string("Root run, today's backup name planted in a sticky "
+                        "folder: ") +
+                c.what,
+            1,
+            !as_promised ? "NOT AS PROMISED"
+            : c.kept_as_backup
+                ? "kept as the earlier backup; the target is written"
+                : "the run stops with the create error; nothing written",
+            as_promised ? 0 : kOldBytes.size(), finish.seconds,
+            finish.max_rss_kb});
   }
 }
 

@@ -4,14 +4,20 @@
 // bounded time, and nothing is lost: a rewritten target's old bytes are in
 // the backup.
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "tests/reliability/files.h"
 #include "tests/reliability/report.h"
@@ -231,6 +237,90 @@ TEST(BadInput, OverLongArgumentIsRefusedWithAMessage) {
   Record({"An argument of 5000 bytes", 1,
           "refused with a message; nothing opened or written", 0,
           finish.seconds, finish.max_rss_kb});
+}
+
+}  // namespace
+}  // namespace reliability
+
+namespace reliability {
+namespace {
+
+// The most a run on a few lines may take, whatever size its file claims:
+// the program itself and a read of a few MiB.
+constexpr long kSmallRunKb = 100 * 1024;
+
+// A target of a few lines, then a hole of 2 GiB: the text ends at the
+// hole's first NUL, and so does the read. The backup, a second name of the
+// old file, still keeps every byte.
+TEST(BadInput, SparseTargetTakesMemoryForItsTextOnly) {
+  TempDir dir;
+  std::string target = dir / "my.ini";
+  WriteBytes(target, "[Net]\r\nPort=1\r\n");
+  WriteBytes(dir / "werte.ini", "[Net]\tPort\t2\r\n");
+  constexpr off_t kClaimed = off_t{2} << 30;
+  ASSERT_EQ(0, truncate(target.c_str(), kClaimed));
+
+  Finish finish = RunProgram({{target, dir / "werte.ini"}});
+
+  EXPECT_EQ(0, finish.exit_code) << finish.out << finish.err;
+  EXPECT_EQ("[Net]\r\n# Port=1\r\nPort=2\r\n", ReadBytes(target));
+  struct stat backup = {};
+  ASSERT_EQ(0, stat((dir / ("my" + TodayStamp() + ".ini")).c_str(), &backup));
+  EXPECT_EQ(kClaimed, backup.st_size);
+  EXPECT_LT(finish.max_rss_kb, kSmallRunKb);
+  Record({"Target of 2 GiB, all but its first line a hole (sparse)", 1,
+          finish.max_rss_kb < kSmallRunKb
+              ? "read to the first NUL only; the backup keeps every byte"
+              : "MEMORY FOLLOWED THE CLAIMED SIZE",
+          0, finish.seconds, finish.max_rss_kb});
+}
+
+// Another program keeps appending to the target while the run, held a
+// moment at every read, reads it. The read stops a fixed margin past the
+// size the file had when locked: the run ends, in little memory.
+TEST(BadInput, TargetBeingAppendedToIsReadToABound) {
+  const std::string strace = "/usr/bin/strace";
+  if (access(strace.c_str(), X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  std::string target = dir / "my.ini";
+  WriteBytes(target, "[Net]\r\nPort=1\r\n");
+  WriteBytes(dir / "werte.ini", "[Net]\tPort\t2\r\n");
+  std::atomic<bool> stop(false);
+  std::thread appender([&] {
+    int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // From the moment the run holds the target; at most 1 GiB.
+    for (;;) {
+      int probe = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+      bool held = flock(probe, LOCK_SH | LOCK_NB) != 0;
+      close(probe);
+      if (held || stop) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::string block = Repeat("key=some value\r\n", 1 << 16);
+    for (size_t written = 0; !stop && written < (size_t{1} << 30);
+         written += block.size()) {
+      if (write(fd, block.data(), block.size()) < 0) break;
+    }
+    close(fd);
+  });
+
+  Finish finish = RunProgram(
+      {.arguments = {target, dir / "werte.ini"},
+       .hang_seconds = 120,
+       .wrapper = {strace, "-f", "-o", "/dev/null", "-e", "trace=pread64",
+                   "-e", "inject=pread64:delay_enter=100000"}});
+  stop = true;
+  appender.join();
+
+  EXPECT_FALSE(finish.hung);
+  EXPECT_NE(-1, finish.exit_code) << finish.out << finish.err;
+  EXPECT_LT(finish.max_rss_kb, kSmallRunKb);
+  Record({"Target that another program keeps appending to", 1,
+          finish.max_rss_kb < kSmallRunKb && !finish.hung
+              ? std::string("the read stops past the size at lock; ") +
+                    (finish.exit_code == 1 ? "the read error" : "written")
+              : "MEMORY FOLLOWED THE GROWING FILE",
+          0, finish.seconds, finish.max_rss_kb});
 }
 
 }  // namespace

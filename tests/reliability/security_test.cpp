@@ -3,16 +3,22 @@
 // and never becomes readable by more people; and the program opens no
 // path that it finds inside a file.
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "tests/reliability/files.h"
 #include "tests/reliability/report.h"
+#include "tests/support/child_process.h"
 #include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,6 +30,35 @@ using testing_support::ReadBytes;
 using testing_support::RunProgram;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
+
+// The file's access ACL as the kernel keeps it, or "" when it has none
+// beyond its mode bits.
+std::string AclOf(const std::string& path) {
+  char acl[4096];
+  ssize_t size = getxattr(path.c_str(), "system.posix_acl_access", acl,
+                          sizeof acl);
+  if (size < 0) {
+    EXPECT_EQ(ENODATA, errno) << path;
+    return {};
+  }
+  return std::string(acl, static_cast<size_t>(size));
+}
+
+void SetAcl(const std::string& options, const std::string& path) {
+  ASSERT_EQ(0, std::system(("setfacl " + options + " " + path).c_str()))
+      << options << " " << path;
+}
+
+// Whether the user nobody may open `path` for reading.
+bool NobodyReads(const std::string& path) {
+  return testing_support::RunInChild({.as_nobody = true}, [&] {
+           int fd = open(path.c_str(), O_RDONLY);
+           if (fd >= 0) close(fd);
+           return std::string(fd >= 0 ? "read" : "refused");
+         }) == "read";
+}
+
+bool AclToolsInstalled() { return access("/usr/bin/setfacl", X_OK) == 0; }
 
 TEST(Rewrite, KeepsOwnerGroupAndPermissionBits) {
   if (geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
@@ -83,6 +118,112 @@ TEST(Rewrite, KeepsOwnerGroupAndPermissionBits) {
     Record({std::string("Owner and permissions: ") + c.what, 1,
             std::string(modes) + (same ? "" : " (NOT AS PROMISED)"), 0,
             finish.seconds, finish.max_rss_kb});
+  }
+}
+
+// A folder's default ACL has no say: the new file, and a backup that is a
+// copy, carry exactly the old file's access ACL, or none when it had none.
+TEST(Rewrite, KeepsTheAccessAclWhateverTheFolderSays) {
+  if (geteuid() != 0) GTEST_SKIP() << "the files are root's";
+  if (!AclToolsInstalled()) GTEST_SKIP() << "setfacl is not installed";
+  struct Case {
+    const char* what;
+    const char* folder_default;  // setfacl options for the folder's default
+    const char* file_acl;        // for the file, or "" for none
+    bool second_name;            // the file has another name: a copied backup
+    bool nobody_reads;           // what the old file let nobody do
+  };
+  static const Case kCases[] = {
+      {"no ACL, the folder's default grants a user", "-d -m u:65534:r", "",
+       false, false},
+      {"no ACL, two names, the folder's default grants a user",
+       "-d -m u:65534:r", "", true, false},
+      {"an ACL of its own, the folder's default grants another",
+       "-d -m u:65533:rw", "-m u:65534:r", true, true},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    std::string target = dir / "my.ini";
+    std::string backup = dir / ("my" + testing_support::TodayStamp() + ".ini");
+    WriteBytes(target, "[Net]\r\nPort=1\r\n");
+    WriteBytes(dir / "werte.ini", "[Net]\tPort\t2\r\n");
+    ASSERT_EQ(0, chmod(target.c_str(), 0640));
+    if (*c.file_acl != '\0') SetAcl(c.file_acl, target);
+    if (c.second_name) {
+      ASSERT_EQ(0, link(target.c_str(), (dir / "other").c_str()));
+    }
+    SetAcl(c.folder_default, dir.path());
+    std::string acl = AclOf(target);
+    mode_t mode = ModeOf(target);
+
+    Finish finish = RunProgram({{target, dir / "werte.ini"}});
+
+    EXPECT_EQ(0, finish.exit_code) << c.what << finish.err;
+    EXPECT_EQ("[Net]\r\n# Port=1\r\nPort=2\r\n", ReadBytes(target)) << c.what;
+    EXPECT_EQ(acl, AclOf(target)) << c.what;
+    EXPECT_EQ(mode, ModeOf(target)) << c.what;
+    EXPECT_EQ(c.nobody_reads, NobodyReads(target)) << c.what;
+    EXPECT_EQ(acl, AclOf(backup)) << c.what;
+    EXPECT_EQ(c.nobody_reads, NobodyReads(backup)) << c.what;
+    bool same = acl == AclOf(target) && acl == AclOf(backup) &&
+                c.nobody_reads == NobodyReads(target);
+    Record({std::string("Access ACL under a folder's default ACL: ") + c.what,
+            1,
+            same ? "the new file and the backup carry the old ACL exactly"
+                 : "THE ACL CHANGED",
+            0, finish.seconds, finish.max_rss_kb});
+  }
+}
+
+// A target given through a link into a private folder: the backup beside
+// the link is a copy that only its owner may read, never a second name of
+// the old file in a folder others may look into.
+TEST(Backup, BesideALinkIsAPrivateCopy) {
+  if (geteuid() != 0) GTEST_SKIP() << "the files are root's";
+  if (!AclToolsInstalled()) GTEST_SKIP() << "setfacl is not installed";
+  static const char* const kFileAcls[] = {"", "-m u:65534:r"};
+  for (const char* file_acl : kFileAcls) {
+    TempDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    std::filesystem::create_directory(dir / "etc");
+    std::filesystem::create_directory(dir / "private");
+    ASSERT_EQ(0, chmod((dir / "etc").c_str(), 0755));
+    ASSERT_EQ(0, chmod((dir / "private").c_str(), 0700));
+    std::string file = dir / "private/app.ini";
+    const std::string old_bytes = "[Net]\r\nPassword=1\r\n";
+    WriteBytes(file, old_bytes);
+    ASSERT_EQ(0, chmod(file.c_str(), 0644));
+    if (*file_acl != '\0') SetAcl(file_acl, file);
+    ASSERT_EQ(0, symlink("../private/app.ini", (dir / "etc/app.ini").c_str()));
+    WriteBytes(dir / "werte.ini", "[Net]\tPassword\t2\r\n");
+    struct stat old = {};
+    ASSERT_EQ(0, stat(file.c_str(), &old));
+
+    Finish finish = RunProgram({{dir / "etc/app.ini", dir / "werte.ini"}});
+
+    std::string backup =
+        dir / ("etc/app" + testing_support::TodayStamp() + ".ini");
+    EXPECT_EQ(0, finish.exit_code) << file_acl << finish.err;
+    EXPECT_EQ("[Net]\r\n# Password=1\r\nPassword=2\r\n", ReadBytes(file));
+    struct stat kept = {};
+    ASSERT_EQ(0, lstat(backup.c_str(), &kept)) << file_acl;
+    EXPECT_TRUE(S_ISREG(kept.st_mode)) << file_acl;
+    EXPECT_NE(old.st_ino, kept.st_ino) << file_acl;
+    EXPECT_EQ(1u, kept.st_nlink) << file_acl;
+    EXPECT_EQ(0600u, kept.st_mode & 07777) << file_acl;
+    EXPECT_EQ(old.st_uid, kept.st_uid) << file_acl;
+    EXPECT_EQ("", AclOf(backup)) << file_acl;
+    EXPECT_FALSE(NobodyReads(backup)) << file_acl;
+    EXPECT_EQ(old_bytes, ReadBytes(backup)) << file_acl;
+    bool private_copy = S_ISREG(kept.st_mode) && old.st_ino != kept.st_ino &&
+                        (kept.st_mode & 077) == 0 && AclOf(backup).empty();
+    Record({std::string("Backup beside a link into a private folder") +
+                (*file_acl != '\0' ? ", the file with an ACL" : ""),
+            1,
+            private_copy ? "a copy only its owner may read (0600, no ACL)"
+                         : "THE OLD BYTES BECAME READABLE BESIDE THE LINK",
+            0, finish.seconds, finish.max_rss_kb});
   }
 }
 
