@@ -2,6 +2,9 @@
 
 #include "app/command_line.h"
 #include "engine/change_run.h"
+#include "platform/display_text.h"
+#include "platform/exception.h"
+#include "platform/standard_streams.h"
 
 namespace app {
 
@@ -22,23 +25,40 @@ TForm1::TForm1(platform::TApplication& application, Environment environment)
 
 void TForm1::Button2Click() {
   // A write that fails throws out of RunChanges: the run then counts as
-  // stopped early. Its log reaches standard output before the error shows,
-  // so that a reader of both streams sees them in the order they happened.
+  // stopped early, and the error display shows the message. Its log
+  // reaches standard output before the reason and the error, so that a
+  // reader of both streams sees them in the order they happened.
   last_run_completed_ = false;
+  engine::RunOutcome outcome;
   try {
-    last_run_completed_ = engine::RunChanges(
-        settings_, log_, environment_.files, environment_.clock);
-  } catch (...) {
+    outcome = engine::RunChanges(settings_, log_, environment_.files,
+                                 environment_.clock);
+  } catch (const platform::Exception& e) {
     std::fflush(environment_.log_copy);
+    // A failure that knows no reason of its own gives its message.
+    platform::WriteReasonLine(
+        environment_.reasons, e.path().empty() ? settings_.TargetPath : e.path(),
+        e.reason().empty() ? platform::DisplayText(e.what()) : e.reason());
+    throw;
+  } catch (const std::exception& e) {
+    std::fflush(environment_.log_copy);
+    platform::WriteReasonLine(environment_.reasons, settings_.TargetPath,
+                              platform::DisplayText(e.what()));
     throw;
   }
   std::fflush(environment_.log_copy);
+  last_run_completed_ = outcome.completed;
+  if (!outcome.completed)
+    platform::WriteReasonLine(environment_.reasons, outcome.failed_path,
+                              outcome.reason);
   if (last_run_completed_ && settings_.AutoRun) application_.Terminate();
 }
 
+
 void TForm1::FormCreate() {
-  CommandLine command_line = ReadCommandLine(environment_.arguments,
-                                             environment_.current_directory);
+  CommandLine command_line =
+      ReadCommandLine(environment_.arguments, environment_.current_directory,
+                      environment_.with_window);
   settings_ = command_line.settings;
   if (command_line.show_paths) {
     Label1->set_caption(settings_.TargetPath);

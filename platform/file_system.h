@@ -50,6 +50,8 @@ inline constexpr const char* kReasonNotRegular =
     "keine gew\xC3\xB6hnliche Datei";
 inline constexpr const char* kReasonPathChanged =
     "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
+inline constexpr const char* kReasonBackupElsewhere =
+    "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
 
 // The whole content of a file as read, in memory that was not cleared
 // before the read filled it (large contents on large pages, see

@@ -67,9 +67,9 @@ NewFile WriteTemporary(int folder, const std::string& name,
                        const Content& content, const std::string& shown_path) {
   NewFile file;
   file.fd = CreateTemporary(folder, name, &file.entry);
-  if (!file.fd.valid()) throw Exception(CreateFailedMessage(shown_path));
+  if (!file.fd.valid()) throw CreateFailed(shown_path, SystemReason(errno));
   if (!WriteContent(file.fd.get(), content) || fsync(file.fd.get()) != 0)
-    throw Exception(kStreamWriteError);
+    throw StreamWriteFailed(shown_path, SystemReason(errno));
   return file;
 }
 
@@ -78,8 +78,9 @@ void FinishNewFile(NewFile& file, const struct stat* old,
   mode_t mode =
       old != nullptr ? NewMode(file.fd.get(), *old) : DefaultMode();
   if (fchmod(file.fd.get(), mode) != 0)
-    throw Exception(CreateFailedMessage(shown_path));
-  if (!file.fd.Close()) throw Exception(kStreamWriteError);
+    throw CreateFailed(shown_path, SystemReason(errno));
+  if (!file.fd.Close())
+    throw StreamWriteFailed(shown_path, SystemReason(errno));
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <deque>
 #include <utility>
 
+#include "platform/file_system.h"
+
 namespace platform {
 namespace {
 
@@ -45,14 +47,20 @@ std::string ReadLink(int link) {
   }
 }
 
+WalkResult Refused(WalkedPath* walked, std::string reason) {
+  walked->reason = std::move(reason);
+  return WalkResult::kRefused;
+}
+
 }  // namespace
 
 WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked) {
-  if (path.empty() || path.back() == '/') return WalkResult::kRefused;
+  if (path.empty()) return Refused(walked, SystemReason(ENOENT));
+  if (path.back() == '/') return Refused(walked, SystemReason(EISDIR));
   Descriptor current = OpenFolder(path[0] == '/' ? "/" : ".");
   struct stat status;
   if (!current.valid() || fstat(current.get(), &status) != 0)
-    return WalkResult::kRefused;
+    return Refused(walked, SystemReason(errno));
   // Whoever owns the folder we stand in, or the link we came through,
   // answers for the next step.
   uid_t from = status.st_uid;
@@ -72,34 +80,40 @@ WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked) {
       walked->given_folder =
           Descriptor(fcntl(current.get(), F_DUPFD_CLOEXEC, 0));
       walked->given_name = name;
-      if (!walked->given_folder.valid()) return WalkResult::kRefused;
+      if (!walked->given_folder.valid())
+        return Refused(walked, SystemReason(errno));
     }
     Descriptor next(openat(current.get(), name.c_str(),
                            O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!next.valid()) {
-      if (errno != ENOENT || !given_name) return WalkResult::kRefused;
+      if (errno != ENOENT || !given_name)
+        return Refused(walked, SystemReason(errno));
       walked->folder = std::move(current);
       walked->name = name;
       return WalkResult::kMissing;
     }
-    if (fstat(next.get(), &status) != 0) return WalkResult::kRefused;
-    if (safe && Unsafe(from, status.st_uid)) return WalkResult::kRefused;
+    if (fstat(next.get(), &status) != 0)
+      return Refused(walked, SystemReason(errno));
+    if (safe && Unsafe(from, status.st_uid))
+      return Refused(walked, kReasonForeignLink);
 
     if (S_ISLNK(status.st_mode)) {
       std::string target = ReadLink(next.get());
-      if (++links > kMaxLinks || target.empty()) return WalkResult::kRefused;
+      if (++links > kMaxLinks) return Refused(walked, SystemReason(ELOOP));
+      if (target.empty()) return Refused(walked, SystemReason(errno));
       PushNamesInFront(target, names);
       from = status.st_uid;
       if (target[0] == '/') {
         current = OpenFolder("/");
         struct stat root;
-        if (!current.valid() || fstat(current.get(), &root) != 0 ||
-            (safe && Unsafe(from, root.st_uid)))
-          return WalkResult::kRefused;
+        if (!current.valid() || fstat(current.get(), &root) != 0)
+          return Refused(walked, SystemReason(errno));
+        if (safe && Unsafe(from, root.st_uid))
+          return Refused(walked, kReasonForeignLink);
         from = root.st_uid;
       }
       // A link to "/" itself names a folder, not a file.
-      if (names.empty()) return WalkResult::kRefused;
+      if (names.empty()) return Refused(walked, SystemReason(EISDIR));
       continue;
     }
     if (names.empty()) {
@@ -108,11 +122,11 @@ WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked) {
       walked->status = status;
       return WalkResult::kFound;
     }
-    if (!S_ISDIR(status.st_mode)) return WalkResult::kRefused;
+    if (!S_ISDIR(status.st_mode)) return Refused(walked, SystemReason(ENOTDIR));
     current = std::move(next);
     from = status.st_uid;
   }
-  return WalkResult::kRefused;
+  return Refused(walked, SystemReason(ENOENT));
 }
 
 }  // namespace platform

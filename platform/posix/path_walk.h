@@ -29,6 +29,8 @@ struct WalkedPath {
 
   Descriptor given_folder;  // holds the path's own last name, O_PATH
   std::string given_name;   // that last name (a link, if the path is one)
+
+  std::string reason;  // why the walk was refused (see file_system.h)
 };
 
 enum class WalkResult { kFound, kMissing, kRefused };

@@ -73,30 +73,46 @@ struct LockedFile {
 // still keeps a FIFO swapped in at the last moment from blocking the open.
 // A run that replaced the file while we waited for it has left us its old
 // copy, which nobody will look at again: then the path is walked anew, so
-// that we never read, and later replace, content already replaced.
+// that we never read, and later replace, content already replaced. On
+// failure `reason` tells why.
 bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
-                    LockedFile* locked) {
+                    LockedFile* locked, std::string* reason) {
   for (;;) {
     WalkedPath walked;
-    if (WalkPath(path, WalkSafely(), &walked) != WalkResult::kFound ||
-        !S_ISREG(walked.status.st_mode))
+    WalkResult result = WalkPath(path, WalkSafely(), &walked);
+    if (result != WalkResult::kFound) {
+      *reason = result == WalkResult::kMissing ? SystemReason(ENOENT)
+                                               : walked.reason;
       return false;
+    }
+    if (!S_ISREG(walked.status.st_mode)) {
+      *reason = kReasonNotRegular;
+      return false;
+    }
     Descriptor fd(openat(walked.folder.get(), walked.name.c_str(),
                          O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW |
                              O_CLOEXEC));
     struct stat status;
     if (fd.valid() && fstat(fd.get(), &status) == 0 &&
         SameFile(status, walked.status)) {
-      if (!Lock(fd.get(), operation, deadline)) return false;
+      if (!Lock(fd.get(), operation, deadline)) {
+        *reason = errno == EWOULDBLOCK || errno == EINTR ? kReasonLockHeld
+                                                          : SystemReason(errno);
+        return false;
+      }
       if (StillNamed(walked.folder.get(), walked.name, status)) {
         locked->walked = std::move(walked);
         locked->fd = std::move(fd);
         return true;
       }
     } else if (!fd.valid() && errno != ENOENT) {
+      *reason = SystemReason(errno);
       return false;
     }
-    if (Passed(deadline)) return false;
+    if (Passed(deadline)) {
+      *reason = kReasonPathChanged;
+      return false;
+    }
     // Somebody else is replacing the file just now; give them a moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -106,7 +122,7 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
 // files (those of /proc, for one) say 0 and still hold text.
 std::string ReadWholeText(int fd, const std::string& path) {
   struct stat status;
-  if (fstat(fd, &status) != 0) throw Exception(ReadFailedMessage(path));
+  if (fstat(fd, &status) != 0) throw ReadFailed(path, SystemReason(errno));
   std::string text;
   try {
     // One byte more than reported, so that the end shows without a second
@@ -118,13 +134,13 @@ std::string ReadWholeText(int fd, const std::string& path) {
       ssize_t got = pread(fd, text.data() + done, text.size() - done,
                           static_cast<off_t>(done));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw Exception(ReadFailedMessage(path));
+      if (got < 0) throw ReadFailed(path, SystemReason(errno));
       if (got == 0) break;
       done += static_cast<size_t>(got);
     }
     text.resize(done);
   } catch (const std::bad_alloc&) {
-    throw Exception(ReadFailedMessage(path));
+    throw ReadFailed(path, kReasonTooLarge);
   }
   return text;
 }
@@ -136,7 +152,7 @@ size_t ReadStart(int fd, char* data, size_t size, const std::string& path) {
   while (done < size) {
     ssize_t got = pread(fd, data + done, size - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw Exception(ReadFailedMessage(path));
+    if (got < 0) throw ReadFailed(path, SystemReason(errno));
     if (got == 0) break;
     done += static_cast<size_t>(got);
   }
@@ -149,7 +165,7 @@ size_t ReadStart(int fd, char* data, size_t size, const std::string& path) {
 FileBytes ReadWhole(int fd, const std::string& path) {
   try {
     struct stat status;
-    if (fstat(fd, &status) != 0) throw Exception(ReadFailedMessage(path));
+    if (fstat(fd, &status) != 0) throw ReadFailed(path, SystemReason(errno));
     size_t size = static_cast<size_t>(status.st_size);
     FileBytes content(size);
     char beyond;
@@ -161,7 +177,7 @@ FileBytes ReadWhole(int fd, const std::string& path) {
     std::copy(text.begin(), text.end(), exact.data());
     return exact;
   } catch (const std::bad_alloc&) {
-    throw Exception(ReadFailedMessage(path));
+    throw ReadFailed(path, kReasonTooLarge);
   }
 }
 
@@ -182,13 +198,13 @@ void ReplaceLocked(const std::string& path, const LockedFile& locked,
       faccessat(walked.folder.get(), walked.name.c_str(), W_OK, AT_EACCESS) !=
           0 ||
       faccessat(walked.folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
-    throw Exception(CreateFailedMessage(path));
+    throw CreateFailed(path, SystemReason(errno));
   // The backup belongs beside the path as given, in the folder held for it;
   // a name whose date went into the folder part (a name under four bytes)
   // would be somewhere else.
   std::string folder = FolderPart(path);
   if (!backup_path.empty() && FolderPart(backup_path) != folder)
-    throw Exception(CreateFailedMessage(backup_path));
+    throw CreateFailed(backup_path, kReasonBackupElsewhere);
 
   // The backup first: a run killed after it has kept the old bytes, which
   // are still the target's, under the day's name.
@@ -197,7 +213,7 @@ void ReplaceLocked(const std::string& path, const LockedFile& locked,
       MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
                  walked.given_name, backup_path.substr(folder.size()),
                  &backup) == BackupResult::kFailed)
-    throw Exception(CreateFailedMessage(backup_path));
+    throw CreateFailed(backup_path, SystemReason(errno));
   NewFile temporary =
       WriteTemporary(walked.folder.get(), walked.name, content, path);
   // Whoever may write a folder on the path may have put something else
@@ -208,12 +224,14 @@ void ReplaceLocked(const std::string& path, const LockedFile& locked,
   WalkedPath again;
   if (WalkPath(path, WalkSafely(), &again) != WalkResult::kFound ||
       !SameFile(again.status, old))
-    throw Exception(CreateFailedMessage(path));
+    throw CreateFailed(path, again.reason.empty() ? std::string(kReasonPathChanged)
+                                                  : again.reason);
   FinishNewFile(temporary, &old, path);
-  if (!StillNamed(walked.folder.get(), walked.name, old) ||
-      renameat(walked.folder.get(), temporary.entry.name().c_str(),
+  if (!StillNamed(walked.folder.get(), walked.name, old))
+    throw CreateFailed(path, kReasonPathChanged);
+  if (renameat(walked.folder.get(), temporary.entry.name().c_str(),
                walked.folder.get(), walked.name.c_str()) != 0)
-    throw Exception(CreateFailedMessage(path));
+    throw CreateFailed(path, SystemReason(errno));
   temporary.entry.Keep();
   backup.Keep();
   // One flush makes the backup and the new name lasting together: a
@@ -249,16 +267,18 @@ class PosixUpdateFile : public UpdateFile {
 
 std::string PosixFileSystem::ReadFile(const std::string& path) {
   LockedFile locked;
-  if (!OpenLockedFile(path, LOCK_SH, DeadlineIn(lock_wait_), &locked))
-    throw Exception(OpenFailedMessage(path));
+  std::string reason;
+  if (!OpenLockedFile(path, LOCK_SH, DeadlineIn(lock_wait_), &locked, &reason))
+    throw OpenFailed(path, reason);
   return ReadWholeText(locked.fd.get(), path);
 }
 
 std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
     const std::string& path) {
   LockedFile locked;
-  if (!OpenLockedFile(path, LOCK_EX, DeadlineIn(lock_wait_), &locked))
-    throw Exception(OpenFailedMessage(path));
+  std::string reason;
+  if (!OpenLockedFile(path, LOCK_EX, DeadlineIn(lock_wait_), &locked, &reason))
+    throw OpenFailed(path, reason);
   return std::make_unique<PosixUpdateFile>(path, std::move(locked));
 }
 
@@ -273,15 +293,16 @@ void PosixFileSystem::WriteFile(const std::string& path,
     if (renameat2(walked.folder.get(), temporary.entry.name().c_str(),
                   walked.folder.get(), walked.name.c_str(),
                   RENAME_NOREPLACE) != 0)
-      throw Exception(CreateFailedMessage(path));
+      throw CreateFailed(path, SystemReason(errno));
     temporary.entry.Keep();
     SyncFolder(walked.folder.get());
     return;
   }
   LockedFile locked;
+  std::string reason = walked.reason;
   if (result != WalkResult::kFound ||
-      !OpenLockedFile(path, LOCK_EX, DeadlineIn(lock_wait_), &locked))
-    throw Exception(CreateFailedMessage(path));
+      !OpenLockedFile(path, LOCK_EX, DeadlineIn(lock_wait_), &locked, &reason))
+    throw CreateFailed(path, reason);
   ReplaceLocked(path, locked, WholeContent(content), {});
 }
 

@@ -45,12 +45,60 @@ TEST(ReadCommandLine, ChoosesModeFromArguments) {
        {"/conf/my.ini", "/conf/werte.ini", false, false}, true, false, {}},
   };
   for (const Case& c : kCases) {
-    CommandLine result = ReadCommandLine(c.arguments, "/conf");
+    CommandLine result = ReadCommandLine(c.arguments, "/conf", true);
     EXPECT_EQ(c.expected.TargetPath, result.settings.TargetPath) << c.label;
     EXPECT_EQ(c.expected.ChangeListPath, result.settings.ChangeListPath) << c.label;
     EXPECT_EQ(c.expected.AutoRun, result.settings.AutoRun) << c.label;
     EXPECT_EQ(c.expected.TestMode, result.settings.TestMode) << c.label;
     EXPECT_EQ(c.show_paths, result.show_paths) << c.label;
+    EXPECT_EQ(c.hide_start, result.hide_start) << c.label;
+    EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
+  }
+}
+
+TEST(ReadCommandLine, WithoutWindowTakesOnlyTestSwitchAsThird) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    engine::RunSettings expected;
+    bool hide_start;
+    std::vector<std::string> log_lines;
+  };
+  const engine::RunSettings kNone;
+  const Case kCases[] = {
+      {"one", {"my.ini"}, kNone, true, {"Falsche Syntax"}},
+      {"automatic", {"my.ini", "werte.ini"},
+       {"/conf/my.ini", "/conf/werte.ini", true, false}, true, {}},
+      {"test mode", {"my.ini", "werte.ini", "-t"},
+       {"/conf/my.ini", "/conf/werte.ini", false, true}, false, {kNotice}},
+      {"-t after an empty argument", {"my.ini", "werte.ini", "", "-t"},
+       {"/conf/my.ini", "/conf/werte.ini", false, true}, false, {kNotice}},
+      {"after -t anything is ignored", {"my.ini", "werte.ini", "-t", "go"},
+       {"/conf/my.ini", "/conf/werte.ini", false, true}, false, {kNotice}},
+      {"an ordinary word", {"my.ini", "werte.ini", "go"}, kNone, true,
+       {"Falsche Syntax"}},
+      {"capital T", {"my.ini", "werte.ini", "-T"}, kNone, true,
+       {"Falsche Syntax"}},
+      {"--dry-run", {"my.ini", "werte.ini", "--dry-run"}, kNone, true,
+       {"Falsche Syntax"}},
+      {"/t", {"my.ini", "werte.ini", "/t"}, kNone, true, {"Falsche Syntax"}},
+      {"test", {"my.ini", "werte.ini", "test"}, kNone, true,
+       {"Falsche Syntax"}},
+      {"-t with more", {"my.ini", "werte.ini", "-t "}, kNone, true,
+       {"Falsche Syntax"}},
+      {"only the third counts", {"my.ini", "werte.ini", "x", "-t"}, kNone,
+       true, {"Falsche Syntax"}},
+      {"too long, yet wrong syntax first",
+       {std::string(5000, 'a'), "werte.ini", "go"}, kNone, true,
+       {"Falsche Syntax"}},
+  };
+  for (const Case& c : kCases) {
+    CommandLine result = ReadCommandLine(c.arguments, "/conf", false);
+    EXPECT_EQ(c.expected.TargetPath, result.settings.TargetPath) << c.label;
+    EXPECT_EQ(c.expected.ChangeListPath, result.settings.ChangeListPath) << c.label;
+    EXPECT_EQ(c.expected.AutoRun, result.settings.AutoRun) << c.label;
+    EXPECT_EQ(c.expected.TestMode, result.settings.TestMode) << c.label;
+    EXPECT_EQ(!c.expected.TargetPath.empty(), result.show_paths) << c.label;
     EXPECT_EQ(c.hide_start, result.hide_start) << c.label;
     EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
   }
@@ -82,7 +130,7 @@ TEST(ReadCommandLine, RefusesOverLongPaths) {
        {refusal(1), refusal(2), kNotice}},
   };
   for (const Case& c : kCases) {
-    CommandLine result = ReadCommandLine(c.arguments, "/c");
+    CommandLine result = ReadCommandLine(c.arguments, "/c", true);
     EXPECT_EQ(c.target, result.settings.TargetPath) << c.label;
     EXPECT_EQ(c.change_list, result.settings.ChangeListPath) << c.label;
     EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
