@@ -37,7 +37,8 @@ void TForm1::Button2Click() {
     std::fflush(environment_.log_copy);
     // A failure that knows no reason of its own gives its message.
     platform::WriteReasonLine(
-        environment_.reasons, e.path().empty() ? settings_.TargetPath : e.path(),
+        environment_.reasons,
+        e.path().empty() ? settings_.TargetPath : e.path(),
         e.reason().empty() ? platform::DisplayText(e.what()) : e.reason());
     throw;
   } catch (const std::exception& e) {
@@ -53,7 +54,6 @@ void TForm1::Button2Click() {
                               outcome.reason);
   if (last_run_completed_ && settings_.AutoRun) application_.Terminate();
 }
-
 
 void TForm1::FormCreate() {
   CommandLine command_line =

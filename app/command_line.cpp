@@ -85,7 +85,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             bool with_window) {
   std::vector<std::string> given = GivenArguments(arguments);
   CommandLine result;
-  if (given.size() < 2 || (!with_window && given.size() > 2 && given[2] != "-t")) {
+  if (given.size() < 2 ||
+      (!with_window && given.size() > 2 && given[2] != "-t")) {
     result.hide_start = true;
     result.log_lines.push_back("Falsche Syntax");
     return result;

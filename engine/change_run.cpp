@@ -50,10 +50,9 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   // list that is the target itself can still be read; its outcome is
   // reported in its usual place below.
   std::string change_text;
-  std::optional<platform::Exception> changes_error =
-      ReadFailure(settings.ChangeListPath, [&] {
-        change_text = files.ReadFile(settings.ChangeListPath);
-      });
+  std::optional<platform::Exception> changes_error = ReadFailure(
+      settings.ChangeListPath,
+      [&] { change_text = files.ReadFile(settings.ChangeListPath); });
 
   // A run that may write holds the target locked from its read until its
   // write, so a second run on the same file cannot drop this one's changes.

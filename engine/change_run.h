@@ -33,7 +33,8 @@ struct RunOutcome {
 };
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                platform::FileSystem& files, const platform::Clock& clock);
+                      platform::FileSystem& files,
+                      const platform::Clock& clock);
 
 }  // namespace engine
 

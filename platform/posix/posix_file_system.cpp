@@ -81,8 +81,8 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
     WalkedPath walked;
     WalkResult result = WalkPath(path, WalkSafely(), &walked);
     if (result != WalkResult::kFound) {
-      *reason = result == WalkResult::kMissing ? SystemReason(ENOENT)
-                                               : walked.reason;
+      *reason =
+          result == WalkResult::kMissing ? SystemReason(ENOENT) : walked.reason;
       return false;
     }
     if (!S_ISREG(walked.status.st_mode)) {
@@ -97,7 +97,7 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
         SameFile(status, walked.status)) {
       if (!Lock(fd.get(), operation, deadline)) {
         *reason = errno == EWOULDBLOCK || errno == EINTR ? kReasonLockHeld
-                                                          : SystemReason(errno);
+                                                         : SystemReason(errno);
         return false;
       }
       if (StillNamed(walked.folder.get(), walked.name, status)) {
@@ -224,8 +224,9 @@ void ReplaceLocked(const std::string& path, const LockedFile& locked,
   WalkedPath again;
   if (WalkPath(path, WalkSafely(), &again) != WalkResult::kFound ||
       !SameFile(again.status, old))
-    throw CreateFailed(path, again.reason.empty() ? std::string(kReasonPathChanged)
-                                                  : again.reason);
+    throw CreateFailed(path, again.reason.empty()
+                                 ? std::string(kReasonPathChanged)
+                                 : again.reason);
   FinishNewFile(temporary, &old, path);
   if (!StillNamed(walked.folder.get(), walked.name, old))
     throw CreateFailed(path, kReasonPathChanged);

@@ -14,6 +14,8 @@ import sys
 import tempfile
 
 program, source = sys.argv[1:3]
+# The system's error texts in the program's reasons are the known English ones.
+os.environ['LC_ALL'] = 'C'
 module = os.path.join(source, 'ansible', 'library', 'zeilomat.py')
 failures = 0
 
@@ -63,10 +65,10 @@ with tempfile.TemporaryDirectory() as folder:
                    '#!/bin/sh\necho "Aufruf: zeilomat" >&2\nexit 2\n')
 
     cases = [
-        ('the program cannot read the target: its log line',
+        ('the program cannot read the target: its reason on standard error',
          dict(path=missing, changes=change, executable=program), False,
          dict(failed=True, rc=1,
-              msg='Datei %s kann nicht ge\u00f6ffnet werden' % missing)),
+              msg='zeilomat: %s: No such file or directory' % missing)),
         ('a log cut short (exit code 3)',
          dict(path=target, changes=change, executable=log_cut), False,
          dict(failed=True, rc=3, log=['Zeilen in my.ini = 2'],
