@@ -7,6 +7,21 @@
 #include "platform/standard_streams.h"
 
 namespace app {
+namespace {
+
+// Writes why a run failed: the failure's file (the target when it names
+// none) and its reason (its message when it gives none).
+void WriteReason(std::FILE* stream, const std::string& target,
+                 const std::exception& failure) {
+  const auto* file = dynamic_cast<const platform::Exception*>(&failure);
+  bool has_path = file != nullptr && !file->path().empty();
+  bool has_reason = file != nullptr && !file->reason().empty();
+  platform::WriteReasonLine(
+      stream, has_path ? file->path() : target,
+      has_reason ? file->reason() : platform::DisplayText(failure.what()));
+}
+
+}  // namespace
 
 TForm1::TForm1(platform::TApplication& application, Environment environment)
     : TForm(application.toolkit(), {193, 108, 417, 305}, "Zeilomat"),
@@ -33,25 +48,18 @@ void TForm1::Button2Click() {
   try {
     outcome = engine::RunChanges(settings_, log_, environment_.files,
                                  environment_.clock);
-  } catch (const platform::Exception& e) {
-    std::fflush(environment_.log_copy);
-    // A failure that knows no reason of its own gives its message.
-    platform::WriteReasonLine(
-        environment_.reasons,
-        e.path().empty() ? settings_.TargetPath : e.path(),
-        e.reason().empty() ? platform::DisplayText(e.what()) : e.reason());
-    throw;
   } catch (const std::exception& e) {
     std::fflush(environment_.log_copy);
-    platform::WriteReasonLine(environment_.reasons, settings_.TargetPath,
-                              platform::DisplayText(e.what()));
+    WriteReason(environment_.reasons, settings_.TargetPath, e);
+    throw;
+  } catch (...) {
+    std::fflush(environment_.log_copy);
     throw;
   }
   std::fflush(environment_.log_copy);
   last_run_completed_ = outcome.completed;
-  if (!outcome.completed)
-    platform::WriteReasonLine(environment_.reasons, outcome.failed_path,
-                              outcome.reason);
+  if (outcome.failure)
+    WriteReason(environment_.reasons, settings_.TargetPath, *outcome.failure);
   if (last_run_completed_ && settings_.AutoRun) application_.Terminate();
 }
 

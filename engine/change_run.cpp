@@ -36,9 +36,7 @@ std::optional<platform::Exception> ReadFailure(const std::string& path,
 // Logs the message of a file that could not be read; the run ends there.
 RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
   log.Append(failure.what());
-  return RunOutcome{.completed = false,
-                    .failed_path = failure.path(),
-                    .reason = failure.reason()};
+  return RunOutcome{.completed = false, .failure = failure};
 }
 
 }  // namespace

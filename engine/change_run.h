@@ -14,11 +14,12 @@
 #ifndef ENGINE_CHANGE_RUN_H_
 #define ENGINE_CHANGE_RUN_H_
 
-#include <string>
+#include <optional>
 
 #include "engine/run_log.h"
 #include "engine/run_settings.h"
 #include "platform/clock.h"
+#include "platform/exception.h"
 #include "platform/file_system.h"
 
 namespace engine {
@@ -26,10 +27,9 @@ namespace engine {
 // How a run ended.
 struct RunOutcome {
   bool completed = false;  // "-- Ende --" logged
-  // When a file could not be read: that file and why, as the file system's
-  // Exception gave them (the reason in UTF-8). Empty when completed.
-  std::string failed_path = {};
-  std::string reason = {};
+  // When a file could not be read: its failure, with the file's path and
+  // the reason; the failure's message is the log's last line.
+  std::optional<platform::Exception> failure = {};
 };
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,

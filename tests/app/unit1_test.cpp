@@ -149,6 +149,32 @@ TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
   EXPECT_TRUE(form->last_run_completed());
 }
 
+// A file system that fails as one knowing no path or reason would.
+class SilentFailures : public platform::FileSystem {
+ public:
+  std::string ReadFile(const std::string&) override {
+    throw platform::Exception("Datei kann nicht ge\xF6" "ffnet werden");
+  }
+  std::unique_ptr<platform::UpdateFile> OpenForUpdate(
+      const std::string&) override {
+    throw platform::Exception("Zu wenig Arbeitsspeicher");
+  }
+  void WriteFile(const std::string&, std::string_view) override {}
+};
+
+TEST_F(TForm1Test, FailureWithoutReasonNamesTargetAndGivesItsMessage) {
+  SilentFailures files;
+  copy_ = std::tmpfile();
+  reasons_ = std::tmpfile();
+  TForm1* form = application_.CreateForm<TForm1>(
+      Environment{{"my.ini", "werte.ini", "-t"}, dir_.path(), files, kMay17,
+                  copy_, reasons_, true});
+  form->Button2->Click();
+  EXPECT_EQ("zeilomat: " + (dir_ / "my.ini") +
+                ": Datei kann nicht ge\xC3\xB6" "ffnet werden\n",
+            Reasons());
+}
+
 TEST_F(TForm1Test, FailedWriteGoesToErrorDisplayAndWindowStaysUsable) {
   WriteBytes(dir_ / "my.ini", "[Net]\n");
   WriteBytes(dir_ / "werte.ini", "[Net]\tPort\t" + std::string(5000, '8') + "\n");
