@@ -240,6 +240,8 @@ TEST(WindowlessProgram, HelpAndVersionAloneAnswerAndOtherwiseRunAsBefore) {
   EXPECT_EQ(0u, help.out.find("Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"));
   for (const char* line :
        {"\n  0  ", "\n  1  ", "\n  2  ",
+        "\nLauf, der nichts schreibt); jedes andere ist falsche Syntax.\n",
+        "\nsteht der Grund in einer Zeile \"zeilomat: DATEI: GRUND\" auf der\n",
         "\n  3  das Protokoll konnte nicht vollst\xC3\xA4ndig auf die "
         "Standardausgabe\n"})
     EXPECT_NE(std::string::npos, help.out.find(line)) << line;
