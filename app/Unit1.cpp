@@ -2,8 +2,26 @@
 
 #include "app/command_line.h"
 #include "engine/change_run.h"
+#include "platform/display_text.h"
+#include "platform/exception.h"
+#include "platform/standard_streams.h"
 
 namespace app {
+namespace {
+
+// Writes why a run failed: the failure's file (the target when it names
+// none) and its reason (its message when it gives none).
+void WriteReason(std::FILE* stream, const std::string& target,
+                 const std::exception& failure) {
+  const auto* file = dynamic_cast<const platform::Exception*>(&failure);
+  bool has_path = file != nullptr && !file->path().empty();
+  bool has_reason = file != nullptr && !file->reason().empty();
+  platform::WriteReasonLine(
+      stream, has_path ? file->path() : target,
+      has_reason ? file->reason() : platform::DisplayText(failure.what()));
+}
+
+}  // namespace
 
 TForm1::TForm1(platform::TApplication& application, Environment environment)
     : TForm(application.toolkit(), {193, 108, 417, 305}, "Zeilomat"),
@@ -22,24 +40,34 @@ TForm1::TForm1(platform::TApplication& application, Environment environment)
 
 void TForm1::Button2Click() {
   // A write that fails throws out of RunChanges: the run then counts as
-  // stopped early. Its log reaches standard output before the error shows,
-  // so that a reader of both streams sees them in the order they happened.
+  // stopped early, and the error display shows the message. Its log
+  // reaches standard output before the reason and the error, so that a
+  // reader of both streams sees them in the order they happened.
   last_run_completed_ = false;
   environment_.files.StartRun();
+  engine::RunOutcome outcome;
   try {
-    last_run_completed_ = engine::RunChanges(
-        settings_, log_, environment_.files, environment_.clock);
+    outcome = engine::RunChanges(settings_, log_, environment_.files,
+                                 environment_.clock);
+  } catch (const std::exception& e) {
+    std::fflush(environment_.log_copy);
+    WriteReason(environment_.reasons, settings_.TargetPath, e);
+    throw;
   } catch (...) {
     std::fflush(environment_.log_copy);
     throw;
   }
   std::fflush(environment_.log_copy);
+  last_run_completed_ = outcome.completed;
+  if (outcome.failure)
+    WriteReason(environment_.reasons, settings_.TargetPath, *outcome.failure);
   if (last_run_completed_ && settings_.AutoRun) application_.Terminate();
 }
 
 void TForm1::FormCreate() {
-  CommandLine command_line = ReadCommandLine(environment_.arguments,
-                                             environment_.current_directory);
+  CommandLine command_line =
+      ReadCommandLine(environment_.arguments, environment_.current_directory,
+                      environment_.with_window);
   settings_ = command_line.settings;
   if (command_line.show_paths) {
     Label1->set_caption(settings_.TargetPath);

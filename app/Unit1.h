@@ -1,7 +1,9 @@
 // TForm1: the program's one window. It shows the two paths, the run log
 // and the "Start" button, reads the command line while it is created, and
 // starts runs: on its first activation in automatic mode, on every click of
-// "Start" otherwise. A double-click on the log empties it.
+// "Start" otherwise. A double-click on the log empties it. A run that fails
+// also leaves one line "zeilomat: <path>: <reason>" for scripts (see
+// platform/standard_streams.h), after its log lines went out.
 
 #ifndef APP_UNIT1_H_
 #define APP_UNIT1_H_
@@ -25,6 +27,8 @@ struct Environment {
   platform::FileSystem& files;
   const platform::Clock& clock;
   std::FILE* log_copy;  // every log line also goes here (standard output)
+  std::FILE* reasons;   // why a run failed (standard error)
+  bool with_window;     // false when nobody sees the window or presses Start
 };
 
 class TForm1 : public platform::TForm {

@@ -51,18 +51,24 @@ std::string HelpText() {
          "\n"
          "Zwei Argumente: ein Lauf, dann endet das Programm. Mit einem "
          "dritten\n"
-         "Argument wartet das Fenster auf \"Start\" (ohne Display: ein Lauf); "
-         "ist\n"
-         "es genau -t, wird nichts geschrieben. Das Protokoll geht auch auf "
-         "die\n"
-         "Standardausgabe.\n"
+         "Argument wartet das Fenster auf \"Start\"; ist es genau -t, wird "
+         "nichts\n"
+         "geschrieben. Ohne Display muss ein drittes Argument genau -t sein "
+         "(ein\n"
+         "Lauf, der nichts schreibt); jedes andere ist falsche Syntax.\n"
+         "Das Protokoll geht auch auf die Standardausgabe. Bricht ein Lauf "
+         "ab,\n"
+         "steht der Grund in einer Zeile \"zeilomat: DATEI: GRUND\" auf der\n"
+         "Standardfehlerausgabe.\n"
          "\n"
          "Exit-Codes ohne Fenster (mit Fenster immer 0):\n"
          "  0  der Lauf ist vollst\xE4ndig (-- Ende --)\n"
          "  1  der Lauf brach ab: eine Datei war nicht lesbar, oder das "
          "Schreiben\n"
          "     der Zieldatei schlug fehl\n"
-         "  2  falsche Syntax\n"
+         "  2  falsche Syntax (ohne Display auch ein drittes Argument "
+         "au\xDF" "er -t);\n"
+         "     nichts wurde gelesen oder geschrieben\n"
          "  3  das Protokoll konnte nicht vollst\xE4ndig auf die "
          "Standardausgabe\n"
          "     geschrieben werden\n"
@@ -75,10 +81,12 @@ std::string VersionText() {
 }
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
-                            const std::string& current_directory) {
+                            const std::string& current_directory,
+                            bool with_window) {
   std::vector<std::string> given = GivenArguments(arguments);
   CommandLine result;
-  if (given.size() < 2) {
+  if (given.size() < 2 ||
+      (!with_window && given.size() > 2 && given[2] != "-t")) {
     result.hide_start = true;
     result.log_lines.push_back("Falsche Syntax");
     return result;

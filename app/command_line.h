@@ -1,9 +1,12 @@
 // Command line: the program's whole configuration. The arguments (after the
 // program's name; empty ones are skipped and not counted) select one of four
 // modes: fewer than two is wrong syntax; two start an automatic run; three
-// or more a manual one, in test mode when the third is exactly "-t". A lone
-// "--help", "-h" or "--version" asks for a text instead of a run; it is read
-// before any window is opened.
+// or more a manual one, in test mode when the third is exactly "-t".
+// Without a window a third argument other than "-t" is wrong syntax too:
+// nobody would be asked before a mistyped test switch became a run that
+// writes. Arguments after the third are ignored. A lone "--help", "-h" or
+// "--version" asks for a text instead of a run; it is read before any
+// window is opened.
 
 #ifndef APP_COMMAND_LINE_H_
 #define APP_COMMAND_LINE_H_
@@ -39,8 +42,11 @@ inline constexpr size_t kMaxArgumentLength = 4096;
 
 // Relative paths are taken against `current_directory`. An argument whose
 // path would be too long is refused with a log line; its path stays empty.
+// `with_window` tells whether a window shows, that is, whether a person
+// presses "Start".
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
-                            const std::string& current_directory);
+                            const std::string& current_directory,
+                            bool with_window);
 
 }  // namespace app
 

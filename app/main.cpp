@@ -1,14 +1,20 @@
 // The program's main block: sets up the application object and the window
 // and runs them. Without a display the same program runs windowless: the
-// form is created and activated as on screen, a manual start presses
-// "Start" once, and the exit code tells scripts how it went:
+// form is created and activated as on screen, a test-mode start ("-t")
+// presses "Start" once (any other third argument is wrong syntax there),
+// and the exit code tells scripts how it went:
 //   0 the run completed, 1 it stopped early, 2 wrong syntax, 3 the run
 //   completed but standard output did not take the whole log.
-// With a window the exit code is always 0. A lone "--help", "-h" or
-// "--version" prints its text and opens no window.
+// With a window the exit code is always 0. Either way a run that fails
+// writes "zeilomat: <path>: <reason>" to standard error, the system's
+// error text in the user's language (LC_MESSAGES) or the program's own.
+// A lone "--help", "-h" or "--version" prints its text and opens no
+// window.
 
+#include <libintl.h>
 #include <signal.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -50,6 +56,10 @@ int main(int argc, char** argv) {
   // output must not end a run half-way.
   signal(SIGXFSZ, SIG_IGN);
   signal(SIGPIPE, SIG_IGN);
+  // The system's error texts in the user's language, and in UTF-8 whatever
+  // the character set of the rest of the locale (which stays "C").
+  std::setlocale(LC_MESSAGES, "");
+  bind_textdomain_codeset("libc", "UTF-8");
 
   std::vector<std::string> arguments(argv + 1, argv + argc);
   switch (app::ReadRequest(arguments)) {
@@ -72,7 +82,7 @@ int main(int argc, char** argv) {
   Application.set_title("Zeilomat");
   app::TForm1* Form1 = Application.CreateForm<app::TForm1>(
       app::Environment{std::move(arguments), platform::CurrentDirectory(),
-                       files, clock, stdout});
+                       files, clock, stdout, stderr, window != nullptr});
   Application.Run();
 
   int exit_code = 0;

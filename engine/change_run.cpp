@@ -1,5 +1,6 @@
 #include "engine/change_run.h"
 
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,38 +18,45 @@ namespace {
 
 constexpr const char* kOutOfMemoryMessage = "Zu wenig Arbeitsspeicher";
 
-// Runs `read`; on failure logs nothing yet and hands back the message. A
+// Runs `read`; on failure logs nothing yet and hands back the failure. A
 // file too large to hold or to index counts as one that cannot be read.
 template <typename Read>
-std::optional<std::string> ReadFailure(const std::string& path, Read read) {
+std::optional<platform::Exception> ReadFailure(const std::string& path,
+                                               Read read) {
   try {
     read();
   } catch (const platform::Exception& e) {
-    return e.what();
+    return e;
   } catch (const std::bad_alloc&) {
-    return platform::ReadFailedMessage(path);
+    return platform::ReadFailed(path, platform::kReasonTooLarge);
   }
   return std::nullopt;
 }
 
+// Logs the message of a file that could not be read; the run ends there.
+RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
+  log.Append(failure.what());
+  return RunOutcome{.completed = false, .failure = failure};
+}
+
 }  // namespace
 
-bool RunChanges(const RunSettings& settings, RunLog& log,
-                platform::FileSystem& files, const platform::Clock& clock) {
+RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
+                      platform::FileSystem& files,
+                      const platform::Clock& clock) {
   // The change list is read before the target is locked, so that a change
   // list that is the target itself can still be read; its outcome is
   // reported in its usual place below.
   std::string change_text;
-  std::optional<std::string> changes_error =
-      ReadFailure(settings.ChangeListPath, [&] {
-        change_text = files.ReadFile(settings.ChangeListPath);
-      });
+  std::optional<platform::Exception> changes_error = ReadFailure(
+      settings.ChangeListPath,
+      [&] { change_text = files.ReadFile(settings.ChangeListPath); });
 
   // A run that may write holds the target locked from its read until its
   // write, so a second run on the same file cannot drop this one's changes.
   std::unique_ptr<platform::UpdateFile> target;
   std::optional<IndexedLines> working;
-  std::optional<std::string> target_error =
+  std::optional<platform::Exception> target_error =
       ReadFailure(settings.TargetPath, [&] {
         if (settings.TestMode) {
           working.emplace(files.ReadFile(settings.TargetPath));
@@ -57,15 +65,9 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
           working.emplace(target->ReadAll());
         }
       });
-  if (target_error) {
-    log.Append(*target_error);
-    return false;
-  }
+  if (target_error) return StoppedAt(*target_error, log);
   log.Append("Zeilen in my.ini = " + std::to_string(working->Count()));
-  if (changes_error) {
-    log.Append(*changes_error);
-    return false;
-  }
+  if (changes_error) return StoppedAt(*changes_error, log);
   std::int64_t change_count = 0;
   ForEachLine(change_text, [&change_count](std::string_view) { ++change_count; });
   log.Append("Zeilen in werte.ini = " + std::to_string(change_count));
@@ -91,10 +93,11 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
     // The message itself needs memory: give back the run's first.
     working.reset();
     std::string().swap(change_text);
-    throw platform::Exception(kOutOfMemoryMessage);
+    throw platform::Exception(kOutOfMemoryMessage, settings.TargetPath,
+                              platform::SystemReason(ENOMEM));
   }
   log.Append("-- Ende --");
-  return true;
+  return RunOutcome{.completed = true};
 }
 
 }  // namespace engine

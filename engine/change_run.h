@@ -5,25 +5,36 @@
 // in test mode, which writes nothing).
 //
 // A file that cannot be read puts its message in the log and ends the run
-// early. A failure to write the target is not caught: the Exception leaves
+// early; the run hands back the file and the reason. A failure to write the
+// target is not caught: the Exception, with its path and reason, leaves
 // the run, and the target keeps its old bytes. Memory that runs out after
 // the files were read leaves the run the same way, as the Exception
-// "Zu wenig Arbeitsspeicher".
+// "Zu wenig Arbeitsspeicher" naming the target.
 
 #ifndef ENGINE_CHANGE_RUN_H_
 #define ENGINE_CHANGE_RUN_H_
 
+#include <optional>
+
 #include "engine/run_log.h"
 #include "engine/run_settings.h"
 #include "platform/clock.h"
+#include "platform/exception.h"
 #include "platform/file_system.h"
 
 namespace engine {
 
-// Returns true when the run completed ("-- Ende --" logged), false when it
-// stopped early because a file could not be read.
-bool RunChanges(const RunSettings& settings, RunLog& log,
-                platform::FileSystem& files, const platform::Clock& clock);
+// How a run ended.
+struct RunOutcome {
+  bool completed = false;  // "-- Ende --" logged
+  // When a file could not be read: its failure, with the file's path and
+  // the reason; the failure's message is the log's last line.
+  std::optional<platform::Exception> failure = {};
+};
+
+RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
+                      platform::FileSystem& files,
+                      const platform::Clock& clock);
 
 }  // namespace engine
 

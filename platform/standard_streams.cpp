@@ -48,6 +48,21 @@ void WriteStreamLine(std::FILE* stream, std::string_view bytes) {
   std::fflush(stream);
 }
 
+void WriteReasonLine(std::FILE* stream, std::string_view path,
+                     std::string_view reason) {
+  bool terminal = IsTerminal(stream);
+  std::string line = "zeilomat: ";
+  if (!path.empty()) {
+    AppendStreamLine(path, terminal, line);
+    line += ": ";
+  }
+  // Valid UTF-8 stays as it is; the same escapes keep it on its line.
+  AppendStreamLine(reason, terminal, line);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stream);
+  std::fflush(stream);
+}
+
 bool FillClosedStandardStreams() {
   bool output_closed = false;
   for (int fd = 0; fd <= 2; ++fd) {

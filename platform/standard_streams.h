@@ -23,6 +23,12 @@ bool IsTerminal(std::FILE* stream);
 // Writes `bytes` as one line and flushes the stream.
 void WriteStreamLine(std::FILE* stream, std::string_view bytes);
 
+// Writes why something failed as one line, "zeilomat: <path>: <reason>"
+// ("zeilomat: <reason>" without a path), and flushes the stream. `path` is
+// shown as any stream line is; `reason` is UTF-8 text.
+void WriteReasonLine(std::FILE* stream, std::string_view path,
+                     std::string_view reason);
+
 // Gives each of the descriptors 0, 1 and 2 that is closed /dev/null, so that
 // no file the program opens later takes its number and receives what is
 // meant for the stream. Call it before anything is opened. Returns whether

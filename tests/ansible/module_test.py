@@ -19,6 +19,8 @@ import sys
 import tempfile
 
 program, source = sys.argv[1:3]
+# The system's error texts in the program's reasons are the known English ones.
+os.environ['LC_ALL'] = 'C'
 module = os.path.join(source, 'ansible', 'plugins', 'modules', 'zeilomat.py')
 failures = 0
 

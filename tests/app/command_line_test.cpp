@@ -11,16 +11,30 @@ namespace {
 const std::string kNotice =
     "Test-Modus: es werden keine \xC4nderungen geschrieben !\r\n";
 
+struct ModeCase {
+  const char* label;
+  std::vector<std::string> arguments;
+  engine::RunSettings expected;
+  bool show_paths;
+  bool hide_start;
+  std::vector<std::string> log_lines;
+};
+
+void ExpectModes(const std::vector<ModeCase>& cases, bool with_window) {
+  for (const ModeCase& c : cases) {
+    CommandLine result = ReadCommandLine(c.arguments, "/conf", with_window);
+    EXPECT_EQ(c.expected.TargetPath, result.settings.TargetPath) << c.label;
+    EXPECT_EQ(c.expected.ChangeListPath, result.settings.ChangeListPath) << c.label;
+    EXPECT_EQ(c.expected.AutoRun, result.settings.AutoRun) << c.label;
+    EXPECT_EQ(c.expected.TestMode, result.settings.TestMode) << c.label;
+    EXPECT_EQ(c.show_paths, result.show_paths) << c.label;
+    EXPECT_EQ(c.hide_start, result.hide_start) << c.label;
+    EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
+  }
+}
+
 TEST(ReadCommandLine, ChoosesModeFromArguments) {
-  struct Case {
-    const char* label;
-    std::vector<std::string> arguments;
-    engine::RunSettings expected;
-    bool show_paths;
-    bool hide_start;
-    std::vector<std::string> log_lines;
-  };
-  const Case kCases[] = {
+  ExpectModes({
       {"none", {}, {}, false, true, {"Falsche Syntax"}},
       {"one", {"my.ini"}, {}, false, true, {"Falsche Syntax"}},
       {"empty arguments are not counted", {"", "my.ini", ""}, {}, false, true,
@@ -43,17 +57,32 @@ TEST(ReadCommandLine, ChoosesModeFromArguments) {
        {"/conf/my.ini", "/conf/werte.ini", false, true}, true, false, {kNotice}},
       {"-t with more", {"my.ini", "werte.ini", "-t "},
        {"/conf/my.ini", "/conf/werte.ini", false, false}, true, false, {}},
-  };
-  for (const Case& c : kCases) {
-    CommandLine result = ReadCommandLine(c.arguments, "/conf");
-    EXPECT_EQ(c.expected.TargetPath, result.settings.TargetPath) << c.label;
-    EXPECT_EQ(c.expected.ChangeListPath, result.settings.ChangeListPath) << c.label;
-    EXPECT_EQ(c.expected.AutoRun, result.settings.AutoRun) << c.label;
-    EXPECT_EQ(c.expected.TestMode, result.settings.TestMode) << c.label;
-    EXPECT_EQ(c.show_paths, result.show_paths) << c.label;
-    EXPECT_EQ(c.hide_start, result.hide_start) << c.label;
-    EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
-  }
+  }, /*with_window=*/true);
+}
+
+TEST(ReadCommandLine, WithoutWindowTakesOnlyTestSwitchAsThird) {
+  const std::vector<std::string> kWrong = {"Falsche Syntax"};
+  ExpectModes({
+      {"one", {"my.ini"}, {}, false, true, kWrong},
+      {"automatic", {"my.ini", "werte.ini"},
+       {"/conf/my.ini", "/conf/werte.ini", true, false}, true, true, {}},
+      {"test mode", {"my.ini", "werte.ini", "-t"},
+       {"/conf/my.ini", "/conf/werte.ini", false, true}, true, false, {kNotice}},
+      {"-t after an empty argument", {"my.ini", "werte.ini", "", "-t"},
+       {"/conf/my.ini", "/conf/werte.ini", false, true}, true, false, {kNotice}},
+      {"after -t anything is ignored", {"my.ini", "werte.ini", "-t", "go"},
+       {"/conf/my.ini", "/conf/werte.ini", false, true}, true, false, {kNotice}},
+      {"an ordinary word", {"my.ini", "werte.ini", "go"}, {}, false, true, kWrong},
+      {"capital T", {"my.ini", "werte.ini", "-T"}, {}, false, true, kWrong},
+      {"--dry-run", {"my.ini", "werte.ini", "--dry-run"}, {}, false, true, kWrong},
+      {"/t", {"my.ini", "werte.ini", "/t"}, {}, false, true, kWrong},
+      {"test", {"my.ini", "werte.ini", "test"}, {}, false, true, kWrong},
+      {"-t with more", {"my.ini", "werte.ini", "-t "}, {}, false, true, kWrong},
+      {"only the third counts", {"my.ini", "werte.ini", "x", "-t"}, {}, false,
+       true, kWrong},
+      {"too long, yet wrong syntax first",
+       {std::string(5000, 'a'), "werte.ini", "go"}, {}, false, true, kWrong},
+  }, /*with_window=*/false);
 }
 
 TEST(ReadCommandLine, RefusesOverLongPaths) {
@@ -82,7 +111,7 @@ TEST(ReadCommandLine, RefusesOverLongPaths) {
        {refusal(1), refusal(2), kNotice}},
   };
   for (const Case& c : kCases) {
-    CommandLine result = ReadCommandLine(c.arguments, "/c");
+    CommandLine result = ReadCommandLine(c.arguments, "/c", true);
     EXPECT_EQ(c.target, result.settings.TargetPath) << c.label;
     EXPECT_EQ(c.change_list, result.settings.ChangeListPath) << c.label;
     EXPECT_EQ(c.log_lines, result.log_lines) << c.label;

@@ -48,7 +48,9 @@ TEST(WindowlessProgram, EachModeGivesItsOutputFilesAndExitCode) {
       {"one argument", {"my.ini"}, 2, "Falsche Syntax\n",
        "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n", false},
       {"automatic", {"my.ini", "werte.ini"}, 0, kRunLog, "", true},
-      {"manual runs once", {"my.ini", "werte.ini", "go"}, 0, kRunLog, "", true},
+      {"another third argument is wrong syntax", {"my.ini", "werte.ini", "go"},
+       2, "Falsche Syntax\n", "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n",
+       false},
       {"test mode", {"my.ini", "werte.ini", "-t"}, 0,
        "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n" + kRunLog, "",
        false},
@@ -75,7 +77,8 @@ TEST(WindowlessProgram, MissingTargetStopsWithExitCodeOne) {
   EXPECT_EQ(1, result.exit_code);
   EXPECT_EQ("Datei " + (dir / "my.ini") + " kann nicht ge\xC3\xB6" "ffnet werden\n",
             result.out);
-  EXPECT_EQ("", result.err);
+  EXPECT_EQ("zeilomat: " + (dir / "my.ini") + ": No such file or directory\n",
+            result.err);
 }
 
 TEST(WindowlessProgram, FailedWriteReportsOnStandardErrorAndKeepsTarget) {
@@ -89,7 +92,9 @@ TEST(WindowlessProgram, FailedWriteReportsOnStandardErrorAndKeepsTarget) {
   EXPECT_EQ(1, result.exit_code);
   EXPECT_EQ("Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nA: Port=81\n",
             result.out);
-  EXPECT_EQ("Stream-Write-Fehler.\n", result.err);
+  EXPECT_EQ("zeilomat: " + (dir / "my.ini") +
+                ": File too large\nStream-Write-Fehler.\n",
+            result.err);
   EXPECT_EQ("[Net]\n" + target, ReadBytes(dir / "my.ini"));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir.Names());
 }
@@ -105,6 +110,7 @@ TEST(WindowlessProgram, LogComesBeforeTheErrorInOneStream) {
   EXPECT_EQ(1, result.exit_code);
   EXPECT_EQ(
       "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nA: Port=81\n"
+      "zeilomat: " + (dir / "my.ini") + ": File too large\n"
       "Stream-Write-Fehler.\n",
       result.out);
 }
@@ -128,7 +134,8 @@ TEST(WindowlessProgram, OutputThatFailsIsReportedAndTheRunGoesOn) {
       {"full, test mode", Output::kFull, {"my.ini", "werte.ini", "-t"}, 3,
        kOutputFailed, false},
       {"closed, run stops early", Output::kClosed, {"my.ini", "none.ini"}, 1,
-       kOutputFailed, false},
+       "zeilomat: @/none.ini: No such file or directory\n" + kOutputFailed,
+       false},
       {"full, wrong syntax", Output::kFull, {"my.ini"}, 2,
        "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n" + kOutputFailed, false},
   };
@@ -139,8 +146,11 @@ TEST(WindowlessProgram, OutputThatFailsIsReportedAndTheRunGoesOn) {
     Finish result = RunProgram({.arguments = c.arguments,
                                 .directory = dir.path(),
                                 .output = c.output});
+    std::string err = c.err;
+    if (size_t at = err.find('@'); at != std::string::npos)
+      err.replace(at, 1, dir.path());
     EXPECT_EQ(c.exit_code, result.exit_code) << c.label;
-    EXPECT_EQ(c.err, result.err) << c.label;
+    EXPECT_EQ(err, result.err) << c.label;
     EXPECT_EQ(c.written ? kWritten : kTarget, ReadBytes(dir / "my.ini"))
         << c.label;
     std::vector<std::string> names = {"my.ini", "werte.ini"};
@@ -154,7 +164,8 @@ TEST(WindowlessProgram, OutputThatFailsIsReportedAndTheRunGoesOn) {
 
 TEST(WindowlessProgram, LineBreaksInAPathStayOnTheirLine) {
   // As an unprivileged user the target may be changed but no file may be
-  // made beside it, so the run ends with an error text naming the path.
+  // made beside it, so the run ends with an error text naming the path;
+  // the reason's line shows the path the same way.
   struct Case {
     const char* label;
     const char* target;
@@ -165,9 +176,11 @@ TEST(WindowlessProgram, LineBreaksInAPathStayOnTheirLine) {
   const std::string shown = dir.path() + "/a\\nb\\rc";
   const Case kCases[] = {
       {"missing target", "none.ini",
-       "Datei " + shown + "/none.ini kann nicht ge\xC3\xB6" "ffnet werden\n"},
+       "Datei " + shown + "/none.ini kann nicht ge\xC3\xB6" "ffnet werden\n"
+       "zeilomat: " + shown + "/none.ini: No such file or directory\n"},
       {"target that cannot be replaced", "my.ini",
        "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=81\n"
+       "zeilomat: " + shown + "/my.ini: Permission denied\n"
        "Datei " + shown + "/my.ini kann nicht erstellt werden.\n"},
   };
   std::filesystem::create_directory(dir / kFolder);
@@ -227,6 +240,8 @@ TEST(WindowlessProgram, HelpAndVersionAloneAnswerAndOtherwiseRunAsBefore) {
   EXPECT_EQ(0u, help.out.find("Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"));
   for (const char* line :
        {"\n  0  ", "\n  1  ", "\n  2  ",
+        "\nLauf, der nichts schreibt); jedes andere ist falsche Syntax.\n",
+        "\nsteht der Grund in einer Zeile \"zeilomat: DATEI: GRUND\" auf der\n",
         "\n  3  das Protokoll konnte nicht vollst\xC3\xA4ndig auf die "
         "Standardausgabe\n"})
     EXPECT_NE(std::string::npos, help.out.find(line)) << line;
@@ -247,7 +262,12 @@ TEST(WindowlessProgram, HelpAndVersionAloneAnswerAndOtherwiseRunAsBefore) {
       {{"--Help"}, 2, "Falsche Syntax\n",
        "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
       {{"--help", "werte.ini"}, 0, kRunLog, ""},
-      {{"./--help", "werte.ini", "--version"}, 0, kRunLog, ""},
+      {{"./--help", "werte.ini", "-t", "--version"}, 0,
+       "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n" +
+           kRunLog,
+       ""},
+      {{"./--help", "werte.ini", "--version"}, 2, "Falsche Syntax\n",
+       "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
   };
   for (const Case& c : kCases) {
     Finish result = Zeilomat(c.arguments, dir);

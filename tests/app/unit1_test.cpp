@@ -22,21 +22,27 @@ const platform::FixedClock kMay17({2024, 5, 17});
 
 class TForm1Test : public ::testing::Test {
  protected:
-  TForm1* Create(std::vector<std::string> arguments) {
+  TForm1* Create(std::vector<std::string> arguments, bool with_window = true) {
     copy_ = std::tmpfile();
+    reasons_ = std::tmpfile();
     return application_.CreateForm<TForm1>(
-        Environment{std::move(arguments), dir_.path(), files_, kMay17, copy_});
+        Environment{std::move(arguments), dir_.path(), files_, kMay17, copy_,
+                    reasons_, with_window});
   }
-  // What went to the log's copy (standard output in the program).
-  std::string Copy() {
-    std::fflush(copy_);
-    std::rewind(copy_);
+  static std::string Text(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
     std::string text;
-    for (int c; (c = std::fgetc(copy_)) != EOF;) text += static_cast<char>(c);
+    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
     return text;
   }
+  // What went to the log's copy (standard output in the program).
+  std::string Copy() { return Text(copy_); }
+  // What went to the reasons' stream (standard error in the program).
+  std::string Reasons() { return Text(reasons_); }
   void TearDown() override {
     if (copy_) std::fclose(copy_);
+    if (reasons_) std::fclose(reasons_);
   }
 
   TempDir dir_;
@@ -44,6 +50,7 @@ class TForm1Test : public ::testing::Test {
   platform::HeadlessToolkit toolkit_;
   platform::TApplication application_{toolkit_};
   std::FILE* copy_ = nullptr;
+  std::FILE* reasons_ = nullptr;
 };
 
 TEST_F(TForm1Test, ShowsWhatTheCommandLineSays) {
@@ -69,13 +76,28 @@ TEST_F(TForm1Test, ShowsWhatTheCommandLineSays) {
     platform::TApplication application(toolkit_);
     std::FILE* copy = std::tmpfile();
     TForm1* form = application.CreateForm<TForm1>(
-        Environment{c.arguments, dir, files_, kMay17, copy});
+        Environment{c.arguments, dir, files_, kMay17, copy, stderr, true});
     std::fclose(copy);
     EXPECT_EQ(c.label1, form->Label1->caption()) << c.label;
     EXPECT_EQ(c.label2, form->Label2->caption()) << c.label;
     EXPECT_EQ(c.start_visible, form->Button2->visible()) << c.label;
     EXPECT_EQ(c.log, form->Memo1->Text()) << c.label;
   }
+}
+
+TEST_F(TForm1Test, WithoutWindowAThirdArgumentOtherThanTestSwitchIsWrong) {
+  WriteBytes(dir_ / "my.ini", "[Net]\n");
+  WriteBytes(dir_ / "werte.ini", "[Net]\tPort\t81\n");
+  TForm1* form = Create({"my.ini", "werte.ini", "go"}, /*with_window=*/false);
+  application_.Run();
+  EXPECT_EQ("Pfad: my.ini", form->Label1->caption());
+  EXPECT_EQ("Pfad: werte.ini", form->Label2->caption());
+  EXPECT_FALSE(form->Button2->visible());
+  EXPECT_FALSE(form->settings().AutoRun);
+  EXPECT_EQ("", form->settings().TargetPath);
+  EXPECT_EQ("Falsche Syntax\n", form->Memo1->Text());
+  EXPECT_EQ("Falsche Syntax\n", Copy());
+  EXPECT_EQ("", Reasons());
 }
 
 TEST_F(TForm1Test, EveryClickIsAFurtherRunOnTheFileAsLeft) {
@@ -111,17 +133,46 @@ TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
             failing->Memo1->Text());
   EXPECT_EQ("Datei " + (dir_ / "my.ini") + " kann nicht ge\xC3\xB6" "ffnet werden\n",
             Copy());
+  EXPECT_EQ("zeilomat: " + (dir_ / "my.ini") + ": No such file or directory\n",
+            Reasons());
 
   WriteBytes(dir_ / "my.ini", "[Net]\n");
   WriteBytes(dir_ / "werte.ini", "");
   platform::TApplication application(toolkit_);
   std::FILE* copy = std::tmpfile();
   TForm1* form = application.CreateForm<TForm1>(
-      Environment{{"my.ini", "werte.ini"}, dir_.path(), files_, kMay17, copy});
+      Environment{{"my.ini", "werte.ini"}, dir_.path(), files_, kMay17, copy,
+                  stderr, true});
   application.Run();
   std::fclose(copy);
   EXPECT_TRUE(application.terminated());
   EXPECT_TRUE(form->last_run_completed());
+}
+
+// A file system that fails as one knowing no path or reason would.
+class SilentFailures : public platform::FileSystem {
+ public:
+  std::string ReadFile(const std::string&) override {
+    throw platform::Exception("Datei kann nicht ge\xF6" "ffnet werden");
+  }
+  std::unique_ptr<platform::UpdateFile> OpenForUpdate(
+      const std::string&) override {
+    throw platform::Exception("Zu wenig Arbeitsspeicher");
+  }
+  void WriteFile(const std::string&, std::string_view) override {}
+};
+
+TEST_F(TForm1Test, FailureWithoutReasonNamesTargetAndGivesItsMessage) {
+  SilentFailures files;
+  copy_ = std::tmpfile();
+  reasons_ = std::tmpfile();
+  TForm1* form = application_.CreateForm<TForm1>(
+      Environment{{"my.ini", "werte.ini", "-t"}, dir_.path(), files, kMay17,
+                  copy_, reasons_, true});
+  form->Button2->Click();
+  EXPECT_EQ("zeilomat: " + (dir_ / "my.ini") +
+                ": Datei kann nicht ge\xC3\xB6" "ffnet werden\n",
+            Reasons());
 }
 
 TEST_F(TForm1Test, FailedWriteGoesToErrorDisplayAndWindowStaysUsable) {
@@ -133,11 +184,12 @@ TEST_F(TForm1Test, FailedWriteGoesToErrorDisplayAndWindowStaysUsable) {
     application_.Dispatch([form] { form->Button2->Click(); });
     std::string errors;
     for (const std::string& error : toolkit_.errors()) errors += error + "|";
-    return form->Memo1->Text().substr(0, 50) + "|" + errors +
+    return form->Memo1->Text().substr(0, 50) + "|" + errors + Reasons() +
            (form->Button2->visible() ? "shown" : "hidden");
   });
   EXPECT_EQ("Zeilen in my.ini = 1\nZeilen in werte.ini = 1\n\nA: P|"
-            "Stream-Write-Fehler.|shown",
+            "Stream-Write-Fehler.|zeilomat: " + (dir_ / "my.ini") +
+                ": File too large\nshown",
             outcome);
   EXPECT_EQ("[Net]\n", ReadBytes(dir_ / "my.ini"));
 }

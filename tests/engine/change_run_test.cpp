@@ -37,7 +37,7 @@ class ChangeRunTest : public ::testing::Test {
     return settings;
   }
   bool Run(const RunSettings& settings) {
-    return RunChanges(settings, log_, files_, kMay17);
+    return RunChanges(settings, log_, files_, kMay17).completed;
   }
   std::string Target() { return dir_ / "my.ini"; }
   std::string Backup() { return dir_ / "my_2024-05-17.ini"; }

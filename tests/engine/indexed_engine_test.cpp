@@ -336,7 +336,8 @@ TEST(RunChanges, WritesWhatTheReferenceWrites) {
   settings.ChangeListPath = dir / "werte.ini";
   platform::PosixFileSystem files;
   MemoryLog log;
-  ASSERT_TRUE(RunChanges(settings, log, files, platform::FixedClock({2024, 5, 17})));
+  ASSERT_TRUE(RunChanges(settings, log, files, platform::FixedClock({2024, 5, 17}))
+                  .completed);
   EXPECT_EQ(reference_log.text(), log.text());
   EXPECT_EQ(JoinLines(reference), testing_support::ReadBytes(dir / "my.ini"));
   EXPECT_EQ(target, testing_support::ReadBytes(dir / "my_2024-05-17.ini"));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a display (run under xvfb-run): automatic mode ends
 # by itself with exit code 0 and the files changed; manual mode shows the
-# window, a click on "Start" runs, closing the window ends with 0; when
+# window, a click on "Start" runs, closing the window ends with 0; a run
+# that fails keeps the window and tells its reason on standard error; when
 # the X server goes away, the program ends with 0 too. Leaves a picture of
 # the window after the run in ./end_to_end_window.png.
 #   end_to_end.sh PROGRAM CLOSE_WINDOW
@@ -71,6 +72,32 @@ code=$?
 pid=
 [ "$code" = 0 ] || fail "manual run ended with $code"
 grep -qx -- '-- Ende --' "$dir/manual.out" || fail "manual run: no end line"
+
+echo "a failing run with a window"
+reset_files
+rm "$dir/my.ini"
+LC_ALL=C "$program" "$dir/my.ini" "$dir/werte.ini" > "$dir/fail.out" \
+  2> "$dir/fail.err" &
+pid=$!
+timeout 30 xdotool search --sync --onlyvisible --name '^Zeilomat$' \
+  > /dev/null || fail "no window for the failing run"
+for _ in $(seq 200); do
+  [ -s "$dir/fail.err" ] && break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null || fail "the failing run ended the program"
+"$close_window" Zeilomat || fail "no window to close"
+timeout 30 tail --pid="$pid" -f /dev/null || fail "closing did not end it"
+wait "$pid"
+code=$?
+pid=
+[ "$code" = 0 ] || fail "the failing run ended with $code"
+cmp -s "$dir/fail.out" \
+  <(printf 'Datei %s/my.ini kann nicht ge\xc3\xb6ffnet werden\n' "$dir") ||
+  fail "failing run: log $(cat "$dir/fail.out")"
+cmp -s "$dir/fail.err" \
+  <(printf 'zeilomat: %s/my.ini: No such file or directory\n' "$dir") ||
+  fail "failing run: standard error $(cat "$dir/fail.err")"
 
 echo "lost display"
 start_own_x_server "$dir" || fail "no second X server"

@@ -92,7 +92,7 @@ class WindowTest : public ::testing::Test {
                  platform::FileSystem* files = nullptr) {
     form_ = application_->CreateForm<TForm1>(
         Environment{std::move(arguments), dir_.path(), files ? *files : files_,
-                    kMay17, copy_});
+                    kMay17, copy_, stderr, true});
     return form_;
   }
 

@@ -161,41 +161,58 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
     Setup setup;
     int exit_code;
     const char* out;  // "@" stands for the folder
-    const char* err;
+    const char* err;  // the reason's line first
     bool written;
   };
   static const Case kCases[] = {
       {"Target locked by another program (exclusive lock)",
        kTargetLockedForWriting, 1,
-       "Datei @/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n", "", false},
+       "Datei @/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n",
+       "zeilomat: @/my.ini: ein anderes Programm hielt die Datei l\xC3\xA4nger "
+       "als die Wartezeit gesperrt\n",
+       false},
       {"Target being read by another program (shared lock)",
        kTargetLockedForReading, 1,
-       "Datei @/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n", "", false},
+       "Datei @/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n",
+       "zeilomat: @/my.ini: ein anderes Programm hielt die Datei l\xC3\xA4nger "
+       "als die Wartezeit gesperrt\n",
+       false},
       {"Change list locked by another program (exclusive lock)",
        kChangeListLockedForWriting, 1,
        "Zeilen in my.ini = 2\nDatei @/werte.ini kann nicht ge\xC3\xB6"
        "ffnet werden\n",
-       "", false},
+       "zeilomat: @/werte.ini: ein anderes Programm hielt die Datei "
+       "l\xC3\xA4nger als die Wartezeit gesperrt\n",
+       false},
       {"Target immutable (chattr +i)", kTargetImmutable, 1,
        "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=2\n",
-       "Datei @/my.ini kann nicht erstellt werden.\n", false},
+       "zeilomat: @/my.ini: Operation not permitted\n"
+       "Datei @/my.ini kann nicht erstellt werden.\n",
+       false},
       {"Target read-only (0444), run as an ordinary user", kTargetReadOnly, 1,
        "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=2\n",
-       "Datei @/my.ini kann nicht erstellt werden.\n", false},
+       "zeilomat: @/my.ini: Permission denied\n"
+       "Datei @/my.ini kann nicht erstellt werden.\n",
+       false},
       {"Target's folder read-only (0555), run as an ordinary user",
        kFolderReadOnly, 1,
        "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=2\n",
-       "Datei @/my.ini kann nicht erstellt werden.\n", false},
+       "zeilomat: @/my.ini: Permission denied\n"
+       "Datei @/my.ini kann nicht erstellt werden.\n",
+       false},
       {"Change list not readable (mode 0000)", kChangeListUnreadable,
        1,
        "Zeilen in my.ini = 2\nDatei @/werte.ini kann nicht ge\xC3\xB6"
        "ffnet werden\n",
-       "", false},
+       "zeilomat: @/werte.ini: Permission denied\n", false},
       {"Backup name taken by a folder", kBackupNameIsAFolder, 1,
        "Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\nM: Port=2\n",
+       "zeilomat: @/<backup>: der Name der Sicherung ist durch etwas belegt, "
+       "das keine Sicherung ist\n"
        "Datei @/<backup> kann nicht erstellt werden.\n", false},
       {"Target's folder missing", kFolderMissing, 1,
-       "Datei @/gone/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n", "", false},
+       "Datei @/gone/my.ini kann nicht ge\xC3\xB6" "ffnet werden\n",
+       "zeilomat: @/gone/my.ini: No such file or directory\n", false},
   };
   for (const Case& c : kCases) {
     TempDir dir;
@@ -279,7 +296,8 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
     bool kept = after == old_bytes || after == new_bytes;
     Record({c.what, 1,
             std::string(c.exit_code == 0 ? "completed, new bytes"
-                        : c.err[0] != '\0' ? "create error, old bytes kept"
+                        : std::string(c.err).find("erstellt") != std::string::npos
+                            ? "create error, old bytes kept"
                                            : "open error, old bytes kept") +
                 ", no temporary file",
             kept ? 0 : old_bytes.size(), finish.seconds, finish.max_rss_kb});

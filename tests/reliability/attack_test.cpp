@@ -158,9 +158,16 @@ TEST(PlantedLink, IsNotFollowedByRootToAnotherUsersFile) {
     std::string out = c.out;
     for (size_t at; (at = out.find('@')) != std::string::npos;)
       out.replace(at, 1, stage.dir.path());
+    std::string refused_file = change_list == stage.change_list
+                                   ? stage.dir / c.target
+                                   : change_list;
     EXPECT_EQ(1, finish.exit_code) << c.what;
     EXPECT_EQ(out, finish.out) << c.what;
-    EXPECT_EQ("", finish.err) << c.what;
+    EXPECT_EQ("zeilomat: " + refused_file +
+                  ": ein Link auf dem Pfad geh\xC3\xB6rt einem anderen "
+                  "Benutzer\n",
+              finish.err)
+        << c.what;
     EXPECT_EQ(secret, StateOf(stage.secret)) << c.what;
     EXPECT_EQ(std::vector<std::string>{}, Others(stage.vault, {"secret.ini"}))
         << c.what;
@@ -312,7 +319,10 @@ TEST(SwappedDuringRun, RootWritesOnlyTheFileItLocked) {
 
     ASSERT_TRUE(attacker.Done()) << c.what << ": the swap did not happen";
     EXPECT_EQ(1, finish.exit_code) << c.what << finish.out;
-    EXPECT_EQ("Datei " + target + " kann nicht erstellt werden.\n", finish.err)
+    EXPECT_EQ("zeilomat: " + target +
+                  ": ein Link auf dem Pfad geh\xC3\xB6rt einem anderen "
+                  "Benutzer\nDatei " + target + " kann nicht erstellt werden.\n",
+              finish.err)
         << c.what;
     EXPECT_EQ(secret, StateOf(stage.secret)) << c.what;
     EXPECT_EQ(std::vector<std::string>{}, Others(stage.vault, {"secret.ini"}))

@@ -124,6 +124,7 @@ TEST(Backup, ThatCannotBeMadeStopsTheRunBeforeAnythingIsWritten) {
     const char* what;
     const char* target;  // under the test's folder
     const char* backup;  // the name the message gives
+    const char* reason;
   };
   const std::string stamp = TodayStamp();
   const std::string short_backup = "c" + stamp + "/a.i";
@@ -131,11 +132,12 @@ TEST(Backup, ThatCannotBeMadeStopsTheRunBeforeAnythingIsWritten) {
   const std::string full_backup = "small/my" + stamp + ".ini";
   const Case cases[] = {
       {"a target name under four bytes: the date would go into the folder",
-       "c/a.i", short_backup.c_str()},
+       "c/a.i", short_backup.c_str(),
+       "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei"},
       {"the path given is a link in a folder the user may not write",
-       "locked/my.ini", link_backup.c_str()},
+       "locked/my.ini", link_backup.c_str(), "Permission denied"},
       {"no room for the copy on the file system of the path given",
-       "small/my.ini", full_backup.c_str()},
+       "small/my.ini", full_backup.c_str(), "No space left on device"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -182,7 +184,8 @@ TEST(Backup, ThatCannotBeMadeStopsTheRunBeforeAnythingIsWritten) {
     Finish finish = RunProgram(launch);
 
     EXPECT_EQ(1, finish.exit_code) << c.what << finish.out;
-    EXPECT_EQ("Datei " + (dir / c.backup) + " kann nicht erstellt werden.\n",
+    EXPECT_EQ("zeilomat: " + (dir / c.backup) + ": " + c.reason + "\nDatei " +
+                  (dir / c.backup) + " kann nicht erstellt werden.\n",
               finish.err)
         << c.what;
     EXPECT_EQ(before, ReadBytes(written)) << c.what;

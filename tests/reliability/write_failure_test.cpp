@@ -57,7 +57,11 @@ TEST(DiskFull, WriteFailsAndTargetAndBackupKeepTheirBytes) {
     Finish finish = RunProgram(launch);
 
     EXPECT_EQ(1, finish.exit_code) << finish.out;
-    EXPECT_EQ("Stream-Write-Fehler.\n", finish.err);
+    EXPECT_EQ("zeilomat: " + folder + "/my.ini: " +
+                  (disk.mounted() ? "No space left on device"
+                                  : "File too large") +
+                  "\nStream-Write-Fehler.\n",
+              finish.err);
     EXPECT_EQ(old_bytes, ReadBytes(folder + "/my.ini"));
     if (had_backup)
       EXPECT_EQ(earlier_backup, ReadBytes(folder + "/" + backup_name));
@@ -87,7 +91,9 @@ TEST(FileSizeLimit, WriteFailsAndTargetKeepsItsBytes) {
   EXPECT_EQ("Zeilen in my.ini = 10001\nZeilen in werte.ini = 1\n\n"
             "A: Port=8080\n",
             finish.out);
-  EXPECT_EQ("Stream-Write-Fehler.\n", finish.err);
+  EXPECT_EQ("zeilomat: " + (dir / "my.ini") +
+                ": File too large\nStream-Write-Fehler.\n",
+            finish.err);
   EXPECT_EQ(old_bytes, ReadBytes(dir / "my.ini"));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir.Names());
   Record({"File size limit below the new file's size", 1,
@@ -172,7 +178,9 @@ TEST(OutOfMemory, WhileApplyingChangesStopsWithAClearMessage) {
                               .address_space_limit = 64 << 20});
 
   EXPECT_EQ(1, finish.exit_code);
-  EXPECT_EQ("Zu wenig Arbeitsspeicher.\n", finish.err);
+  EXPECT_EQ("zeilomat: " + (dir / "my.ini") +
+                ": Cannot allocate memory\nZu wenig Arbeitsspeicher.\n",
+            finish.err);
   EXPECT_EQ(0u, finish.out.rfind("Zeilen in my.ini = 1\n"
                                  "Zeilen in werte.ini = 300000\n\n", 0));
   EXPECT_EQ(std::string::npos, finish.out.find("-- Ende --"));
