@@ -147,7 +147,7 @@ FileBytes ReadText(int fd, const std::string& path) {
     text.Shrink(done);
     return text;
   } catch (const std::bad_alloc&) {
-    throw ReadFailed(path, SystemReason(ENOMEM));
+    throw ReadFailed(path, kReasonTooLarge);
   }
 }
 

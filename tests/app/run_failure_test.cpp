@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,7 +156,16 @@ TEST(FailingRun, WritesTheLogAndOneReasonLine) {
         break;
       case kTargetTooLarge:
         if (ProgramSanitized()) continue;  // no address space limit there
-        ASSERT_EQ(0, truncate((dir / "my.ini").c_str(), 1L << 30));
+        {
+          // Text all through: the read cannot stop early at a NUL.
+          std::string text;
+          while (text.size() < (1 << 20)) text += "a=b\r\n";
+          std::FILE* file = std::fopen((dir / "my.ini").c_str(), "wb");
+          ASSERT_NE(nullptr, file);
+          for (int i = 0; i < 320; ++i)
+            std::fwrite(text.data(), 1, text.size(), file);
+          std::fclose(file);
+        }
         before = "";
         launch.address_space_limit = 256L << 20;
         break;

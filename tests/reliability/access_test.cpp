@@ -276,7 +276,7 @@ TEST(LockedOrNotWritable, NothingIsChangedAndTheReasonIsShown) {
     auto with_folder = [&](std::string text) {
       for (size_t at; (at = text.find('@')) != std::string::npos;)
         text.replace(at, 1, folder);
-      if (size_t at = text.find("<backup>"); at != std::string::npos)
+      for (size_t at; (at = text.find("<backup>")) != std::string::npos;)
         text.replace(at, 8, backup_name);
       return text;
     };
