@@ -11,6 +11,7 @@
 #include "engine/indexed_set_key.h"
 #include "engine/line_breaks.h"
 #include "platform/exception.h"
+#include "platform/random_source.h"
 
 namespace engine {
 namespace {
@@ -35,6 +36,14 @@ std::optional<std::string> ReadFailure(const std::string& path, Read read) {
 
 bool RunChanges(const RunSettings& settings, RunLog& log,
                 platform::FileSystem& files, const platform::Clock& clock) {
+  HashKey hash_key;
+  platform::FillRandom(&hash_key, sizeof hash_key);
+  return RunChanges(settings, log, files, clock, hash_key);
+}
+
+bool RunChanges(const RunSettings& settings, RunLog& log,
+                platform::FileSystem& files, const platform::Clock& clock,
+                const HashKey& hash_key) {
   // The change list is read before the target is locked, so that a change
   // list that is the target itself can still be read; its outcome is
   // reported in its usual place below.
@@ -51,10 +60,10 @@ bool RunChanges(const RunSettings& settings, RunLog& log,
   std::optional<std::string> target_error =
       ReadFailure(settings.TargetPath, [&] {
         if (settings.TestMode) {
-          working.emplace(files.ReadFile(settings.TargetPath));
+          working.emplace(files.ReadFile(settings.TargetPath), hash_key);
         } else {
           target = files.OpenForUpdate(settings.TargetPath);
-          working.emplace(target->ReadAll());
+          working.emplace(target->ReadAll(), hash_key);
         }
       });
   if (target_error) {

@@ -38,10 +38,11 @@ class IndexedLines : public platform::Content {
   using Line = std::uint64_t;
   static constexpr Line kNoLine = ~Line{0};
 
-  // Cuts `text` into lines as ForEachLine does. Throws std::bad_alloc when
-  // the text is too large to hold and index.
-  explicit IndexedLines(std::string text);
-  explicit IndexedLines(platform::FileBytes text);
+  // Cuts `text` into lines as ForEachLine does; every hash table of the
+  // lines hashes under `hash_key`, which a run chooses at random. Throws
+  // std::bad_alloc when the text is too large to hold and index.
+  IndexedLines(std::string text, const HashKey& hash_key);
+  IndexedLines(platform::FileBytes text, const HashKey& hash_key);
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
 
@@ -92,7 +93,8 @@ class IndexedLines : public platform::Content {
   using Entries =
       std::set<Entry, EntryOrder, std::pmr::polymorphic_allocator<Entry>>;
 
-  IndexedLines(std::string text, platform::FileBytes bytes);
+  IndexedLines(std::string text, platform::FileBytes bytes,
+               const HashKey& hash_key);
   static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
   static AddedLines::Id AddedId(Line line) {
     return static_cast<AddedLines::Id>(line & ~kAdded);
@@ -122,7 +124,8 @@ class IndexedLines : public platform::Content {
   Key last_number_ = KeyIndex::kNoKey;
   // Lines as read that were commented out, each with its new text once it
   // was asked for (empty before).
-  mutable std::pmr::unordered_map<std::uint64_t, std::string_view> commented_;
+  mutable std::pmr::unordered_map<std::uint64_t, std::string_view, KeyedHash>
+      commented_;
   // One bit for every 16 bytes of the text, set where a line as read that
   // starts in them has lines added after it: a search passes a line whose
   // bit is clear without looking among the added lines.

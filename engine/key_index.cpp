@@ -1,7 +1,7 @@
 #include "engine/key_index.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <new>
 #include <numeric>
 
@@ -9,17 +9,12 @@
 #include "engine/line_breaks.h"
 
 namespace engine {
-namespace {
 
-std::uint64_t HashOf(std::string_view key) {
-  return std::hash<std::string_view>{}(key);
-}
-
-}  // namespace
-
-KeyIndex::KeyIndex(std::string_view text)
-    : slots_(16, kNoKey),
+KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key)
+    : hash_key_(hash_key),
+      slots_(16, Slot{kNoKey, 0}),
       short_(TextBeforeNul(text).size() <= std::uint64_t{0xFFFFFFFF}) {
+  recent_.fill(kNoKey);
   text = TextBeforeNul(text);
   // First pass: number the key parts and count each one's lines. Every
   // line but the last ends in a CR or an LF, which bounds their number.
@@ -29,6 +24,7 @@ KeyIndex::KeyIndex(std::string_view text)
   key_of_line.reserve(most_lines);
   // Address space only: pages are touched as keys are numbered.
   keys_.reserve(most_lines);
+  hashes_.reserve(most_lines);
   std::vector<std::uint32_t> counts;
   std::uint64_t keyed = 0;
   ForEachLine(text, [&](std::string_view line) {
@@ -70,13 +66,35 @@ KeyIndex::KeyIndex(std::string_view text)
   });
 }
 
-KeyIndex::Key KeyIndex::Find(std::string_view key) const {
-  const std::uint64_t mask = slots_.size() - 1;
-  for (std::uint64_t slot = HashOf(key) & mask; slots_[slot] != kNoKey;
-       slot = (slot + 1) & mask) {
-    if (keys_[slots_[slot]] == key) return slots_[slot];
+size_t KeyIndex::RecentSlot(std::string_view key) {
+  std::uint64_t last = 0;
+  if (key.size() >= 8) {
+    std::memcpy(&last, key.data() + key.size() - 8, 8);
+  } else {
+    std::memcpy(&last, key.data(), key.size());
   }
-  return kNoKey;
+  return static_cast<size_t>(((last ^ key.size()) * 0x9E3779B97F4A7C15u) >> 56);
+}
+
+KeyIndex::Key KeyIndex::Lookup(std::string_view key, std::uint64_t hash) const {
+  const std::uint64_t mask = slots_.size() - 1;
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
+  std::uint64_t at = hash & mask;
+  for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.key == kNoKey) return kNoKey;
+    if (slot.tag == tag && keys_[slot.key] == key) return slot.key;
+  }
+  if (ordered_.empty()) return kNoKey;
+  auto found = ordered_.find({hash, key});
+  return found == ordered_.end() ? kNoKey : found->second;
+}
+
+KeyIndex::Key KeyIndex::Find(std::string_view key) const {
+  if (key.empty()) return kNoKey;
+  Key recent = recent_[RecentSlot(key)];
+  if (recent != kNoKey && keys_[recent] == key) return recent;
+  return Lookup(key, SipHash(hash_key_, key));
 }
 
 KeyIndex::Key KeyIndex::Add(std::string_view key) {
@@ -87,27 +105,44 @@ KeyIndex::Key KeyIndex::Add(std::string_view key) {
 }
 
 KeyIndex::Key KeyIndex::Number(std::string_view key) {
-  const std::uint64_t mask = slots_.size() - 1;
-  std::uint64_t slot = HashOf(key) & mask;
-  for (; slots_[slot] != kNoKey; slot = (slot + 1) & mask) {
-    if (keys_[slots_[slot]] == key) return slots_[slot];
+  Key& recent = recent_[RecentSlot(key)];
+  if (recent != kNoKey && keys_[recent] == key) return recent;
+  std::uint64_t hash = SipHash(hash_key_, key);
+  Key k = Lookup(key, hash);
+  if (k == kNoKey) {
+    if (keys_.size() + 1 >= kNoKey) throw std::bad_alloc();
+    k = static_cast<Key>(keys_.size());
+    keys_.push_back(key);
+    hashes_.push_back(hash);
+    if (keys_.size() * 2 > slots_.size()) {
+      Grow();
+    } else {
+      Place(k);
+    }
   }
-  if (keys_.size() + 1 >= kNoKey) throw std::bad_alloc();
-  Key k = static_cast<Key>(keys_.size());
-  keys_.push_back(key);
-  slots_[slot] = k;
-  if (keys_.size() * 2 > slots_.size()) Grow();
+  recent = k;
   return k;
 }
 
-void KeyIndex::Grow() {
-  slots_.assign(slots_.size() * 2, kNoKey);
+void KeyIndex::Place(Key key) {
   const std::uint64_t mask = slots_.size() - 1;
-  for (Key k = 0; k < keys_.size(); ++k) {
-    std::uint64_t slot = HashOf(keys_[k]) & mask;
-    while (slots_[slot] != kNoKey) slot = (slot + 1) & mask;
-    slots_[slot] = k;
+  std::uint64_t hash = hashes_[key];
+  std::uint64_t at = hash & mask;
+  for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
+    if (slots_[at].key == kNoKey) {
+      slots_[at] = Slot{key, static_cast<std::uint32_t>(hash >> 32)};
+      return;
+    }
   }
+  ordered_.emplace(std::make_pair(hash, keys_[key]), key);
+}
+
+// Every key is placed anew, in number order, so that a key is in the
+// ordered map exactly when its probe run was full when it was placed.
+void KeyIndex::Grow() {
+  slots_.assign(slots_.size() * 2, Slot{kNoKey, 0});
+  ordered_.clear();
+  for (Key k = 0; k < keys_.size(); ++k) Place(k);
 }
 
 std::uint32_t KeyIndex::Live(std::uint32_t place) {

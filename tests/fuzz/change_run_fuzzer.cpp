@@ -131,7 +131,8 @@ bool Run(bool test_mode, RecordingLog& log) {
   platform::PosixFileSystem files;
   platform::FixedClock clock({2024, 5, 17});
   try {
-    return engine::RunChanges(settings, log, files, clock);
+    return engine::RunChanges(settings, log, files, clock,
+                               engine::HashKey{1, 2});
   } catch (const platform::Exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     fuzz::Require(false, "writing the target in a healthy folder succeeds");
