@@ -24,7 +24,6 @@ KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key)
   key_of_line.reserve(most_lines);
   // Address space only: pages are touched as keys are numbered.
   keys_.reserve(most_lines);
-  hashes_.reserve(most_lines);
   std::vector<std::uint32_t> counts;
   std::uint64_t keyed = 0;
   ForEachLine(text, [&](std::string_view line) {
@@ -76,16 +75,28 @@ size_t KeyIndex::RecentSlot(std::string_view key) {
   return static_cast<size_t>(((last ^ key.size()) * 0x9E3779B97F4A7C15u) >> 56);
 }
 
-KeyIndex::Key KeyIndex::Lookup(std::string_view key, std::uint64_t hash) const {
+// Reads the key's probe run; a key not in it may be in the ordered map.
+// `free` gets the first free slot of the run, or stays kNoSlot.
+KeyIndex::Key KeyIndex::Probe(std::string_view key, std::uint64_t hash,
+                              std::uint64_t& free) const {
   const std::uint64_t mask = slots_.size() - 1;
   const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
   std::uint64_t at = hash & mask;
   for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.key == kNoKey) return kNoKey;
-    if (slot.tag == tag && keys_[slot.key] == key) return slot.key;
+    if (slot.key == kNoKey) {
+      free = at;
+      return kNoKey;
+    }
+    if (slot.tag == tag && keys_[slot.key].text == key) return slot.key;
   }
-  if (ordered_.empty()) return kNoKey;
+  return kNoKey;
+}
+
+KeyIndex::Key KeyIndex::Lookup(std::string_view key, std::uint64_t hash) const {
+  std::uint64_t free = kNoSlot;
+  Key k = Probe(key, hash, free);
+  if (k != kNoKey || ordered_.empty()) return k;
   auto found = ordered_.find({hash, key});
   return found == ordered_.end() ? kNoKey : found->second;
 }
@@ -93,7 +104,7 @@ KeyIndex::Key KeyIndex::Lookup(std::string_view key, std::uint64_t hash) const {
 KeyIndex::Key KeyIndex::Find(std::string_view key) const {
   if (key.empty()) return kNoKey;
   Key recent = recent_[RecentSlot(key)];
-  if (recent != kNoKey && keys_[recent] == key) return recent;
+  if (recent != kNoKey && keys_[recent].text == key) return recent;
   return Lookup(key, SipHash(hash_key_, key));
 }
 
@@ -106,43 +117,60 @@ KeyIndex::Key KeyIndex::Add(std::string_view key) {
 
 KeyIndex::Key KeyIndex::Number(std::string_view key) {
   Key& recent = recent_[RecentSlot(key)];
-  if (recent != kNoKey && keys_[recent] == key) return recent;
+  if (recent != kNoKey && keys_[recent].text == key) return recent;
   std::uint64_t hash = SipHash(hash_key_, key);
-  Key k = Lookup(key, hash);
+  std::uint64_t free = kNoSlot;
+  Key k = Probe(key, hash, free);
   if (k == kNoKey) {
+    auto place = ordered_.end();
+    if (!ordered_.empty()) {
+      place = ordered_.lower_bound({hash, key});
+      if (place != ordered_.end() && place->first.first == hash &&
+          place->first.second == key)
+        return recent = place->second;
+    }
     if (keys_.size() + 1 >= kNoKey) throw std::bad_alloc();
     k = static_cast<Key>(keys_.size());
-    keys_.push_back(key);
-    hashes_.push_back(hash);
-    if (keys_.size() * 2 > slots_.size()) {
-      Grow();
+    keys_.push_back(Known{key, hash});
+    if (free != kNoSlot) {
+      slots_[free] = Slot{k, static_cast<std::uint32_t>(hash >> 32)};
     } else {
-      Place(k);
+      ordered_.emplace_hint(place, std::make_pair(hash, key), k);
     }
+    if (keys_.size() * 2 > slots_.size()) Grow();
   }
   recent = k;
   return k;
 }
 
-void KeyIndex::Place(Key key) {
+bool KeyIndex::PlaceInTable(Key key) {
   const std::uint64_t mask = slots_.size() - 1;
-  std::uint64_t hash = hashes_[key];
+  std::uint64_t hash = keys_[key].hash;
   std::uint64_t at = hash & mask;
   for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
     if (slots_[at].key == kNoKey) {
       slots_[at] = Slot{key, static_cast<std::uint32_t>(hash >> 32)};
-      return;
+      return true;
     }
   }
-  ordered_.emplace(std::make_pair(hash, keys_[key]), key);
+  return false;
 }
 
-// Every key is placed anew, in number order, so that a key is in the
-// ordered map exactly when its probe run was full when it was placed.
+// Every key of the table is placed anew where it fits, else in the ordered
+// map. The keys of a small map (a few long runs among random keys, as in a
+// small table) go back to the table where they now fit; a large one (keys
+// built to collide) stays as it is.
 void KeyIndex::Grow() {
-  slots_.assign(slots_.size() * 2, Slot{kNoKey, 0});
-  ordered_.clear();
-  for (Key k = 0; k < keys_.size(); ++k) Place(k);
+  platform::LargeVector<Slot> old(slots_.size() * 2, Slot{kNoKey, 0});
+  old.swap(slots_);
+  for (const Slot& slot : old) {
+    if (slot.key != kNoKey && !PlaceInTable(slot.key))
+      ordered_.emplace(std::make_pair(keys_[slot.key].hash, keys_[slot.key].text),
+                       slot.key);
+  }
+  if (ordered_.size() * 8 > keys_.size()) return;
+  for (auto at = ordered_.begin(); at != ordered_.end();)
+    at = PlaceInTable(at->second) ? ordered_.erase(at) : std::next(at);
 }
 
 std::uint32_t KeyIndex::Live(std::uint32_t place) {

@@ -80,9 +80,15 @@ class KeyIndex {
   using OrderedKeys =
       std::pmr::map<std::pair<std::uint64_t, std::string_view>, Key>;
 
+  static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
+
   Key Number(std::string_view key);
+  Key Probe(std::string_view key, std::uint64_t hash,
+            std::uint64_t& free) const;
   Key Lookup(std::string_view key, std::uint64_t hash) const;
-  void Place(Key key);
+  // Puts `key` in the first free slot of its probe run; false when the
+  // run is full.
+  bool PlaceInTable(Key key);
   void Grow();
   // Where a key part is remembered among the recent ones: by its length and
   // its last eight bytes, which tell apart the few key parts that recur in
@@ -99,14 +105,17 @@ class KeyIndex {
   HashKey hash_key_;
   std::uint64_t line_count_ = 0;
   // Per key number: its text and its hash.
-  platform::LargeVector<std::string_view> keys_;
-  platform::LargeVector<std::uint64_t> hashes_;
+  struct Known {
+    std::string_view text;
+    std::uint64_t hash;
+  };
+  platform::LargeVector<Known> keys_;
   // Open addressing with linear probing, at most half full; kNoKey where
   // free. A key whose kMaxProbes slots from its own were all taken when it
-  // was placed is in ordered_; slots are freed only when the table grows,
-  // which places every key anew.
+  // was placed is in ordered_, for good; a look-up that does not find its
+  // key in the table asks ordered_ whenever that holds any key.
   platform::LargeVector<Slot> slots_;
-  std::pmr::monotonic_buffer_resource ordered_nodes_;
+  std::pmr::unsynchronized_pool_resource ordered_nodes_;
   OrderedKeys ordered_{&ordered_nodes_};
   std::array<Key, 256> recent_;
   // The offsets of key k's lines are at the places from key_start_[k] up to,
