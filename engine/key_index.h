@@ -42,7 +42,7 @@ class KeyIndex {
 
   // How many slots of the table a look-up reads at most before it asks the
   // ordered map.
-  static constexpr int kMaxProbes = 8;
+  static constexpr int kMaxProbes = 16;
 
   // Lines cut as ForEachLine cuts them; key parts hashed under `hash_key`.
   // Throws std::bad_alloc when there are 2^32 - 1 distinct key parts or
