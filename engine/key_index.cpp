@@ -174,11 +174,10 @@ void KeyIndex::Grow() {
 }
 
 std::uint32_t KeyIndex::Live(std::uint32_t place) {
-  for (auto out = taken_out_.find(place); out != taken_out_.end();
-       out = taken_out_.find(place)) {
-    auto next = taken_out_.find(out->second);
-    if (next != taken_out_.end()) out->second = next->second;
-    place = out->second;
+  while (IsTakenOut(place)) {
+    std::uint32_t& next = taken_out_.find(place)->second;
+    if (IsTakenOut(next)) next = taken_out_.find(next)->second;
+    place = next;
   }
   return place;
 }
@@ -200,6 +199,11 @@ std::uint64_t KeyIndex::FirstLine(Key key, std::uint64_t start) {
 
 void KeyIndex::TakeOut(Key key, std::uint64_t offset) {
   std::uint32_t place = PlaceOf(key, offset);
+  if (taken_marks_.empty()) {
+    size_t places = short_ ? short_offsets_.size() : long_offsets_.size();
+    taken_marks_.assign(places / 64 + 1, 0);
+  }
+  taken_marks_[place / 64] |= std::uint64_t{1} << (place % 64);
   taken_out_[place] = place + 1;
 }
 

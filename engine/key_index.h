@@ -96,6 +96,9 @@ class KeyIndex {
   // look-up that follows.
   static size_t RecentSlot(std::string_view key);
   std::uint32_t Live(std::uint32_t place);
+  bool IsTakenOut(std::uint32_t place) const {
+    return !taken_marks_.empty() && (taken_marks_[place / 64] >> (place % 64)) & 1;
+  }
   // The first place of key k whose offset is at or after `offset`.
   std::uint32_t PlaceOf(Key key, std::uint64_t offset) const;
   std::uint64_t OffsetAt(std::uint32_t place) const {
@@ -128,6 +131,9 @@ class KeyIndex {
   // For each place whose line was taken out, a later place to look
   // (union-find with path halving); a place not listed is in. Few lines
   // are taken out, so only they cost memory.
+  // One bit per place, set where it was taken out, so that a place that is
+  // in costs no look-up in the map.
+  std::vector<std::uint64_t> taken_marks_;
   std::pmr::monotonic_buffer_resource taken_out_nodes_;
   std::pmr::unordered_map<std::uint64_t, std::uint32_t, KeyedHash> taken_out_{
       0, KeyedHash{hash_key_}, &taken_out_nodes_};
