@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,25 +48,14 @@ constexpr size_t kKeySize = 16;
 // The key the attacker is assumed to know; the benchmark's index uses it.
 constexpr engine::HashKey kKnownKey{0x243f6a8885a308d3u, 0x13198a2e03707344u};
 
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15u + 1) {}
-  std::uint64_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-
- private:
-  std::uint64_t state_;
-};
+// The same numbers with every standard library.
+using Random = std::mt19937_64;
 
 bool Allowed(unsigned char c) { return c > 0x20 && c != '#' && c != '='; }
 
 char RandomByte(Random& random) {
   for (;;) {
-    unsigned char c = static_cast<unsigned char>(random.Next() >> 56);
+    unsigned char c = static_cast<unsigned char>(random() >> 56);
     if (Allowed(c)) return static_cast<char>(c);
   }
 }
@@ -181,7 +171,7 @@ Case Build(const std::string& name, size_t keys,
   }
   Random pick(keys);
   for (size_t r = 0; r < keys / 10; ++r) {
-    std::string key = r % 2 ? next_key() : existing[pick.Next() % keys];
+    std::string key = r % 2 ? next_key() : existing[pick() % keys];
     c.records.push_back("[S]\t" + key + "\t" + std::to_string(r + 2));
   }
   c.ordered = engine::KeyIndex(c.target, kKnownKey).ordered_count();
