@@ -13,8 +13,9 @@
 // (by hash, then text), where finding it takes O(log n) comparisons.
 //
 // Memory: 4 bytes a line while it is built, then 4 a line with a key part
-// (8 for a text of 4 GiB or more), about 40 a distinct key part, about 70
-// one that went to the ordered map, and about 40 a line taken out.
+// (8 for a text of 4 GiB or more), about 50 a distinct key part, about 70
+// more for one in the ordered map, about 40 a line taken out and a bit per
+// line with a key part once any is.
 // The text and every added key text must outlive the index.
 
 #ifndef ENGINE_KEY_INDEX_H_
