@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int kKeysPerSection = 19;
+// The run chooses its key at random; a fixed one times the same.
+constexpr engine::HashKey kHashKey{0x0123456789abcdefu, 0xfedcba9876543210u};
 
 class NullLog : public engine::RunLog {
  public:
@@ -111,7 +113,7 @@ BENCHMARK(BM_ForEachLine)->Arg(1000000)->Unit(benchmark::kMillisecond);
 void BM_BuildIndex(benchmark::State& state) {
   std::string text = Target(state.range(0));
   for (auto _ : state) {
-    engine::IndexedLines lines(text);
+    engine::IndexedLines lines(text, kHashKey);
     benchmark::DoNotOptimize(lines.Count());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -119,7 +121,7 @@ void BM_BuildIndex(benchmark::State& state) {
 BENCHMARK(BM_BuildIndex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_FindIndexed(benchmark::State& state) {
-  engine::IndexedLines lines(Target(state.range(0)));
+  engine::IndexedLines lines(Target(state.range(0)), kHashKey);
   std::vector<Record> records = Records(state.range(0), 1000);
   size_t i = 0;
   for (auto _ : state) {
@@ -153,7 +155,7 @@ void BM_ApplyRecords(benchmark::State& state) {
   NullLog log;
   for (auto _ : state) {
     state.PauseTiming();
-    auto lines = std::make_unique<engine::IndexedLines>(text);
+    auto lines = std::make_unique<engine::IndexedLines>(text, kHashKey);
     lines->Reserve(records.size());
     state.ResumeTiming();
     for (const Record& record : records)
@@ -200,7 +202,7 @@ class CountingSink : public platform::ContentSink {
 void BM_Write(benchmark::State& state) {
   std::string text = Target(state.range(0));
   std::vector<Record> records = Records(state.range(0), state.range(0) / 10);
-  engine::IndexedLines lines(text);
+  engine::IndexedLines lines(text, kHashKey);
   NullLog log;
   for (const Record& record : records)
     engine::SetKeyValue(lines, log, record.section, record.key, record.value);
@@ -218,7 +220,7 @@ BENCHMARK(BM_Write)->Arg(1000000)->Unit(benchmark::kMillisecond);
 // again and again and are renumbered.
 void BM_AddAtOnePlace(benchmark::State& state) {
   for (auto _ : state) {
-    engine::AddedLines added;
+    engine::AddedLines added(kHashKey);
     for (std::int64_t i = 0; i < state.range(0); ++i) added.AddFirst(0, "x=1");
     benchmark::DoNotOptimize(added.IdLimit());
   }

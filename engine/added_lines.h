@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/sip_hash.h"
 #include "engine/text_store.h"
 #include "platform/large_pages.h"
 
@@ -28,6 +29,10 @@ class AddedLines {
  public:
   using Id = std::uint32_t;
   static constexpr Id kNone = ~Id{0};
+
+  // Gaps are hashed under `hash_key`.
+  explicit AddedLines(const HashKey& hash_key)
+      : heads_(0, KeyedHash{hash_key}, &head_nodes_) {}
 
   // Makes room for `count` more lines without moving any.
   void Reserve(size_t count);
@@ -81,7 +86,7 @@ class AddedLines {
   platform::LargeVector<Node> nodes_;
   // The map's nodes, one per gap, come from large blocks.
   std::pmr::monotonic_buffer_resource head_nodes_;
-  std::pmr::unordered_map<std::uint64_t, Id> heads_{&head_nodes_};
+  std::pmr::unordered_map<std::uint64_t, Id, KeyedHash> heads_;
   std::vector<Id> renumbered_;
   TextStore texts_;
 };

@@ -12,6 +12,7 @@
 #include "engine/indexed_set_key.h"
 #include "engine/line_breaks.h"
 #include "platform/exception.h"
+#include "platform/random_source.h"
 
 namespace engine {
 namespace {
@@ -44,6 +45,14 @@ RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       platform::FileSystem& files,
                       const platform::Clock& clock) {
+  HashKey hash_key;
+  platform::FillRandom(&hash_key, sizeof hash_key);
+  return RunChanges(settings, log, files, clock, hash_key);
+}
+
+RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
+                      platform::FileSystem& files,
+                      const platform::Clock& clock, const HashKey& hash_key) {
   // The change list is read before the target is locked, so that a change
   // list that is the target itself can still be read; its outcome is
   // reported in its usual place below.
@@ -59,10 +68,10 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   std::optional<platform::Exception> target_error =
       ReadFailure(settings.TargetPath, [&] {
         if (settings.TestMode) {
-          working.emplace(files.ReadFile(settings.TargetPath));
+          working.emplace(files.ReadFile(settings.TargetPath), hash_key);
         } else {
           target = files.OpenForUpdate(settings.TargetPath);
-          working.emplace(target->ReadAll());
+          working.emplace(target->ReadAll(), hash_key);
         }
       });
   if (target_error) return StoppedAt(*target_error, log);

@@ -10,6 +10,11 @@
 // the run, and the target keeps its old bytes. Memory that runs out after
 // the files were read leaves the run the same way, as the Exception
 // "Zu wenig Arbeitsspeicher" naming the target.
+//
+// The run hashes the target's key parts under a key drawn from the system's
+// random source for this run alone, so that nobody can write a target whose
+// keys collide; when the system gives no random bytes, the run fails with
+// the Exception "Zufallszahlen nicht verf\xFCgbar" before it reads anything.
 
 #ifndef ENGINE_CHANGE_RUN_H_
 #define ENGINE_CHANGE_RUN_H_
@@ -18,6 +23,7 @@
 
 #include "engine/run_log.h"
 #include "engine/run_settings.h"
+#include "engine/sip_hash.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
 #include "platform/file_system.h"
@@ -35,6 +41,10 @@ struct RunOutcome {
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       platform::FileSystem& files,
                       const platform::Clock& clock);
+// The same run with the key its index hashes under given.
+RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
+                      platform::FileSystem& files,
+                      const platform::Clock& clock, const HashKey& hash_key);
 
 }  // namespace engine
 

@@ -54,20 +54,23 @@ bool IndexedLines::EntryOrder::operator()(const Entry& a,
   return std::tie(a.key, a.gap, a.label) < std::tie(b.key, b.gap, b.label);
 }
 
-IndexedLines::IndexedLines(std::string text)
-    : IndexedLines(std::move(text), platform::FileBytes()) {}
+IndexedLines::IndexedLines(std::string text, const HashKey& hash_key)
+    : IndexedLines(std::move(text), platform::FileBytes(), hash_key) {}
 
-IndexedLines::IndexedLines(platform::FileBytes text)
-    : IndexedLines(std::string(), std::move(text)) {}
+IndexedLines::IndexedLines(platform::FileBytes text, const HashKey& hash_key)
+    : IndexedLines(std::string(), std::move(text), hash_key) {}
 
-IndexedLines::IndexedLines(std::string text, platform::FileBytes bytes)
+IndexedLines::IndexedLines(std::string text, platform::FileBytes bytes,
+                           const HashKey& hash_key)
     : text_(std::move(text)),
       bytes_(std::move(bytes)),
       lines_text_(TextBeforeNul(text_.empty() ? bytes_.view() : text_)),
-      keys_(std::in_place, lines_text_),
+      keys_(std::in_place, lines_text_, hash_key),
       original_count_(static_cast<std::int64_t>(keys_->line_count())),
-      commented_(&nodes_),
-      gap_marks_((lines_text_.size() >> kGapMarkShift) / 64 + 1, 0),
+      commented_(0, KeyedHash{hash_key}, &nodes_),
+      gap_marks_((lines_text_.size() >> kMarkShift) / 64 + 1, 0),
+      commented_marks_(gap_marks_.size(), 0),
+      added_(hash_key),
       added_by_key_(&nodes_),
       hint_(added_by_key_.end()) {}
 
@@ -146,9 +149,9 @@ IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
     if (end - first > last && data[first + last] == key_text[last] &&
         std::memcmp(data + first, key_text.data(), last) == 0 &&
         KeyPartOf(std::string_view(data + at, end - at)) == key_text &&
-        commented_.find(at) == commented_.end())
+        !IsCommented(at))
       return at;
-    if (added && HasGap(at)) {
+    if (added && Marked(gap_marks_, at)) {
       Line found = added_in(added_.FirstIn(at));
       if (found != kUndecided) return found;
     }
@@ -197,6 +200,7 @@ void IndexedLines::PlantTree(Key key) {
 
 std::string_view IndexedLines::Get(Line line) const {
   if (!IsOriginal(line)) return added_.text(AddedId(line));
+  if (!Marked(commented_marks_, line)) return OriginalAt(line);
   auto commented = commented_.find(line);
   if (commented == commented_.end()) return OriginalAt(line);
   // A run never reads a line it commented out, so its text is made only
@@ -212,6 +216,7 @@ void IndexedLines::CommentOut(Line line) {
     std::string_view key = KeyPartOf(text);
     if (!key.empty()) keys_->TakeOut(NumberOf(key), line);
     commented_.emplace(line, std::string_view());
+    Mark(commented_marks_, line);
     return;
   }
   AddedLines::Id id = AddedId(line);
@@ -231,10 +236,7 @@ IndexedLines::Line IndexedLines::InsertAfter(Line line,
                                              std::string_view text) {
   AddedLines::Id id = IsOriginal(line) ? added_.AddFirst(line, text)
                                        : added_.AddAfter(AddedId(line), text);
-  if (IsOriginal(line)) {
-    std::uint64_t mark = line >> kGapMarkShift;
-    gap_marks_[mark / 64] |= std::uint64_t{1} << (mark % 64);
-  }
+  if (IsOriginal(line)) Mark(gap_marks_, line);
   ++added_count_;
   IndexAdded(id);
   return kAdded | id;

@@ -38,10 +38,11 @@ class IndexedLines : public platform::Content {
   using Line = std::uint64_t;
   static constexpr Line kNoLine = ~Line{0};
 
-  // Cuts `text` into lines as ForEachLine does. Throws std::bad_alloc when
-  // the text is too large to hold and index.
-  explicit IndexedLines(std::string text);
-  explicit IndexedLines(platform::FileBytes text);
+  // Cuts `text` into lines as ForEachLine does; every hash table of the
+  // lines hashes under `hash_key`, which a run chooses at random. Throws
+  // std::bad_alloc when the text is too large to hold and index.
+  IndexedLines(std::string text, const HashKey& hash_key);
+  IndexedLines(platform::FileBytes text, const HashKey& hash_key);
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
 
@@ -92,7 +93,8 @@ class IndexedLines : public platform::Content {
   using Entries =
       std::set<Entry, EntryOrder, std::pmr::polymorphic_allocator<Entry>>;
 
-  IndexedLines(std::string text, platform::FileBytes bytes);
+  IndexedLines(std::string text, platform::FileBytes bytes,
+               const HashKey& hash_key);
   static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
   static AddedLines::Id AddedId(Line line) {
     return static_cast<AddedLines::Id>(line & ~kAdded);
@@ -102,9 +104,18 @@ class IndexedLines : public platform::Content {
   Line FindNear(Key key, std::string_view key_text, Line start) const;
   Line FindFar(Key key, Line start);
   void PlantTree(Key key);
-  bool HasGap(std::uint64_t offset) const {
-    std::uint64_t mark = offset >> kGapMarkShift;
-    return (gap_marks_[mark / 64] >> (mark % 64)) & 1;
+  using Marks = platform::LargeVector<std::uint64_t>;
+  static bool Marked(const Marks& marks, std::uint64_t offset) {
+    std::uint64_t mark = offset >> kMarkShift;
+    return (marks[mark / 64] >> (mark % 64)) & 1;
+  }
+  static void Mark(Marks& marks, std::uint64_t offset) {
+    std::uint64_t mark = offset >> kMarkShift;
+    marks[mark / 64] |= std::uint64_t{1} << (mark % 64);
+  }
+  bool IsCommented(std::uint64_t offset) const {
+    return Marked(commented_marks_, offset) &&
+           commented_.find(offset) != commented_.end();
   }
   void IndexAdded(AddedLines::Id id);
   void PutOriginal(platform::ContentSink& sink, size_t from, size_t to) const;
@@ -122,12 +133,15 @@ class IndexedLines : public platform::Content {
   Key last_number_ = KeyIndex::kNoKey;
   // Lines as read that were commented out, each with its new text once it
   // was asked for (empty before).
-  mutable std::pmr::unordered_map<std::uint64_t, std::string_view> commented_;
+  mutable std::pmr::unordered_map<std::uint64_t, std::string_view, KeyedHash>
+      commented_;
   // One bit for every 16 bytes of the text, set where a line as read that
-  // starts in them has lines added after it: a search passes a line whose
-  // bit is clear without looking among the added lines.
-  static constexpr int kGapMarkShift = 4;
-  platform::LargeVector<std::uint64_t> gap_marks_;
+  // starts in them has lines added after it (gap_marks_), or was commented
+  // out (commented_marks_): a search passes a line whose bit is clear
+  // without looking it up in a map.
+  static constexpr int kMarkShift = 4;
+  Marks gap_marks_;
+  Marks commented_marks_;
   // The texts of commented-out lines as read, and added key parts that no
   // line as read carries (the index keeps views of them).
   mutable TextStore texts_;

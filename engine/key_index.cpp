@@ -1,7 +1,7 @@
 #include "engine/key_index.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <new>
 #include <numeric>
 
@@ -9,17 +9,12 @@
 #include "engine/line_breaks.h"
 
 namespace engine {
-namespace {
 
-std::uint64_t HashOf(std::string_view key) {
-  return std::hash<std::string_view>{}(key);
-}
-
-}  // namespace
-
-KeyIndex::KeyIndex(std::string_view text)
-    : slots_(16, kNoKey),
+KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key)
+    : hash_key_(hash_key),
+      slots_(16, Slot{kNoKey, 0}),
       short_(TextBeforeNul(text).size() <= std::uint64_t{0xFFFFFFFF}) {
+  recent_.fill(kNoKey);
   text = TextBeforeNul(text);
   // First pass: number the key parts and count each one's lines. Every
   // line but the last ends in a CR or an LF, which bounds their number.
@@ -70,13 +65,47 @@ KeyIndex::KeyIndex(std::string_view text)
   });
 }
 
-KeyIndex::Key KeyIndex::Find(std::string_view key) const {
+size_t KeyIndex::RecentSlot(std::string_view key) {
+  std::uint64_t last = 0;
+  if (key.size() >= 8) {
+    std::memcpy(&last, key.data() + key.size() - 8, 8);
+  } else {
+    std::memcpy(&last, key.data(), key.size());
+  }
+  return static_cast<size_t>(((last ^ key.size()) * 0x9E3779B97F4A7C15u) >> 56);
+}
+
+// Reads the key's probe run; a key not in it may be in the ordered map.
+// `free` gets the first free slot of the run, or stays kNoSlot.
+KeyIndex::Key KeyIndex::Probe(std::string_view key, std::uint64_t hash,
+                              std::uint64_t& free) const {
   const std::uint64_t mask = slots_.size() - 1;
-  for (std::uint64_t slot = HashOf(key) & mask; slots_[slot] != kNoKey;
-       slot = (slot + 1) & mask) {
-    if (keys_[slots_[slot]] == key) return slots_[slot];
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
+  std::uint64_t at = hash & mask;
+  for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.key == kNoKey) {
+      free = at;
+      return kNoKey;
+    }
+    if (slot.tag == tag && keys_[slot.key].text == key) return slot.key;
   }
   return kNoKey;
+}
+
+KeyIndex::Key KeyIndex::Lookup(std::string_view key, std::uint64_t hash) const {
+  std::uint64_t free = kNoSlot;
+  Key k = Probe(key, hash, free);
+  if (k != kNoKey || ordered_.empty()) return k;
+  auto found = ordered_.find({hash, key});
+  return found == ordered_.end() ? kNoKey : found->second;
+}
+
+KeyIndex::Key KeyIndex::Find(std::string_view key) const {
+  if (key.empty()) return kNoKey;
+  Key recent = recent_[RecentSlot(key)];
+  if (recent != kNoKey && keys_[recent].text == key) return recent;
+  return Lookup(key, SipHash(hash_key_, key));
 }
 
 KeyIndex::Key KeyIndex::Add(std::string_view key) {
@@ -87,35 +116,68 @@ KeyIndex::Key KeyIndex::Add(std::string_view key) {
 }
 
 KeyIndex::Key KeyIndex::Number(std::string_view key) {
-  const std::uint64_t mask = slots_.size() - 1;
-  std::uint64_t slot = HashOf(key) & mask;
-  for (; slots_[slot] != kNoKey; slot = (slot + 1) & mask) {
-    if (keys_[slots_[slot]] == key) return slots_[slot];
+  Key& recent = recent_[RecentSlot(key)];
+  if (recent != kNoKey && keys_[recent].text == key) return recent;
+  std::uint64_t hash = SipHash(hash_key_, key);
+  std::uint64_t free = kNoSlot;
+  Key k = Probe(key, hash, free);
+  if (k == kNoKey) {
+    auto place = ordered_.end();
+    if (!ordered_.empty()) {
+      place = ordered_.lower_bound({hash, key});
+      if (place != ordered_.end() && place->first.first == hash &&
+          place->first.second == key)
+        return recent = place->second;
+    }
+    if (keys_.size() + 1 >= kNoKey) throw std::bad_alloc();
+    k = static_cast<Key>(keys_.size());
+    keys_.push_back(Known{key, hash});
+    if (free != kNoSlot) {
+      slots_[free] = Slot{k, static_cast<std::uint32_t>(hash >> 32)};
+    } else {
+      ordered_.emplace_hint(place, std::make_pair(hash, key), k);
+    }
+    if (keys_.size() * 2 > slots_.size()) Grow();
   }
-  if (keys_.size() + 1 >= kNoKey) throw std::bad_alloc();
-  Key k = static_cast<Key>(keys_.size());
-  keys_.push_back(key);
-  slots_[slot] = k;
-  if (keys_.size() * 2 > slots_.size()) Grow();
+  recent = k;
   return k;
 }
 
-void KeyIndex::Grow() {
-  slots_.assign(slots_.size() * 2, kNoKey);
+bool KeyIndex::PlaceInTable(Key key) {
   const std::uint64_t mask = slots_.size() - 1;
-  for (Key k = 0; k < keys_.size(); ++k) {
-    std::uint64_t slot = HashOf(keys_[k]) & mask;
-    while (slots_[slot] != kNoKey) slot = (slot + 1) & mask;
-    slots_[slot] = k;
+  std::uint64_t hash = keys_[key].hash;
+  std::uint64_t at = hash & mask;
+  for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
+    if (slots_[at].key == kNoKey) {
+      slots_[at] = Slot{key, static_cast<std::uint32_t>(hash >> 32)};
+      return true;
+    }
   }
+  return false;
+}
+
+// Every key of the table is placed anew where it fits, else in the ordered
+// map. The keys of a small map (a few long runs among random keys, as in a
+// small table) go back to the table where they now fit; a large one (keys
+// built to collide) stays as it is.
+void KeyIndex::Grow() {
+  platform::LargeVector<Slot> old(slots_.size() * 2, Slot{kNoKey, 0});
+  old.swap(slots_);
+  for (const Slot& slot : old) {
+    if (slot.key != kNoKey && !PlaceInTable(slot.key))
+      ordered_.emplace(std::make_pair(keys_[slot.key].hash, keys_[slot.key].text),
+                       slot.key);
+  }
+  if (ordered_.size() * 8 > keys_.size()) return;
+  for (auto at = ordered_.begin(); at != ordered_.end();)
+    at = PlaceInTable(at->second) ? ordered_.erase(at) : std::next(at);
 }
 
 std::uint32_t KeyIndex::Live(std::uint32_t place) {
-  for (auto out = taken_out_.find(place); out != taken_out_.end();
-       out = taken_out_.find(place)) {
-    auto next = taken_out_.find(out->second);
-    if (next != taken_out_.end()) out->second = next->second;
-    place = out->second;
+  while (IsTakenOut(place)) {
+    std::uint32_t& next = taken_out_.find(place)->second;
+    if (IsTakenOut(next)) next = taken_out_.find(next)->second;
+    place = next;
   }
   return place;
 }
@@ -137,6 +199,11 @@ std::uint64_t KeyIndex::FirstLine(Key key, std::uint64_t start) {
 
 void KeyIndex::TakeOut(Key key, std::uint64_t offset) {
   std::uint32_t place = PlaceOf(key, offset);
+  if (taken_marks_.empty()) {
+    size_t places = short_ ? short_offsets_.size() : long_offsets_.size();
+    taken_marks_.assign(places / 64 + 1, 0);
+  }
+  taken_marks_[place / 64] |= std::uint64_t{1} << (place % 64);
   taken_out_[place] = place + 1;
 }
 

@@ -6,20 +6,31 @@
 // out; lines added later are not listed here, but their key parts can be
 // numbered (Add).
 //
+// The key parts come from a file another user may have written against us,
+// so they are hashed with SipHash under a key the run chose at random, and
+// no text makes a look-up worse than logarithmic: a key part whose probe
+// run in the table reaches kMaxProbes slots goes to an ordered map instead
+// (by hash, then text), where finding it takes O(log n) comparisons.
+//
 // Memory: 4 bytes a line while it is built, then 4 a line with a key part
-// (8 for a text of 4 GiB or more), about 32 a distinct key part and about
-// 40 a line taken out.
+// (8 for a text of 4 GiB or more), about 50 a distinct key part, about 70
+// more for one in the ordered map, about 40 a line taken out and a bit per
+// line with a key part once any is.
 // The text and every added key text must outlive the index.
 
 #ifndef ENGINE_KEY_INDEX_H_
 #define ENGINE_KEY_INDEX_H_
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory_resource>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "engine/sip_hash.h"
 #include "platform/large_pages.h"
 
 namespace engine {
@@ -30,9 +41,14 @@ class KeyIndex {
   static constexpr Key kNoKey = ~Key{0};
   static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
 
-  // Lines cut as ForEachLine cuts them. Throws std::bad_alloc when there
-  // are 2^32 - 1 distinct key parts or more.
-  explicit KeyIndex(std::string_view text);
+  // How many slots of the table a look-up reads at most before it asks the
+  // ordered map.
+  static constexpr int kMaxProbes = 16;
+
+  // Lines cut as ForEachLine cuts them; key parts hashed under `hash_key`.
+  // Throws std::bad_alloc when there are 2^32 - 1 distinct key parts or
+  // more.
+  KeyIndex(std::string_view text, const HashKey& hash_key);
 
   std::uint64_t line_count() const { return line_count_; }
   // How many lines as read carry `key`, those taken out included.
@@ -52,20 +68,60 @@ class KeyIndex {
   // Takes out the line at `offset`, which carries `key`, for good.
   void TakeOut(Key key, std::uint64_t offset);
 
+  // How many key parts are in the ordered map rather than the table.
+  size_t ordered_count() const { return ordered_.size(); }
+
  private:
+  // A key number and the high half of its hash, which settles most
+  // comparisons without reading the key's text.
+  struct Slot {
+    Key key;
+    std::uint32_t tag;
+  };
+  using OrderedKeys =
+      std::pmr::map<std::pair<std::uint64_t, std::string_view>, Key>;
+
+  static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
+
   Key Number(std::string_view key);
+  Key Probe(std::string_view key, std::uint64_t hash,
+            std::uint64_t& free) const;
+  Key Lookup(std::string_view key, std::uint64_t hash) const;
+  // Puts `key` in the first free slot of its probe run; false when the
+  // run is full.
+  bool PlaceInTable(Key key);
   void Grow();
+  // Where a key part is remembered among the recent ones: by its length and
+  // its last eight bytes, which tell apart the few key parts that recur in
+  // every section. Not a hash anyone must not guess: a miss costs only the
+  // look-up that follows.
+  static size_t RecentSlot(std::string_view key);
   std::uint32_t Live(std::uint32_t place);
+  bool IsTakenOut(std::uint32_t place) const {
+    return !taken_marks_.empty() && (taken_marks_[place / 64] >> (place % 64)) & 1;
+  }
   // The first place of key k whose offset is at or after `offset`.
   std::uint32_t PlaceOf(Key key, std::uint64_t offset) const;
   std::uint64_t OffsetAt(std::uint32_t place) const {
     return short_ ? short_offsets_[place] : long_offsets_[place];
   }
 
+  HashKey hash_key_;
   std::uint64_t line_count_ = 0;
-  // Open addressing over the key texts: key numbers, kNoKey where free.
-  platform::LargeVector<std::string_view> keys_;
-  platform::LargeVector<Key> slots_;
+  // Per key number: its text and its hash.
+  struct Known {
+    std::string_view text;
+    std::uint64_t hash;
+  };
+  platform::LargeVector<Known> keys_;
+  // Open addressing with linear probing, at most half full; kNoKey where
+  // free. A key whose kMaxProbes slots from its own were all taken when it
+  // was placed is in ordered_, for good; a look-up that does not find its
+  // key in the table asks ordered_ whenever that holds any key.
+  platform::LargeVector<Slot> slots_;
+  std::pmr::unsynchronized_pool_resource ordered_nodes_;
+  OrderedKeys ordered_{&ordered_nodes_};
+  std::array<Key, 256> recent_;
   // The offsets of key k's lines are at the places from key_start_[k] up to,
   // not including, key_start_[k + 1], in increasing order: in
   // short_offsets_ for a text below 4 GiB, else in long_offsets_.
@@ -76,9 +132,12 @@ class KeyIndex {
   // For each place whose line was taken out, a later place to look
   // (union-find with path halving); a place not listed is in. Few lines
   // are taken out, so only they cost memory.
+  // One bit per place, set where it was taken out, so that a place that is
+  // in costs no look-up in the map.
+  std::vector<std::uint64_t> taken_marks_;
   std::pmr::monotonic_buffer_resource taken_out_nodes_;
-  std::pmr::unordered_map<std::uint32_t, std::uint32_t> taken_out_{
-      &taken_out_nodes_};
+  std::pmr::unordered_map<std::uint64_t, std::uint32_t, KeyedHash> taken_out_{
+      0, KeyedHash{hash_key_}, &taken_out_nodes_};
 };
 
 }  // namespace engine

@@ -38,7 +38,7 @@ TEST(AddedLines, KeepsDocumentOrderWhileLabelsAreRenumbered) {
        }},
   };
   for (const Pattern& pattern : kPatterns) {
-    AddedLines added;
+    AddedLines added(HashKey{5, 6});
     std::map<std::uint64_t, std::vector<AddedLines::Id>> model;
     std::map<AddedLines::Id, std::string> texts;
     for (std::uint64_t step = 0; step < 5000; ++step) {

@@ -8,8 +8,10 @@
 #include "engine/change_run.h"
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
+#include "engine/key_index.h"
 #include "engine/reference/line_file.h"
 #include "engine/reference/set_key.h"
+#include "engine/sip_hash.h"
 #include "platform/posix/posix_file_system.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
@@ -21,6 +23,8 @@ using reference::JoinLines;
 using reference::SplitLines;
 using reference::WorkingLines;
 using testing_support::MemoryLog;
+
+constexpr HashKey kHashKey{0x5eed5eed5eed5eedu, 0x0123456789abcdefu};
 
 // A small generator of our own, so that a seed gives the same input with
 // every standard library.
@@ -137,7 +141,7 @@ void ExpectSameAsReference(const std::string& text,
                            const std::vector<Record>& records,
                            const std::string& label) {
   WorkingLines reference = SplitLines(text);
-  IndexedLines indexed(text);
+  IndexedLines indexed(text, kHashKey);
   ASSERT_EQ(reference.Count(), indexed.Count()) << label;
   MemoryLog reference_log;
   MemoryLog indexed_log;
@@ -252,6 +256,61 @@ TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
   }
 }
 
+// Key parts whose hashes under kHashKey end in twelve zero bits: in a table
+// of up to 4,096 slots they all start their probe run at slot 0, so all but
+// the first few go to the index's ordered map.
+std::vector<std::string> CollidingKeys(size_t count) {
+  std::vector<std::string> keys;
+  for (int n = 0; keys.size() < count; ++n) {
+    std::string key = Named("c", n);
+    if ((SipHash(kHashKey, key) & 0xFFF) == 0) keys.push_back(key);
+  }
+  return keys;
+}
+
+// The same records on keys that collide in the index's table and on keys
+// that do not: 50 key parts on the lines as read under three headers (some
+// of them anchors too), 30 more that records add, change and use as
+// anchors, which makes the table grow after it was built.
+TEST(IndexedLines, GivesTheReferenceResultsWhetherKeyPartsCollideOrNot) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> keys;
+    bool ordered;
+  };
+  std::vector<std::string> plain;
+  for (int n = 0; n < 80; ++n) plain.push_back(Named("p", n));
+  const Case kCases[] = {
+      {"colliding key parts", CollidingKeys(80), true},
+      {"key parts spread over the table", plain, false},
+  };
+  for (const Case& c : kCases) {
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+      Random random(seed);
+      auto key = [&](size_t below) { return c.keys[random.Below(below)]; };
+      std::string text;
+      for (const char* header : {"[A]", "[B]", "[C]"}) {
+        text += std::string(header) + random.Pick(kBreaks);
+        for (int i = 0; i < 30; ++i)
+          text += random.Pick(kPads) + key(50) + "=" + random.Pick(kValues) +
+                  random.Pick(kBreaks);
+      }
+      static const std::vector<std::string> kHeaders = {"[A]", "[B]", "[C]"};
+      std::vector<Record> records;
+      for (int r = 0; r < 120; ++r) {
+        std::string section =
+            random.OneIn(3) ? key(80) : random.Pick(kHeaders);
+        records.push_back({section, key(80), random.Pick(kValues)});
+      }
+      std::string label = std::string(c.label) + ", seed " + std::to_string(seed);
+      EXPECT_EQ(c.ordered, KeyIndex(text, kHashKey).ordered_count() > 0)
+          << label;
+      ExpectSameAsReference(text, records, label);
+      if (HasFailure()) return;
+    }
+  }
+}
+
 TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
   struct Case {
     const char* text;
@@ -268,18 +327,19 @@ TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
       {"a\r\r\nb\n\n", 4, "a\r\n\r\nb\r\n\r\n"},
   };
   for (const Case& c : kCases) {
-    IndexedLines lines{std::string(c.text)};
+    IndexedLines lines(std::string(c.text), kHashKey);
     EXPECT_EQ(c.count, lines.Count()) << Shown(c.text);
     EXPECT_EQ(c.written, std::string_view(lines.Join())) << Shown(c.text);
   }
-  IndexedLines cut(std::string("ab\0cd\r\nx", 8));
+  IndexedLines cut(std::string("ab\0cd\r\nx", 8), kHashKey);
   EXPECT_EQ(1, cut.Count());
   EXPECT_EQ("ab\r\n", std::string_view(cut.Join()));
 }
 
 TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
   IndexedLines lines(std::string(
-      "PortMax=5\r\n# Port=1\r\nName=Port\r\nPort = 7\r\n[A]\r\nPort=8\r\n"));
+      "PortMax=5\r\n# Port=1\r\nName=Port\r\nPort = 7\r\n[A]\r\nPort=8\r\n"),
+      kHashKey);
   IndexedLines::Line third = lines.Find("Port");
   EXPECT_EQ("Port = 7", lines.Get(third));
   IndexedLines::Line header = lines.Find("[A]");

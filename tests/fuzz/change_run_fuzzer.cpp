@@ -131,7 +131,9 @@ bool Run(bool test_mode, RecordingLog& log) {
   platform::PosixFileSystem files;
   platform::FixedClock clock({2024, 5, 17});
   try {
-    return engine::RunChanges(settings, log, files, clock).completed;
+    return engine::RunChanges(settings, log, files, clock,
+                              engine::HashKey{1, 2})
+        .completed;
   } catch (const platform::Exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     fuzz::Require(false, "writing the target in a healthy folder succeeds");

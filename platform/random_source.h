@@ -1,0 +1,18 @@
+// Random source: bytes from the system's random number generator, for keys
+// that another user must not be able to guess. Throws Exception when the
+// system gives none.
+
+#ifndef PLATFORM_RANDOM_SOURCE_H_
+#define PLATFORM_RANDOM_SOURCE_H_
+
+#include <cstddef>
+
+namespace platform {
+
+// Fills `size` bytes at `bytes`, waiting at start-up of the system until its
+// generator is seeded.
+void FillRandom(void* bytes, std::size_t size);
+
+}  // namespace platform
+
+#endif  // PLATFORM_RANDOM_SOURCE_H_
