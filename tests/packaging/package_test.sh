@@ -103,10 +103,12 @@ grep -qx -- "-rw-r--r-- root/root .$ansible_module" "$work/files.listed" ||
   directories ./ ./usr/ ./usr/lib/ "./usr/lib/$multiarch/" \
     "./usr/lib/$multiarch/zeilomat/" ./usr/share/ ./usr/share/applications/ \
     ./usr/share/doc/ ./usr/share/icons/ ./usr/share/icons/hicolor/ \
-    ./usr/share/icons/hicolor/32x32/ ./usr/share/icons/hicolor/32x32/apps/
+    ./usr/share/icons/hicolor/32x32/ ./usr/share/icons/hicolor/32x32/apps/ \
+    ./usr/share/lintian/ ./usr/share/lintian/overrides/
   files "./usr/lib/$multiarch/zeilomat/zeilomat-window.so" \
     ./usr/share/applications/zeilomat.desktop \
-    ./usr/share/icons/hicolor/32x32/apps/zeilomat.png
+    ./usr/share/icons/hicolor/32x32/apps/zeilomat.png \
+    ./usr/share/lintian/overrides/zeilomat-window
   echo "lrwxrwxrwx root/root ./usr/share/doc/zeilomat-window -> zeilomat"
 } | sort > "$work/window-files.expected"
 dpkg-deb -c "$window_deb" | awk '{ print $1, $2, $6, $7, $8 }' |
