@@ -1,6 +1,6 @@
 # Where the zeilomat package puts the Ansible module. The package test
 # (tests/packaging/package_test.sh) and the autopkgtest read it from here.
-ansible_module=/usr/share/ansible/plugins/modules/zeilomat.py
+ansible_module=/usr/share/ansible/collections/ansible_collections/zeilomat/zeilomat/plugins/modules/zeilomat.py
 
 # The name ansible-doc and playbooks know it by: the file's name, inside a
 # collection with the collection's namespace and name before it.

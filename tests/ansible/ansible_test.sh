@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Rolls change lists out with ansible-playbook to two hosts, 127.0.0.2 and
+# Rolls changes out with ansible-playbook to two hosts, 127.0.0.2 and
 # 127.0.0.3, both this machine, reached over SSH through an sshd that the
-# test starts on a free port with throw-away keys. Each host has its own
-# target folder. One playbook run per scenario, both hosts at once:
-#   1. the bundled example playbook changes both hosts and makes backups;
-#   2. the same again changes nothing;
-#   3. --check --diff with a new change shows the diff and writes nothing;
-#   4. a target that cannot be written (chattr +i) fails its host alone;
-#   5. a change a change list cannot hold fails before anything runs;
-# and, first of all, that ansible-doc reads the module's documentation.
+# test starts on a free port with throw-away keys: 127.0.0.2 as root with
+# pipelining, 127.0.0.3 as a throw-away user without root's rights who
+# becomes root through sudo, without pipelining (the module's temporary
+# files must then not go to that user's task folder). Each host has its own
+# target folder. The collection is built and installed with ansible-galaxy
+# first, and ansible-doc must read the module's documentation from it. One
+# playbook run per scenario, both hosts at once:
+#   1. the bundled example playbook's dry run (--check --diff) shows what
+#      would change and writes nothing;
+#   2. the example playbook changes both hosts and makes backups;
+#   3. the same again changes nothing;
+#   4. --check --diff with a new change shows the diff and writes nothing;
+#   5. a target that cannot be written (chattr +i) fails its host alone;
+#   6. a change the program cannot apply fails before anything runs.
 #
 # Usage: ansible_test.sh PROGRAM SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -19,6 +25,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # The immutable attribute needs a file system that supports it (tmpfs before
 # Linux 6.0 does not); the build folder is the fallback.
 work=$(mktemp -d)
+# The login without root's rights, made for this test and removed after it.
+login=zeilomat-test-$$
 if ! { touch "$work/probe" && chattr +i "$work/probe"; } 2> /dev/null; then
   rm -rf "$work"
   work=$(mktemp -d -p "$build")
@@ -29,18 +37,31 @@ chattr -i "$work/probe"
 rm "$work/probe"
 cleanup() {
   if [ -n "${ssh_options+set}" ]; then
-    for address in 127.0.0.2 127.0.0.3; do
-      ssh "${ssh_options[@]}" -p "$port" -O exit "root@$address" 2> /dev/null || true
-    done
+    ssh "${ssh_options[@]}" -p "$port" -O exit root@127.0.0.2 2> /dev/null || true
+    ssh "${ssh_options[@]}" -p "$port" -O exit "$login@127.0.0.3" 2> /dev/null || true
   fi
   if [ -f "$work/sshd.pid" ]; then kill "$(cat "$work/sshd.pid")" || true; fi
   chattr -i "$work/hosts/127.0.0.3/my.ini" 2> /dev/null || true
+  rm -f "/etc/sudoers.d/$login"
+  if id "$login" > /dev/null 2>&1; then userdel "$login"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# sshd, listening on the two loopback addresses only, letting in root with
-# the throw-away client key and nothing else.
+# The login: no password to log in with (sshd takes the key), root through
+# sudo without one. Its home lies in the work folder, which it may enter
+# (and read the public client key from, as sshd does on its behalf).
+chmod 755 "$work"
+useradd --no-create-home --home-dir "$work/home" --shell /bin/sh \
+  --password '*' --no-user-group --gid nogroup "$login"
+mkdir "$work/home"
+chown "$login:nogroup" "$work/home"
+echo "$login ALL=(root) NOPASSWD: ALL" > "$work/sudoers"
+visudo -cq -f "$work/sudoers" || { echo "FAIL: sudoers rule"; exit 1; }
+install -m 0440 "$work/sudoers" "/etc/sudoers.d/$login"
+
+# sshd, listening on the two loopback addresses only, letting in root and
+# the login with the throw-away client key and nothing else.
 ssh-keygen -q -t ed25519 -N '' -f "$work/host_key"
 ssh-keygen -q -t ed25519 -N '' -f "$work/client_key"
 mkdir -p /run/sshd
@@ -76,23 +97,20 @@ for host in 127.0.0.2 127.0.0.3; do
 done
 cat > "$work/inventory.ini" <<EOF
 [inventory_clients]
-127.0.0.2 folder=$work/hosts/127.0.0.2
-127.0.0.3 folder=$work/hosts/127.0.0.3
+127.0.0.2 folder=$work/hosts/127.0.0.2 ansible_user=root ansible_pipelining=true ansible_remote_tmp=$work/remote-tmp
+127.0.0.3 folder=$work/hosts/127.0.0.3 ansible_user=$login ansible_become=true ansible_pipelining=false
 
 [inventory_clients:vars]
 ansible_port=$port
-ansible_user=root
 ansible_ssh_private_key_file=$work/client_key
 ansible_python_interpreter=/usr/bin/python3
 settings_file={{ folder }}/my.ini
-change_list_file={{ folder }}/werte.ini
 zeilomat_executable=$program
 EOF
 touch "$work/ansible.cfg"
-export ANSIBLE_CONFIG=$work/ansible.cfg ANSIBLE_LIBRARY=$source/ansible/library
-export ANSIBLE_LOCAL_TEMP=$work/local-tmp ANSIBLE_REMOTE_TEMP=$work/remote-tmp
+export ANSIBLE_CONFIG=$work/ansible.cfg ANSIBLE_LOCAL_TEMP=$work/local-tmp
 export ANSIBLE_CALLBACK_PLUGINS=$source/tests/ansible/callback_plugins
-export ANSIBLE_CALLBACKS_ENABLED=record ANSIBLE_PIPELINING=true ANSIBLE_NOCOLOR=1
+export ANSIBLE_CALLBACKS_ENABLED=record ANSIBLE_NOCOLOR=1
 export ANSIBLE_RETRY_FILES_ENABLED=false ANSIBLE_GATHERING=explicit
 # Each host's SSH connection serves the following tasks and playbooks too;
 # cleanup ends it.
@@ -109,6 +127,14 @@ playbook() {
     ansible-playbook -i "$work/inventory.ini" "$@" || status=$?
   echo "($name: ${SECONDS}s since the start)"
 }
+# The lines on standard input once for each host, after its name.
+each_host() {
+  local lines
+  lines=$(cat)
+  for host in 127.0.0.2 127.0.0.3; do
+    printf '%s\n' "$lines" | sed "s/^/$host /"
+  done
+}
 # Compares the report of one task with the expected lines on standard input.
 expect_results() {
   local name=$1 task=$2
@@ -116,6 +142,8 @@ expect_results() {
     "$work" > "$work/$name.results"
   diff -u - "$work/$name.results" || fail "$name: results of '$task'"
 }
+# Every file and folder of the hosts with its mode, size and change time.
+snapshot() { find "$work/hosts" -printf '%p %M %s %T@ %C@\n' | sort; }
 crlf() { printf '%s\r\n' "$@"; }
 expect_file() {  # FILE DESCRIPTION, expected bytes on standard input
   cmp - "$1" || fail "$2"
@@ -131,29 +159,65 @@ crlf '# Inventory client: settings for one workstation' \
 sed 's/^Level=debug\r$/# Level=debug\r\nLevel=warn\r/' \
   "$work/rolled_out.ini" > "$work/new_level.ini"
 
-echo "== 0. ansible-doc reads the module's documentation"
-ansible-doc --json -M "$source/ansible/library" zeilomat > "$work/doc.json" \
+echo "== 0. the collection builds, installs, and ansible-doc reads the module"
+ansible-galaxy collection build --output-path "$work/built" "$source/ansible" \
+  > "$work/galaxy.log" 2>&1 || { cat "$work/galaxy.log"; fail "collection build"; }
+ansible-galaxy collection install -p "$work/collections" \
+  "$work/built/zeilomat-zeilomat-1.1.0.tar.gz" \
+  > "$work/galaxy.log" 2>&1 || { cat "$work/galaxy.log"; fail "collection install"; }
+export ANSIBLE_COLLECTIONS_PATH=$work/collections
+installed=$work/collections/ansible_collections/zeilomat/zeilomat
+cmp "$source/ansible/plugins/modules/zeilomat.py" \
+  "$installed/plugins/modules/zeilomat.py" || fail "installed module differs"
+ansible-doc --json zeilomat.zeilomat.zeilomat > "$work/doc.json" \
   2> "$work/doc.stderr" || fail "ansible-doc: $(cat "$work/doc.stderr")"
 [ ! -s "$work/doc.stderr" ] || fail "ansible-doc warns: $(cat "$work/doc.stderr")"
 python3 - "$work/doc.json" > "$work/doc.summary" <<'EOF'
 import json, sys
-doc = json.load(open(sys.argv[1]))['zeilomat']
+doc = json.load(open(sys.argv[1]))['zeilomat.zeilomat.zeilomat']
+print('file:', doc['doc']['filename'])
 print('options:', ' '.join(sorted(doc['doc']['options'])))
 print('changes:', ' '.join(sorted(doc['doc']['options']['changes']['suboptions'])))
 print('returns:', ' '.join(sorted(doc['return'])))
-print('examples:', doc['examples'].count('zeilomat:'))
+print('examples:', doc['examples'].count('zeilomat.zeilomat.zeilomat:'))
 EOF
-diff -u - "$work/doc.summary" <<'EOF' || fail "ansible-doc summary"
+diff -u - "$work/doc.summary" <<EOF || fail "ansible-doc summary"
+file: $installed/plugins/modules/zeilomat.py
 options: change_list changes executable path
 changes: anchor key value
-returns: backup_file log rc
-examples: 3
+returns: backup_file log missing_anchors rc
+examples: 4
 EOF
 
-echo "== 1. the example playbook rolls the change list out"
+# Runs PLAYBOOK with --check --diff: task TASK must report on each host the
+# lines on standard input, its diff must go from file BEFORE (the target's
+# content) to file AFTER, and no file of any host may change.
+check_diff_run() {
+  local name=$1 book=$2 task=$3 before=$4 after=$5
+  snapshot > "$work/files.before"
+  playbook "$name" "$book" --check --diff
+  [ "$status" = 0 ] || fail "$name run: exit code $status"
+  each_host | expect_results "$name" "$task"
+  for host in 127.0.0.2 127.0.0.3; do
+    expect_file "$work/$host.before" "$name run: $host diff before" < "$before"
+    expect_file "$work/$host.after" "$name run: $host diff after" < "$after"
+    expect_file "$work/hosts/$host/my.ini" "$name run: $host target" < "$before"
+  done
+  snapshot | diff -u "$work/files.before" - || fail "$name run changed files"
+}
+
+echo "== 1. the example playbook's dry run shows what would change, writes nothing"
+check_diff_run dry "$source/examples/ansible/playbook.yml" \
+  'Apply the changes to the settings' "$source/examples/my.ini" \
+  "$work/rolled_out.ini" <<EOF
+changed=True failed=False rc=0 backup=None
+log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 15 | Zeilen in werte.ini = 6 |  | M: Port=8443 | A: UseTls=1 | A: Retries=3 | M: Level=debug | -- Ende --
+EOF
+
+echo "== 2. the example playbook rolls the changes out"
 playbook first "$source/examples/ansible/playbook.yml"
 [ "$status" = 0 ] || fail "first run: exit code $status"
-expect_results first 'Apply the change list to the settings' <<EOF
+expect_results first 'Apply the changes to the settings' <<EOF
 127.0.0.2 changed=True failed=False rc=0 backup=$h2/my_$today.ini
 127.0.0.2 log: Zeilen in my.ini = 15 | Zeilen in werte.ini = 6 |  | M: Port=8443 | A: UseTls=1 | A: Retries=3 | M: Level=debug | -- Ende --
 127.0.0.3 changed=True failed=False rc=0 backup=$h3/my_$today.ini
@@ -166,38 +230,23 @@ for host in 127.0.0.2 127.0.0.3; do
     < "$source/examples/my.ini"
 done
 
-echo "== 2. the same again changes nothing"
+echo "== 3. the same again changes nothing"
 playbook second "$source/examples/ansible/playbook.yml"
 [ "$status" = 0 ] || fail "second run: exit code $status"
-expect_results second 'Apply the change list to the settings' <<EOF
-127.0.0.2 changed=False failed=False rc=0 backup=None
-127.0.0.2 log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 6 |  | -- Ende --
-127.0.0.3 changed=False failed=False rc=0 backup=None
-127.0.0.3 log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 6 |  | -- Ende --
+each_host <<EOF | expect_results second 'Apply the changes to the settings'
+changed=False failed=False rc=0 backup=None
+log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 6 |  | -- Ende --
 EOF
 grep -q '"changed": true' "$work/second.json" && fail "second run changed a task"
 
-echo "== 3. --check --diff shows a new change and writes nothing"
-ls -R "$work/hosts" > "$work/files.before"
-playbook check "$source/tests/ansible/new_change.yml" --check --diff
-[ "$status" = 0 ] || fail "check run: exit code $status"
-expect_results check 'Apply the new change' <<EOF
-127.0.0.2 changed=True failed=False rc=0 backup=None
-127.0.0.2 log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
-127.0.0.3 changed=True failed=False rc=0 backup=None
-127.0.0.3 log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
+echo "== 4. --check --diff shows a new change and writes nothing"
+check_diff_run check "$source/tests/ansible/new_change.yml" \
+  'Apply the new change' "$work/rolled_out.ini" "$work/new_level.ini" <<EOF
+changed=True failed=False rc=0 backup=None
+log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
 EOF
-for host in 127.0.0.2 127.0.0.3; do
-  expect_file "$work/$host.before" "check run: $host diff before" \
-    < "$work/rolled_out.ini"
-  expect_file "$work/$host.after" "check run: $host diff after" \
-    < "$work/new_level.ini"
-  expect_file "$work/hosts/$host/my.ini" "check run: $host target" \
-    < "$work/rolled_out.ini"
-done
-ls -R "$work/hosts" | diff -u "$work/files.before" - || fail "check run made files"
 
-echo "== 4. a target that cannot be written fails its host alone"
+echo "== 5. a target that cannot be written fails its host alone"
 chattr +i "$h3/my.ini"
 playbook locked "$source/tests/ansible/new_change.yml"
 [ "$status" = 2 ] || fail "locked run: exit code $status, not 2 (a host failed)"
@@ -216,27 +265,29 @@ chattr -i "$h3/my.ini"
 expect_file "$h2/my.ini" "locked run: 127.0.0.2 target" < "$work/new_level.ini"
 expect_file "$h3/my.ini" "locked run: 127.0.0.3 target" < "$work/rolled_out.ini"
 
-echo "== 5. a change a change list cannot hold fails before anything runs"
-ls -R "$work/hosts" > "$work/files.before"
+echo "== 6. a change the program cannot apply fails before anything runs"
+snapshot > "$work/files.before"
 playbook bad "$source/tests/ansible/bad_changes.yml"
 [ "$status" = 2 ] || fail "bad run: exit code $status, not 2"
 for host in 127.0.0.2 127.0.0.3; do
   cat <<EOF
 $host changed=False failed=True rc=None backup=None
-$host msg: changes that a change list cannot express: item 2 (anchor '', key 'Port', value '1'): the anchor is empty
+$host msg: changes that the program cannot apply: item 2 (anchor '', key 'Port', value '1'): the anchor is empty
 $host msg: item 3 (anchor '[Net]', key '', value '1'): the key is empty
 $host msg: item 4 (anchor '[Net]', key 'Port', value 'a\tb'): the value holds '\t'
 $host msg: item 5 (anchor '[Net]', key 'Po\rrt', value '1'): the key holds '\r'
 $host msg: item 6 (anchor '[N\net]', key 'Port', value '1'): the anchor holds '\n'
-$host msg: item 7 (anchor ' [Net]', key 'Port', value '1'): the anchor starts with ' '
-$host msg: item 8 (anchor '[Net]', key 'Port', value '1 '): the value ends with ' '
-$host msg: item 9 (anchor '[Net]', key 'Port ', value ''): the key ends with ' '
+$host msg: item 7 (anchor ' [Net]', key 'Port', value '1'): the anchor starts with ' ', which the key part of a line never does
+$host msg: item 8 (anchor '[Net]', key 'Port', value '1 '): the value ends with ' ', which the program trims from the end of a change list line
+$host msg: item 9 (anchor '[Net]', key 'Port ', value ''): the key ends with ' ', which the key part of a line never does
 $host msg: item 10 (anchor '[Net]', key 'Port', value 'x\x00'): the value holds '\x00'
+$host msg: item 11 (anchor '[Net]', key 'Url#1', value 'x'): the key holds '#', before which the key part of a line ends
+$host msg: item 12 (anchor '[Net] ', key 'Port', value '1'): the anchor ends with ' ', which the key part of a line never does
 EOF
 done | expect_results bad 'Apply bad changes'
 expect_file "$h2/my.ini" "bad run: 127.0.0.2 target" < "$work/new_level.ini"
 expect_file "$h3/my.ini" "bad run: 127.0.0.3 target" < "$work/rolled_out.ini"
-ls -R "$work/hosts" | diff -u "$work/files.before" - || fail "bad run made files"
+snapshot | diff -u "$work/files.before" - || fail "bad run made files"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"

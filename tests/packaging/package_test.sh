@@ -206,10 +206,18 @@ size=$(od -An -tu1 -j16 -N8 "$work/root/usr/share/icons/hicolor/32x32/apps/zeilo
        tr -s ' ')
 [ "$size" = " 0 0 0 32 0 0 0 32" ] || fail "icon is not 32 x 32 (PNG header:$size)"
 
-# The Ansible module is the source's.
-[ "$(find "$source/ansible" -name "${ansible_module##*/}" -exec cmp -s {} \
-      "$work/root$ansible_module" \; -print | wc -l)" = 1 ] ||
-  fail "$ansible_module is not the one in ansible/"
+# The Ansible part is the source's: every file under /usr/share/ansible
+# lies in the collection (or the module folder) and is the one at the same
+# place under ansible/.
+ansible_root=${ansible_module%/plugins/*}
+while read -r file; do
+  case $file in
+    "$ansible_root"/*)
+      cmp -s "$source/ansible/${file#"$ansible_root"/}" "$work/root$file" ||
+        fail "$file is not ansible/${file#"$ansible_root"/}" ;;
+    *) fail "$file lies outside $ansible_root" ;;
+  esac
+done < <(cd "$work/root" && find usr/share/ansible -type f | sed 's|^|/|')
 
 # The manual page.
 gzip -dc "$work/root/usr/share/man/man1/zeilomat.1.gz" > "$work/zeilomat.1"

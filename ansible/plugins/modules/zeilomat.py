@@ -1,0 +1,608 @@
+# -*- coding: utf-8 -*-
+
+# Copyright: Zeilomat maintainers
+# MIT License (see LICENSE in the collection)
+
+# Ansible module: applies a Zeilomat change list on the managed host by
+# running the program installed there, without a window.
+
+from __future__ import absolute_import, division, print_function
+__metaclass__ = type
+
+
+DOCUMENTATION = r'''
+---
+module: zeilomat
+short_description: Apply a Zeilomat change list to an INI-style file
+version_added: 1.1.0
+description:
+  - Runs C(zeilomat) on the managed host to make an INI-style file hold the
+    values of a change list, without a window.
+  - Each change names an anchor (the key part of a line of the file, such
+    as a section header with its brackets, C([Net]), or any key), a key and
+    a value. A missing key is added directly under the anchor; a key
+    line with another value is commented out with C(# ) and followed by the
+    new line.
+  - When anything changed, the program keeps the old file under a dated
+    backup name (the date inserted before the last four characters of the
+    path, so C(/etc/app/my.ini) becomes C(/etc/app/my_2026-12-15.ini)) and
+    writes the new content in its place. Only the first backup of a day is
+    kept.
+  - The module reads the file once, into a private temporary folder of the
+    user it runs as (root after C(become)), to find the anchors and, with
+    C(--diff), the text before and after; it never reads the file again by
+    its path.
+options:
+  path:
+    description:
+      - The file to change, on the managed host. It must exist and be a
+        regular file of at most 64 MiB.
+      - Run as root, the module reads it only through links that the
+        program itself follows (a link or folder of another user must lead
+        to an entry of that user). A file it cannot read that way fails the
+        task before anything runs, with the program's message
+        C(Datei <path> kann nicht geöffnet werden).
+    type: path
+    required: true
+  changes:
+    description:
+      - The changes to apply, in this order. They are written to a private
+        temporary change list for the run.
+      - Fields are written as UTF-8, exactly as given.
+      - Refused before anything runs, because a change list cannot express
+        them or the program could never find them - an empty I(anchor) or
+        I(key); a field holding a TAB, CR, LF or NUL; an I(anchor) or
+        I(key) that starts or ends with a blank or a control character or
+        holds C(#) or C(=) (the key part of a line ends before them); a
+        I(value) that ends with a blank or a control character.
+      - Exactly one of I(changes) and I(change_list) is required.
+    type: list
+    elements: dict
+    suboptions:
+      anchor:
+        description:
+          - The key part of the line below which the key is searched and
+            added, for example C([Net]).
+        type: str
+        required: true
+      key:
+        description:
+          - The key to set.
+        type: str
+        required: true
+      value:
+        description:
+          - The value the key must hold, compared byte for byte with the
+            text after the line's first C(=), blanks included. When empty, a
+            missing key is added as the bare key, without C(=).
+        type: str
+        default: ''
+  change_list:
+    description:
+      - The path of a change list already on the managed host (at most
+        64 MiB), with one change per line (anchor, TAB, key, TAB, value).
+        It is read once, like I(path), and the program reads that copy.
+      - Exactly one of I(changes) and I(change_list) is required.
+    type: path
+  executable:
+    description:
+      - The program to run on the managed host, by name on the C(PATH) or by
+        path.
+    type: str
+    default: zeilomat
+attributes:
+  check_mode:
+    support: full
+    details:
+      - Runs the program in its test mode, which writes nothing.
+  diff_mode:
+    support: full
+    details:
+      - The text before is the module's private copy of the file; the text
+        after comes from running the program on a second private copy, so
+        the diff shows exactly what the run wrote (or, in check mode, would
+        write) to the content read.
+  platform:
+    platforms: posix
+extends_documentation_fragment:
+  - ansible.builtin.action_common_attributes
+notes:
+  - The key is searched from the anchor line to the end of the file, past
+    the next section header. Under C([Net]), a key C(Port) that is missing
+    there but present in a later section is changed in that later section,
+    not added under C([Net]).
+  - Values are compared byte for byte, blanks included. The line
+    C(Language = de) holds the key C(Language) with the value C( de) (the
+    blank after C(=) belongs to it); the value C(de) comments that line out
+    and adds C(Language =de) below it, and only the value C(' de') leaves it
+    as it is.
+  - The written file has CR LF after every line, whatever it had before.
+  - A change whose anchor the file does not hold does nothing, and the
+    program logs nothing about it. The module lists such anchors in
+    I(missing_anchors) and warns. To make that fail the task, register its
+    result (say as C(result)) and add
+    C(failed_when) with C(result is failed or result.missing_anchors | length > 0)
+    to it; the examples show this.
+  - The task fails when the run stops early (a file cannot be read) or the
+    file cannot be written, with the program's own message and its exit
+    code in I(rc); the file then keeps its old content.
+  - Temporary files (the change list for I(changes), the copies of the
+    file) live in a folder that the module makes in the system's temporary
+    folder (C(TMPDIR), else C(/tmp)), readable by the user it runs as only,
+    and removes at the end; never in Ansible's task folder, which belongs
+    to the login user, not to the user after C(become).
+  - Log lines are German, as the program writes them.
+requirements:
+  - zeilomat and Python 3 on the managed host
+author:
+  - Zeilomat maintainers (@zeilomat)
+'''
+
+EXAMPLES = r'''
+- name: Set the inventory client's port and log level
+  zeilomat.zeilomat.zeilomat:
+    path: /etc/inventory/client.ini
+    changes:
+      - anchor: '[Net]'
+        key: Port
+        value: '8443'
+      - anchor: '[Log]'
+        key: Level
+        value: debug
+  become: true
+
+- name: Apply a change list that is already on the host
+  zeilomat.zeilomat.zeilomat:
+    path: /etc/inventory/client.ini
+    change_list: /etc/inventory/werte.ini
+  register: rollout
+
+- name: Show what the run did
+  ansible.builtin.debug:
+    var: rollout.log
+
+- name: Fail when an anchor is missing, instead of only warning
+  zeilomat.zeilomat.zeilomat:
+    path: /etc/inventory/client.ini
+    changes:
+      - anchor: '[Proxy]'
+        key: Host
+        value: proxy.example.org
+  register: proxy
+  failed_when: proxy is failed or proxy.missing_anchors | length > 0
+
+- name: Use a program that is not on the PATH
+  zeilomat.zeilomat.zeilomat:
+    path: /srv/app/settings.ini
+    change_list: /srv/app/werte.ini
+    executable: /opt/zeilomat/bin/zeilomat
+'''
+
+RETURN = r'''
+log:
+  description: The program's log, one item per line (UTF-8).
+  returned: when the program ran
+  type: list
+  elements: str
+  sample:
+    - Zeilen in my.ini = 15
+    - Zeilen in werte.ini = 2
+    - ''
+    - 'M: Port=8443'
+    - 'A: UseTls=1'
+    - '-- Ende --'
+backup_file:
+  description:
+    - The backup this run made, or null when it made none (nothing changed,
+      check mode, or today's backup already existed, since the program
+      keeps the first backup of a day).
+  returned: when the program ran
+  type: str
+  sample: /etc/inventory/client_2026-12-15.ini
+rc:
+  description: The program's exit code.
+  returned: when the program ran
+  type: int
+  sample: 0
+missing_anchors:
+  description:
+    - The anchors of changes that did nothing because neither the file nor
+      a line added by an earlier change holds them as a key part, in the
+      order of the changes, each once. A warning names them too.
+  returned: success
+  type: list
+  elements: str
+  sample:
+    - '[Proxy]'
+'''
+
+import codecs
+import collections
+import datetime
+import os
+import re
+import shutil
+import stat
+import tempfile
+
+from ansible.module_utils.basic import AnsibleModule
+from ansible.module_utils.common.text.converters import to_bytes
+
+
+# The program trims these bytes from both ends of a change list line and of
+# a line's key part: the blank and every control character, TAB included.
+_TRIMMED = bytes(range(0x21))
+_BREAKS = ('\t', '\r', '\n', '\0')
+# The most the module reads of the file or of a change list.
+_READ_LIMIT = 64 * 1024 * 1024
+# As many links as the kernel follows on one path.
+_LINK_LIMIT = 40
+
+
+def _display_text_errors(error):
+    # The program reads bytes that are not UTF-8 as Windows-1252; the five
+    # bytes that code page leaves undefined keep their code.
+    part = error.object[error.start:error.end]
+    return (''.join(bytes([b]).decode('cp1252', 'ignore') or chr(b)
+                    for b in part), error.end)
+
+
+codecs.register_error('zeilomat_display_text', _display_text_errors)
+
+
+def display_text(data):
+    return data.decode('utf-8', 'zeilomat_display_text')
+
+
+def open_message(path):
+    return 'Datei %s kann nicht ge\u00f6ffnet werden' % path
+
+
+def trimmed(char):
+    return ord(char) < 0x21
+
+
+def change_problem(anchor, key, value):
+    """Why a change list cannot hold this change or the program could never
+    find it, or None."""
+    if not anchor:
+        return 'the anchor is empty'
+    if not key:
+        return 'the key is empty'
+    for name, field in (('anchor', anchor), ('key', key), ('value', value)):
+        for char in _BREAKS:
+            if char in field:
+                return 'the %s holds %r' % (name, char)
+    for name, field in (('anchor', anchor), ('key', key)):
+        if trimmed(field[0]) or trimmed(field[-1]):
+            return ('the %s %s with %r, which the key part of a line never '
+                    'does' % (name, 'starts' if trimmed(field[0]) else 'ends',
+                              field[0] if trimmed(field[0]) else field[-1]))
+        for char in '#=':
+            if char in field:
+                return ('the %s holds %r, before which the key part of a '
+                        'line ends' % (name, char))
+    if value and trimmed(value[-1]):
+        return ('the value ends with %r, which the program trims from the '
+                'end of a change list line' % value[-1])
+    return None
+
+
+# Reading a file once, safely ---------------------------------------------
+
+class Refused(Exception):
+    """The file cannot be read the way the program would open it."""
+
+
+def _names(raw):
+    return [name for name in raw.split(b'/') if name]
+
+
+def _open_folder(raw):
+    return os.open(raw, os.O_PATH | os.O_DIRECTORY | os.O_CLOEXEC)
+
+
+def walk(raw, safe):
+    """(folder descriptor, name, status) of the entry `raw` names after its
+    links, walked one name at a time without following a link by name.
+    Under the safe rule (root), a step from a folder or link of a user other
+    than root to an entry of anybody else is refused, as the program
+    refuses it."""
+    if not raw or raw.endswith(b'/'):
+        raise Refused()
+    current = _open_folder(b'/' if raw.startswith(b'/') else b'.')
+    try:
+        origin = os.fstat(current).st_uid
+        names = collections.deque(_names(raw))
+        links = 0
+        while names:
+            name = names.popleft()
+            entry = os.open(name, os.O_PATH | os.O_NOFOLLOW | os.O_CLOEXEC,
+                            dir_fd=current)
+            try:
+                status = os.fstat(entry)
+                if safe and origin not in (0, status.st_uid):
+                    raise Refused()
+                if stat.S_ISLNK(status.st_mode):
+                    target = os.readlink(b'', dir_fd=entry)
+                    links += 1
+                    if links > _LINK_LIMIT or not target:
+                        raise Refused()
+                    names.extendleft(reversed(_names(target)))
+                    origin = status.st_uid
+                    if target.startswith(b'/'):
+                        top = _open_folder(b'/')
+                        os.close(current)
+                        current = top
+                        owner = os.fstat(current).st_uid
+                        if safe and origin not in (0, owner):
+                            raise Refused()
+                        origin = owner
+                    if not names:
+                        raise Refused()
+                    continue
+                if not names:
+                    return current, name, status
+                if not stat.S_ISDIR(status.st_mode):
+                    raise Refused()
+                os.close(current)
+                current, entry = entry, None
+                origin = status.st_uid
+            finally:
+                if entry is not None:
+                    os.close(entry)
+    except BaseException:
+        os.close(current)
+        raise
+    raise Refused()
+
+
+def read_once(path):
+    """The bytes of the regular file `path` names, read as the program
+    opens it: never blocking, never through a link root must not follow,
+    at most _READ_LIMIT bytes. Raises Refused (or OSError)."""
+    folder, name, status = walk(os.fsencode(path), os.geteuid() == 0)
+    try:
+        if not stat.S_ISREG(status.st_mode):
+            raise Refused()
+        handle = os.open(name, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK
+                         | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=folder)
+    finally:
+        os.close(folder)
+    with os.fdopen(handle, 'rb') as stream:
+        opened = os.fstat(stream.fileno())
+        if (not stat.S_ISREG(opened.st_mode)
+                or (opened.st_dev, opened.st_ino)
+                != (status.st_dev, status.st_ino)):
+            raise Refused()
+        data = stream.read(_READ_LIMIT + 1)
+    if len(data) > _READ_LIMIT:
+        raise Refused()
+    return data
+
+
+# What the program does with the text, as far as anchors go ------------------
+
+def lines_of(data):
+    # A NUL ends the text; CR, LF and CR LF end a line. Empty lines have no
+    # key part, so they are left out.
+    return (match.group() for match in
+            re.finditer(rb'[^\r\n]+', data.split(b'\0', 1)[0]))
+
+
+def key_part(line):
+    part = line.strip(_TRIMMED)
+    part = part.split(b'#', 1)[0].rstrip(_TRIMMED)
+    return part.split(b'=', 1)[0].rstrip(_TRIMMED)
+
+
+def parse_change_list(data):
+    """(anchor, key, value) of each change the program applies."""
+    changes = []
+    for line in lines_of(data):
+        fields = line.strip(_TRIMMED).split(b'\t', 2)
+        if len(fields) < 2:
+            continue
+        anchor, key, value = (fields + [b''])[:3]
+        if anchor and key:
+            changes.append((anchor, key, value))
+    return changes
+
+
+def missing_anchors(data, changes):
+    """The anchors that neither the text nor an earlier change's line holds
+    as a key part, each once, in order. Changing a key never removes a key
+    part (the new line has it), so the key parts only grow."""
+    wanted = set(anchor for anchor, key, value in changes)
+    present = set(key_part(line) for line in lines_of(data)
+                  if key_part(line) in wanted)
+    missing = []
+    for anchor, key, value in changes:
+        if anchor in present:
+            present.add(key_part(key + b'=' + value if value else key))
+        elif anchor not in missing:
+            missing.append(anchor)
+    return missing
+
+
+# Running the program ------------------------------------------------------
+
+def absolute_path(path):
+    # The program names the backup after the absolute path it makes of the
+    # argument; passing it the same absolute path lets us name it too.
+    result = os.path.abspath(path)
+    return '/' + result.lstrip('/')
+
+
+def backup_path(path, date):
+    raw = os.fsencode(path)
+    at = max(len(raw) - 4, 0)
+    stamp = date.strftime('_%Y-%m-%d').encode('ascii')
+    return os.fsdecode(raw[:at] + stamp + raw[at:])
+
+
+def backup_candidates(path):
+    # A run that starts just before midnight may name its backup after the
+    # next day.
+    today = datetime.date.today()
+    return [backup_path(path, today),
+            backup_path(path, today + datetime.timedelta(days=1))]
+
+
+def run_program(module, executable, path, change_list, test_mode):
+    args = [executable, path, change_list]
+    if test_mode:
+        args.append('-t')
+    rc, out, err = module.run_command(args, encoding=None,
+                                      expand_user_and_vars=False)
+    # Lines end in LF only: a log line may hold other control characters
+    # from the files, which str.splitlines() would take for breaks.
+    log = display_text(out).split('\n')
+    if log and log[-1] == '':
+        log.pop()
+    return rc, log, display_text(err).strip()
+
+
+def failure_message(rc, log, err):
+    if rc == 3:
+        return ('zeilomat could not write its whole log to standard output '
+                '(exit code 3); the run itself may have completed'
+                + (': ' + err if err else ''))
+    if err:
+        return err
+    if rc == 1 and log:
+        return log[-1]
+    return 'zeilomat ended with exit code %d' % rc
+
+
+def write_file(folder, name, data):
+    path = os.path.join(folder, name)
+    handle = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL
+                     | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600)
+    with os.fdopen(handle, 'wb') as stream:
+        stream.write(data)
+    return path
+
+
+def change_list_text(changes):
+    return b''.join(b'\t'.join(to_bytes(field, errors='surrogate_or_strict')
+                               for field in (change['anchor'], change['key'],
+                                             change['value'] or '')) + b'\n'
+                    for change in changes)
+
+
+def after_text(module, executable, folder, name, before, change_list):
+    """The text a real run writes to `before`, from a run of the program on
+    a copy of it in `folder`."""
+    copy_folder = tempfile.mkdtemp(dir=folder)
+    copy = write_file(copy_folder, name, before)
+    rc, log, err = run_program(module, executable, copy, change_list, False)
+    if rc != 0:
+        module.fail_json(msg='a run on a copy of the file failed: %s'
+                         % failure_message(rc, log, err),
+                         rc=rc, log=log, backup_file=None, changed=False)
+    with open(copy, 'rb') as stream:
+        return display_text(stream.read())
+
+
+def refuse_changes(module, changes):
+    problems = []
+    for number, change in enumerate(changes or [], 1):
+        problem = change_problem(change['anchor'], change['key'],
+                                 change['value'] or '')
+        if problem:
+            problems.append('item %d (anchor %r, key %r, value %r): %s'
+                            % (number, change['anchor'], change['key'],
+                               change['value'], problem))
+    if problems:
+        module.fail_json(msg='changes that the program cannot apply: '
+                         + '; '.join(problems))
+
+
+def apply(module, folder):
+    params = module.params
+    executable = params['executable']
+    if '/' not in executable:
+        executable = module.get_bin_path(executable, required=True)
+    path = absolute_path(params['path'])
+
+    if params['changes'] is not None:
+        list_data = change_list_text(params['changes'])
+    else:
+        list_path = absolute_path(params['change_list'])
+        try:
+            list_data = read_once(list_path)
+        except (Refused, OSError):
+            module.fail_json(msg=open_message(list_path))
+    change_list = write_file(folder, 'werte.ini', list_data)
+    try:
+        before = read_once(path)
+    except (Refused, OSError):
+        module.fail_json(msg=open_message(path))
+    missing = [display_text(anchor) for anchor in
+               missing_anchors(before, parse_change_list(list_data))]
+
+    candidates = backup_candidates(path)
+    existed = [os.path.lexists(c) for c in candidates]
+    rc, log, err = run_program(module, executable, path, change_list,
+                               module.check_mode)
+    changed = any(line.startswith(('A: ', 'M: ')) for line in log)
+    backup_file = None
+    if not module.check_mode:
+        for candidate, was_there in zip(candidates, existed):
+            if not was_there and os.path.lexists(candidate):
+                backup_file = candidate
+                break
+    if rc != 0:
+        module.fail_json(msg=failure_message(rc, log, err), rc=rc, log=log,
+                         backup_file=backup_file,
+                         changed=backup_file is not None)
+
+    for anchor in missing:
+        module.warn('%s holds no line with the key part %r: the changes '
+                    'below it did nothing' % (path, anchor))
+    result = dict(changed=changed, log=log, backup_file=backup_file, rc=rc,
+                  missing_anchors=missing)
+    if module._diff:
+        before_text = display_text(before)
+        after = before_text
+        if changed:
+            after = after_text(module, executable, folder,
+                               os.path.basename(path), before, change_list)
+        result['diff'] = dict(before=before_text, after=after,
+                              before_header=path, after_header=path)
+    return result
+
+
+def main():
+    module = AnsibleModule(
+        argument_spec=dict(
+            path=dict(type='path', required=True),
+            changes=dict(type='list', elements='dict', options=dict(
+                anchor=dict(type='str', required=True),
+                key=dict(type='str', required=True, no_log=False),
+                value=dict(type='str', default=''),
+            )),
+            change_list=dict(type='path'),
+            executable=dict(type='str', default='zeilomat'),
+        ),
+        mutually_exclusive=[('changes', 'change_list')],
+        required_one_of=[('changes', 'change_list')],
+        supports_check_mode=True,
+    )
+    refuse_changes(module, module.params['changes'])
+
+    # Without a display the program runs once and reports on standard output.
+    os.environ.pop('DISPLAY', None)
+    # A folder of the user the module runs as, whoever logged in: the
+    # program refuses, as root, files in another user's folder.
+    folder = tempfile.mkdtemp(prefix='zeilomat-')
+    try:
+        result = apply(module, folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    module.exit_json(**result)
+
+
+if __name__ == '__main__':
+    main()
