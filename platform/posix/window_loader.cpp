@@ -2,15 +2,24 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "platform/standard_streams.h"
 #include "platform/window_module.h"
 
 namespace platform {
+
+namespace {
+
+// The one line a run that gets no window writes before it runs windowless.
+void NoWindow(const std::string& reason) {
+  WriteStreamLine(stderr, "Ohne Fenster: " + reason);
+}
+
+}  // namespace
 
 std::unique_ptr<Toolkit> OpenWindowToolkit() {
   const char* display = std::getenv("DISPLAY");
@@ -22,21 +31,25 @@ std::unique_ptr<Toolkit> OpenWindowToolkit() {
   std::filesystem::path program =
       std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) {
-    std::fprintf(stderr, "/proc/self/exe: %s\n", error.message().c_str());
+    NoWindow("/proc/self/exe: " + error.message());
     return nullptr;
   }
-  std::string path = (program.parent_path() / ZEILOMAT_WINDOW_MODULE).string();
+  // Named as the reader knows it (/usr/lib/..., not /usr/bin/../lib/...);
+  // the program's own path has no links left to resolve.
+  std::string path = (program.parent_path() / ZEILOMAT_WINDOW_MODULE)
+                         .lexically_normal()
+                         .string();
   // The module stays loaded until the process ends: FLTK and the X
   // libraries keep state and exit handlers of their own.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
-    std::fprintf(stderr, "%s\n", dlerror());
+    NoWindow(dlerror());
     return nullptr;
   }
   auto open = reinterpret_cast<decltype(&ZeilomatOpenWindow)>(
       dlsym(module, kOpenWindowSymbol));
   if (open == nullptr) {
-    std::fprintf(stderr, "%s\n", dlerror());
+    NoWindow(dlerror());
     return nullptr;
   }
   return std::unique_ptr<Toolkit>(open());

@@ -13,9 +13,10 @@ namespace platform {
 
 // The FLTK toolkit, or null when DISPLAY is unset or empty (nothing is
 // loaded then), when no X server answers there, or when the module cannot
-// be loaded (the loader's message goes to standard error). The module lies
-// in lib/<multiarch>/zeilomat beside the program's bin folder, installed as
-// in a build tree.
+// be loaded (one line "Ohne Fenster: " and the loader's reason goes to
+// standard error, and the program runs windowless). The module lies in
+// lib/<multiarch>/zeilomat beside the program's bin folder, installed as
+// in a build tree; a Debian system has it from the package zeilomat-window.
 std::unique_ptr<Toolkit> OpenWindowToolkit();
 
 }  // namespace platform

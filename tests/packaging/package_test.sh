@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice with packaging/build-deb, in two folders
-# of different names, and checks it: both builds give the same bytes;
-# lintian finds no error and no warning, and nothing else that
-# packaging/lintian-notes does not list; the file list with modes and
-# owners, the control fields, the copyright file and the changelog; the
-# program itself needs no FLTK or X library (the window module does), both
-# are hardened; Depends names the package of every library either needs;
-# the icon's size; the manual page is the one in docs/ and renders without
-# warnings; and the packaged program applies the packaged example without
-# a window. The checked package stays in BUILD_DIR/package for
-# tests/packaging/install_test.sh.
+# Builds the Debian packages as a distribution does, twice, from a tarball
+# of the source (git archive of the working tree's tracked files: no .git,
+# nothing untracked), unpacked in two folders of different names, with a
+# different umask and time zone; and checks them: both builds give the same
+# bytes; lintian finds no error and no warning on the source and the
+# binaries, and nothing else that debian/lintian-notes does not list; the
+# file lists with modes and owners, the control fields, the copyright file
+# and the changelog; the program needs no FLTK or X library and zeilomat's
+# Depends names none (zeilomat-window's does), both are hardened; Depends
+# names the package of every library either needs; the icon's size; the
+# manual page is the one in docs/ and renders without warnings; and the
+# packaged program applies the packaged example without a window. The
+# checked packages, the source package and its unpacked tree stay in
+# BUILD_DIR/package for tests/packaging/install_test.sh.
 #
+# Needs the build dependencies (apt-get build-dep ./), lintian, git and
+# groff-base.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 build=$1 source=$2 version=$3
@@ -18,93 +23,126 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$source/debian/tests/ansible_module.sh"
+
+# A clone owned by another user than the one building is still ours.
+git=(git -c safe.directory="$source" -C "$source")
+if ! "${git[@]}" rev-parse --git-dir > /dev/null 2>&1; then
+  echo "not a git checkout: the packages are built from a git archive of one"
+  exit 77
+fi
+commit=$("${git[@]}" stash create)
+"${git[@]}" archive --prefix="zeilomat-$version/" "${commit:-HEAD}" \
+  > "$work/source.tar"
 
 out=$build/package
 rm -rf "$out"
-for dir in "$out" "$work/second-build-elsewhere"; do
-  if ! bash "$source/packaging/build-deb" "$dir" > "$work/build.log" 2>&1; then
-    cat "$work/build.log"
+second=$work/second-build-elsewhere
+mkdir -p "$out" "$second"
+for dir in "$out" "$second"; do
+  tar -xf "$work/source.tar" -C "$dir"
+  if [ "$dir" = "$out" ]; then mask=022 zone=UTC; else mask=002 zone=Pacific/Kiritimati; fi
+  if ! (cd "$dir/zeilomat-$version" && umask "$mask" && TZ=$zone \
+        DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc) \
+        > "$dir/build.log" 2>&1; then
+    cat "$dir/build.log"
     exit 1
   fi
 done
-name=zeilomat_${version}_$(dpkg --print-architecture).deb
-deb=$out/$name
-[ -f "$deb" ] || { ls -l "$out"; echo "FAIL: no $deb"; exit 1; }
-cmp "$deb" "$work/second-build-elsewhere/$name" ||
-  fail "two builds of one source differ"
+arch=$(dpkg --print-architecture)
+deb=$out/zeilomat_${version}_$arch.deb
+window_deb=$out/zeilomat-window_${version}_$arch.deb
+for file in "$deb" "$window_deb" "$out/zeilomat-dbgsym_${version}_$arch.deb" \
+    "$out/zeilomat-window-dbgsym_${version}_$arch.deb" \
+    "$out/zeilomat_$version.dsc" "$out/zeilomat_$version.tar.xz"; do
+  [ -f "$file" ] || { ls -l "$out"; echo "FAIL: no $file"; exit 1; }
+  cmp "$file" "$second/${file##*/}" ||
+    fail "two builds of one source differ: ${file##*/}"
+done
 
-# lintian: no error, no warning; every other tag explained.
-lintian -I -E --pedantic --tag-display-limit 0 "$deb" > "$work/lintian" 2>&1 || true
+# lintian on the source and the binaries: no error, no warning; every other
+# tag explained.
+lintian -I -E --pedantic --tag-display-limit 0 \
+  "$out/zeilomat_${version}_$arch.changes" > "$work/lintian" 2>&1 || true
 echo "lintian:"
 sed 's/^/  /' "$work/lintian"
 ! grep -E '^[EW]: ' "$work/lintian" || fail "lintian errors or warnings"
 sed -nE 's/^[A-Z]: zeilomat[^:]*: ([a-z0-9+.-]+).*/\1/p' "$work/lintian" |
   sort -u > "$work/tags.actual"
-sed -nE 's/^([a-z0-9+.-]+):.*/\1/p' "$source/packaging/lintian-notes" |
+sed -nE 's/^([a-z0-9+.-]+):.*/\1/p' "$source/debian/lintian-notes" |
   sort -u > "$work/tags.expected"
 diff -u "$work/tags.expected" "$work/tags.actual" ||
-  fail "lintian's tags are not the ones packaging/lintian-notes explains"
+  fail "lintian's tags are not the ones debian/lintian-notes explains"
 
 # Files, with modes and owners.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+directories() { for dir in "$@"; do echo "drwxr-xr-x root/root $dir"; done; }
+files() { for file in "$@"; do echo "-rw-r--r-- root/root $file"; done; }
 {
-  for dir in ./usr/ ./usr/bin/ ./usr/share/ ./usr/share/applications/ \
-      ./usr/share/doc/ ./usr/share/doc/zeilomat/ \
-      ./usr/share/doc/zeilomat/examples/ ./usr/share/man/ \
-      ./usr/share/man/man1/; do
-    echo "drwxr-xr-x root/root $dir"
-  done
-  collection=./usr/share/ansible/collections/ansible_collections/zeilomat/zeilomat
-  for dir in ./usr/share/ansible/ ./usr/share/ansible/collections/ \
-      ./usr/share/ansible/collections/ansible_collections/ \
-      ./usr/share/ansible/collections/ansible_collections/zeilomat/ \
-      "$collection/" "$collection/meta/" "$collection/plugins/" \
-      "$collection/plugins/modules/"; do
-    echo "drwxr-xr-x root/root $dir"
-  done
-  for file in galaxy.yml meta/runtime.yml plugins/modules/zeilomat.py; do
-    echo "-rw-r--r-- root/root $collection/$file"
-  done
-  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-  for dir in ./usr/lib/ "./usr/lib/$multiarch/" "./usr/lib/$multiarch/zeilomat/"; do
-    echo "drwxr-xr-x root/root $dir"
-  done
+  directories ./ ./usr/ ./usr/bin/ ./usr/share/ ./usr/share/doc/ \
+    ./usr/share/doc/zeilomat/ ./usr/share/doc/zeilomat/examples/ \
+    ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/ansible/
   echo "-rwxr-xr-x root/root ./usr/bin/zeilomat"
-  echo "-rw-r--r-- root/root ./usr/lib/$multiarch/zeilomat/zeilomat-window.so"
-  echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/changelog.gz"
-  echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/copyright"
-  echo "-rw-r--r-- root/root ./usr/share/applications/zeilomat.desktop"
-  echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/examples/my.ini"
-  echo "-rw-r--r-- root/root ./usr/share/doc/zeilomat/examples/werte.ini"
-  echo "-rw-r--r-- root/root ./usr/share/man/man1/zeilomat.1.gz"
-  if [ -f "$source/assets/zeilomat.png" ]; then
-    for dir in ./usr/share/icons/ ./usr/share/icons/hicolor/ \
-        ./usr/share/icons/hicolor/32x32/ ./usr/share/icons/hicolor/32x32/apps/; do
-      echo "drwxr-xr-x root/root $dir"
-    done
-    echo "-rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/zeilomat.png"
-  fi
+  files ./usr/share/doc/zeilomat/changelog.gz \
+    ./usr/share/doc/zeilomat/copyright \
+    ./usr/share/doc/zeilomat/examples/my.ini \
+    ./usr/share/doc/zeilomat/examples/werte.ini \
+    ./usr/share/man/man1/zeilomat.1.gz
 } | sort > "$work/files.expected"
-dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort > "$work/files.actual"
-diff -u "$work/files.expected" "$work/files.actual" || fail "file list"
+# What lies under /usr/share/ansible is the Ansible part's own; it holds
+# the module and nothing that is not the usual folder or file.
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' > "$work/files.listed"
+grep -v ' \./usr/share/ansible/.' "$work/files.listed" | sort > "$work/files.actual"
+diff -u "$work/files.expected" "$work/files.actual" || fail "zeilomat's files"
+grep -qx -- "-rw-r--r-- root/root .$ansible_module" "$work/files.listed" ||
+  fail "zeilomat holds no $ansible_module"
+! grep ' \./usr/share/ansible/.' "$work/files.listed" |
+  grep -vE '^(drwxr-xr-x|-rw-r--r--) root/root ' ||
+  fail "modes or owners under /usr/share/ansible"
+{
+  directories ./ ./usr/ ./usr/lib/ "./usr/lib/$multiarch/" \
+    "./usr/lib/$multiarch/zeilomat/" ./usr/share/ ./usr/share/applications/ \
+    ./usr/share/doc/ ./usr/share/icons/ ./usr/share/icons/hicolor/ \
+    ./usr/share/icons/hicolor/32x32/ ./usr/share/icons/hicolor/32x32/apps/ \
+    ./usr/share/lintian/ ./usr/share/lintian/overrides/
+  files "./usr/lib/$multiarch/zeilomat/zeilomat-window.so" \
+    ./usr/share/applications/zeilomat.desktop \
+    ./usr/share/icons/hicolor/32x32/apps/zeilomat.png \
+    ./usr/share/lintian/overrides/zeilomat-window
+  echo "lrwxrwxrwx root/root ./usr/share/doc/zeilomat-window -> zeilomat"
+} | sort > "$work/window-files.expected"
+dpkg-deb -c "$window_deb" | awk '{ print $1, $2, $6, $7, $8 }' |
+  sed 's/ *$//' | sort > "$work/window-files.actual"
+diff -u "$work/window-files.expected" "$work/window-files.actual" ||
+  fail "zeilomat-window's files"
 
 # Control fields.
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = zeilomat ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-[ "$(field Section)" = utils ] || fail "Section: $(field Section)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-[ -n "$(field Description)" ] || fail "no Description"
+field() { dpkg-deb -f "$1" "$2"; }
+[ "$(field "$deb" Package)" = zeilomat ] || fail "Package: $(field "$deb" Package)"
+[ "$(field "$window_deb" Package)" = zeilomat-window ] ||
+  fail "Package: $(field "$window_deb" Package)"
+for package in "$deb" "$window_deb"; do
+  [ "$(field "$package" Version)" = "$version" ] ||
+    fail "Version: $(field "$package" Version)"
+  [ -n "$(field "$package" Maintainer)" ] || fail "no Maintainer"
+  [ -n "$(field "$package" Description)" ] || fail "no Description"
+done
+[ "$(field "$deb" Section)" = utils ] || fail "Section: $(field "$deb" Section)"
+[ "$(field "$deb" Suggests)" = zeilomat-window ] ||
+  fail "Suggests: $(field "$deb" Suggests)"
+[ -z "$(field "$deb" Recommends)" ] || fail "Recommends: $(field "$deb" Recommends)"
 
 dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -x "$window_deb" "$work/root"
 program=$work/root/usr/bin/zeilomat
-module=$(find "$work/root/usr/lib" -name zeilomat-window.so)
+module=$work/root/usr/lib/$multiarch/zeilomat/zeilomat-window.so
 
 # Licence and history.
-cmp "$source/packaging/copyright" "$work/root/usr/share/doc/zeilomat/copyright" ||
-  fail "copyright differs from packaging/copyright"
+cmp "$source/debian/copyright" "$work/root/usr/share/doc/zeilomat/copyright" ||
+  fail "copyright differs from debian/copyright"
 gzip -dc "$work/root/usr/share/doc/zeilomat/changelog.gz" |
-  cmp - "$source/packaging/changelog" || fail "changelog differs from packaging/changelog"
-[ "$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)" = "$version" ] ||
+  cmp - "$source/debian/changelog" || fail "changelog differs from debian/changelog"
+[ "$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)" = "$version" ] ||
   fail "the changelog's latest entry is not version $version"
 
 # Without a display the program maps no FLTK or X library: it needs only
@@ -128,11 +166,12 @@ done
 readelf -hW "$program" | grep -q 'DYN (Position-Independent Executable' ||
   fail "the program is not position-independent"
 
-# Every library the program or its module needs comes from a package that
-# Depends names.
-depends=$(field Depends)
-echo "Depends: $depends"
-depended=$(tr ',|' '\n\n' <<< "$depends" | sed 's/(.*)//; s/:any//; s/ //g')
+# Each package's Depends names the package of every library its file
+# needs; zeilomat's names the C and C++ run-time only, zeilomat-window's
+# this very zeilomat, FLTK and X.
+depended() {
+  field "$1" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/:any//; s/ //g' | sort
+}
 owner() {  # the package holding the library file $1, merged /usr or not
   local candidate found
   for candidate in "$1" "$(realpath "$1")" "/usr${1#/usr}" "${1#/usr}"; do
@@ -140,32 +179,45 @@ owner() {  # the package holding the library file $1, merged /usr or not
     if [ -n "$found" ]; then echo "${found%%:*}"; return; fi
   done
 }
-for elf in "$program" "$module"; do
+for pair in "$deb $program" "$window_deb $module"; do
+  read -r package elf <<< "$pair"
+  echo "$(field "$package" Package): Depends: $(field "$package" Depends)"
   for soname in $(objdump -p "$elf" | awk '$1 == "NEEDED" { print $2 }'); do
     path=$(ldd "$elf" | awk -v s="$soname" '$1 == s { print $3 }')
-    package=$(owner "$path")
-    if [ -z "$package" ]; then
+    library_package=$(owner "$path")
+    if [ -z "$library_package" ]; then
       fail "$soname ($path) belongs to no package"
-    elif ! grep -qxF "$package" <<< "$depended"; then
-      fail "$soname comes from $package, which Depends does not name"
+    elif ! depended "$package" | grep -qxF "$library_package"; then
+      fail "$soname comes from $library_package, which Depends does not name"
     fi
   done
 done
-grep -qx libfltk1.3 <<< "$depended" || fail "Depends does not name libfltk1.3"
-
-# The icon, where there is one, has the size its folder promises.
-icon=$work/root/usr/share/icons/hicolor/32x32/apps/zeilomat.png
-if [ -f "$icon" ]; then
-  size=$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ')
-  [ "$size" = " 0 0 0 32 0 0 0 32" ] || fail "icon is not 32 x 32 (PNG header:$size)"
-fi
-
-# The Ansible collection, where ansible-doc and playbooks find it.
-for file in galaxy.yml meta/runtime.yml plugins/modules/zeilomat.py; do
-  cmp "$source/ansible/$file" \
-    "$work/root/usr/share/ansible/collections/ansible_collections/zeilomat/zeilomat/$file" \
-    || fail "Ansible collection: $file differs from ansible/$file"
+[ "$(depended "$deb" | tr '\n' ' ')" = "libc6 libgcc-s1 libstdc++6 " ] ||
+  fail "zeilomat depends on $(depended "$deb" | tr '\n' ' ')"
+for package in zeilomat libfltk1.3 libx11-6; do
+  depended "$window_deb" | grep -qxF "$package" ||
+    fail "zeilomat-window's Depends does not name $package"
 done
+field "$window_deb" Depends | grep -qF "zeilomat (= $version)" ||
+  fail "zeilomat-window does not depend on zeilomat (= $version)"
+
+# The icon has the size its folder promises.
+size=$(od -An -tu1 -j16 -N8 "$work/root/usr/share/icons/hicolor/32x32/apps/zeilomat.png" |
+       tr -s ' ')
+[ "$size" = " 0 0 0 32 0 0 0 32" ] || fail "icon is not 32 x 32 (PNG header:$size)"
+
+# The Ansible part is the source's: every file under /usr/share/ansible
+# lies in the collection (or the module folder) and is the one at the same
+# place under ansible/.
+ansible_root=${ansible_module%/plugins/*}
+while read -r file; do
+  case $file in
+    "$ansible_root"/*)
+      cmp -s "$source/ansible/${file#"$ansible_root"/}" "$work/root$file" ||
+        fail "$file is not ansible/${file#"$ansible_root"/}" ;;
+    *) fail "$file lies outside $ansible_root" ;;
+  esac
+done < <(cd "$work/root" && find usr/share/ansible -type f | sed 's|^|/|')
 
 # The manual page.
 gzip -dc "$work/root/usr/share/man/man1/zeilomat.1.gz" > "$work/zeilomat.1"
@@ -174,47 +226,12 @@ warnings=$(groff -man -Tutf8 -ww -z "$work/zeilomat.1" 2>&1)
 [ -z "$warnings" ] || fail "manual page warnings: $warnings"
 
 # The packaged program on the packaged example, without a window.
-mkdir "$work/run"
-cp "$work/root/usr/share/doc/zeilomat/examples/my.ini" \
-   "$work/root/usr/share/doc/zeilomat/examples/werte.ini" "$work/run"
-status=0
-(cd "$work/run" && env -u DISPLAY "$program" my.ini werte.ini > ../stdout 2> ../stderr) || status=$?
-[ "$status" = 0 ] || fail "exit status $status"
-[ ! -s "$work/stderr" ] || fail "standard error: $(cat "$work/stderr")"
-printf '%s\n' 'Zeilen in my.ini = 15' 'Zeilen in werte.ini = 6' '' \
-  'M: Port=8443' 'A: UseTls=1' 'A: Retries=3' 'M: Level=debug' '-- Ende --' \
-  > "$work/stdout.expected"
-cmp "$work/stdout.expected" "$work/stdout" || fail "log differs: $(cat "$work/stdout")"
-printf '%s\r\n' \
-  '# Inventory client: settings for one workstation' \
-  '# Lines starting with "#" are comments.' \
-  '' \
-  '[General]' \
-  'Language=de' \
-  'Theme = classic   # light, dark or classic' \
-  '' \
-  '[Net]' \
-  'Retries=3' \
-  'UseTls=1' \
-  'Host=inventory.example.org' \
-  '# Port=8080' \
-  'Port=8443' \
-  'Timeout=30' \
-  '' \
-  '[Log]' \
-  '# Level=info' \
-  'Level=debug' \
-  'File=/var/log/inventory/client.log' > "$work/my.ini.expected"
-cmp "$work/my.ini.expected" "$work/run/my.ini" || fail "my.ini afterwards"
-backups=("$work"/run/my_????-??-??.ini)
-if [ ${#backups[@]} = 1 ] && [ -f "${backups[0]}" ]; then
-  cmp "$source/examples/my.ini" "${backups[0]}" || fail "backup differs from the example"
-else
-  fail "no single dated backup: $(ls "$work/run")"
-fi
+bash "$source/debian/tests/windowless" "$program" \
+  "$work/root/usr/share/doc/zeilomat/examples" ||
+  fail "the packaged program on the packaged example"
 
 if [ "$failures" != 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "package $deb checked"
+echo "packages $deb and $window_deb checked"
