@@ -304,6 +304,51 @@ TEST_F(WindowTest, EnterAndSpaceClickTheFocusedStartAndEscapeClosesNothing) {
   EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
 }
 
+TEST_F(WindowTest, ReturnWithAModifierRunsNothingAndLeavesTheFocus) {
+  Create({"my.ini", "werte.ini", "x"});
+  struct Case {
+    const char* label;
+    int key;
+    int state;
+  };
+  const Case kOnStart[] = {
+      {"Ctrl+Return", FL_Enter, FL_CTRL},
+      {"Shift+Return", FL_Enter, FL_SHIFT},
+      {"Alt+Return", FL_Enter, FL_ALT},
+      {"Ctrl+Shift+Return", FL_Enter, FL_CTRL | FL_SHIFT},
+      {"Ctrl+Alt+Return", FL_Enter, FL_CTRL | FL_ALT},
+      {"Shift+Alt+Return", FL_Enter, FL_SHIFT | FL_ALT},
+      {"Ctrl+keypad Enter", FL_KP_Enter, FL_CTRL},
+      {"Shift+keypad Enter", FL_KP_Enter, FL_SHIFT},
+      {"Alt+keypad Enter", FL_KP_Enter, FL_ALT},
+  };
+  const Case kInLog[] = {
+      {"Alt+Return", FL_Enter, FL_ALT},
+      {"Alt+keypad Enter", FL_KP_Enter, FL_ALT},
+      {"Shift+Alt+Return", FL_Enter, FL_SHIFT | FL_ALT},
+      {"Ctrl+Alt+Return", FL_Enter, FL_CTRL | FL_ALT},
+  };
+  Run({[&] {
+         for (const Case& c : kOnStart) {
+           ASSERT_EQ(&Start(), Fl::focus()) << c.label;
+           PressKey(Window(), c.key, "\r", c.state);
+           EXPECT_EQ(&Start(), Fl::focus()) << c.label;
+           EXPECT_EQ("", form_->Memo1->Text()) << c.label;
+           Start().take_focus();
+         }
+         PressKey(Window(), FL_Tab, "\t");
+         for (const Case& c : kInLog) {
+           ASSERT_EQ(&Log(), Fl::focus()) << c.label;
+           PressKey(Window(), c.key, "\r", c.state);
+           EXPECT_EQ(&Log(), Fl::focus()) << c.label;
+           EXPECT_EQ("", form_->Memo1->Text()) << c.label;
+           Log().take_focus();
+         }
+       },
+       Close()});
+  EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
+}
+
 TEST_F(WindowTest, DoubleClickClearsTheLogTypedTextIncluded) {
   Create({"my.ini", "werte.ini", "-t"});
   std::string typed, after_run, cleared;
