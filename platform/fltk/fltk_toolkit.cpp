@@ -78,7 +78,7 @@ void FltkToolkit::Run(TApplication& application, FormPeer& form,
   quit_ = false;
   // show() maps the window but handles no event and draws nothing: the
   // activation runs before both.
-  ShowWithFixedFrame(window, FramePlacement::kOuterCorner);
+  ShowWithFixedFrame(window, FrameKind::kMainWindow);
   static_cast<FltkForm&>(form).FocusFirst();
   application.Dispatch(activate);
   while (!quit_ && window.shown() && !display_lost) Fl::wait();
@@ -91,9 +91,15 @@ void FltkToolkit::ShowError(const std::string& caption,
   Fl_Widget_Tracker had_focus(Fl::focus());
   {
     ErrorBox box(caption, text);
-    ShowWithFixedFrame(box, FramePlacement::kClientArea);
+    ShowWithFixedFrame(box, FrameKind::kMessageBox);
     box.ok().take_focus();
-    while (box.shown() && !display_lost) Fl::wait();
+    while (box.shown() && !display_lost) {
+      Fl::wait();
+      // A message box is not minimised. Where the window manager offers it
+      // all the same (openbox ignores the hints for it), the box comes
+      // back at once, with the window it belongs to.
+      if (box.shown() && !box.visible() && !display_lost) box.show();
+    }
   }
   // The box takes the focus away with it. The control that had the focus
   // gets it back and is drawn with it, even where FLTK has already moved

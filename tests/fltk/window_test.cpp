@@ -396,6 +396,16 @@ TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
            if (dynamic_cast<Fl_Button*>(box->child(i))) ++buttons;
          EXPECT_EQ(testing_support::XWindowOf(Window()),
                    testing_support::OwnerOf(*box));
+         // A message box's frame offers moving and closing, nothing else:
+         // the functions (move, close) and the decorations (border,
+         // title, window menu) it asks for, and it is a dialog.
+         const long kMotifHints[] = {0x3, 0x24, 0x1A};
+         for (int i = 0; i < 3; ++i)
+           EXPECT_EQ(kMotifHints[i], testing_support::WindowCardinal(
+                                         *box, "_MOTIF_WM_HINTS", i))
+               << i;
+         EXPECT_EQ("_NET_WM_WINDOW_TYPE_DIALOG",
+                   testing_support::WindowAtom(*box, "_NET_WM_WINDOW_TYPE"));
          EXPECT_STREQ("OK", box->ok().label());
          EXPECT_EQ(&box->ok(), Fl::focus());
          PressKey(*box, FL_Enter, "\r");

@@ -46,6 +46,15 @@ long WindowCardinal(Fl_Window& window, const char* property, int index) {
   return value;
 }
 
+std::string WindowAtom(Fl_Window& window, const char* property) {
+  Atom value = static_cast<Atom>(WindowCardinal(window, property, 0));
+  if (value == static_cast<Atom>(-1)) return "";
+  char* name = XGetAtomName(fl_display, value);
+  std::string result = name ? name : "";
+  if (name) XFree(name);
+  return result;
+}
+
 unsigned long XWindowOf(Fl_Window& window) { return fl_xid(&window); }
 
 unsigned long OwnerOf(Fl_Window& window) {

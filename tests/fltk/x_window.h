@@ -30,6 +30,9 @@ extern const int kStaticGravity;
 // Item `index` of a 32-bit property of the window, or -1.
 long WindowCardinal(Fl_Window& window, const char* property, int index);
 
+// The name of the first atom in an atom property of the window, or "".
+std::string WindowAtom(Fl_Window& window, const char* property);
+
 // The X window of a shown window, and the one it was made transient for
 // (its owner; 0 for none).
 unsigned long XWindowOf(Fl_Window& window);
