@@ -61,12 +61,7 @@ std::string LogBox::Text() const {
   return text;
 }
 
-int LogBox::RowHeight() const {
-  fl_font(kFace, kFaceSize);
-  return fl_height();
-}
-
-int LogBox::VisibleRows() const { return std::max(1, (h() - 6) / RowHeight()); }
+int LogBox::VisibleRows() const { return std::max(1, (h() - 6) / kTextHeight); }
 
 std::vector<size_t> LogBox::Rows(size_t line) const {
   fl_font(kFace, kFaceSize);
@@ -167,7 +162,7 @@ size_t LogBox::OffsetAtX(Position row_start, int x) const {
 
 LogBox::Position LogBox::PositionAt(int x, int y) const {
   Position row = top();
-  for (int n = (y - TextTop()) / RowHeight(); n > 0 && NextRow(row); --n) {
+  for (int n = (y - TextTop()) / kTextHeight; n > 0 && NextRow(row); --n) {
   }
   return {row.line, OffsetAtX(row, x - TextLeft())};
 }
@@ -409,8 +404,8 @@ int LogBox::handle(int event) {
 void LogBox::draw() {
   draw_box();
   fl_push_clip(x() + 2, y() + 2, w() - 4, h() - 4);
-  int row_height = RowHeight();
-  int baseline = row_height - fl_descent();
+  fl_font(kFace, kFaceSize);
+  int baseline = RowBaseline();
   int bottom = y() + h() - 2;
   bool focused = Fl::focus() == this;
   Position from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
@@ -425,7 +420,7 @@ void LogBox::draw() {
                          std::find(rows.begin(), rows.end(), start.offset) -
                          rows.begin())
                    : 0;
-    for (; k < rows.size() && row_top < bottom; ++k, row_top += row_height) {
+    for (; k < rows.size() && row_top < bottom; ++k, row_top += kTextHeight) {
       size_t begin = rows[k];
       size_t end = k + 1 < rows.size() ? rows[k + 1] : text.size();
       std::string_view row = text.substr(begin, end - begin);
@@ -442,7 +437,7 @@ void LogBox::draw() {
         // A selected line break shows as a little room after the text.
         if (break_selected) width += 4;
         fl_color(selection_color());
-        fl_rectf(left, row_top, width, row_height);
+        fl_rectf(left, row_top, width, kTextHeight);
         fl_color(FL_WHITE);
         DrawRow(row, a - begin, b - begin, TextLeft(), row_top + baseline);
       }
@@ -451,7 +446,7 @@ void LogBox::draw() {
       if (focused && caret_here) {
         int x = TextLeft() + RowWidth(row.substr(0, caret_.offset - begin));
         fl_color(kWindowText);
-        fl_yxline(x, row_top, row_top + row_height - 1);
+        fl_yxline(x, row_top, row_top + kTextHeight - 1);
       }
     }
   }

@@ -58,7 +58,6 @@ class LogBox : public Fl_Widget {
   int TextLeft() const { return x() + 4; }
   int TextTop() const { return y() + 3; }
   int TextWidth() const { return w() - 8; }
-  int RowHeight() const;
 
   std::vector<size_t> Rows(size_t line) const;
   Position RowStart(Position p) const;

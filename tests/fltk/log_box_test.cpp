@@ -29,8 +29,7 @@ constexpr int kTextTop = 56 + 3;
 // The first column at or after `from` (window x) in which a row of the
 // box (0 for the first) has a pixel darker than mid grey, or -1.
 int FirstDarkColumn(Fl_Window& window, int row, int from) {
-  fl_font(FL_HELVETICA, 11);
-  int height = fl_height();
+  const int height = 13;
   int width = 401 - 4 - from + 8;
   std::string pixels = testing_support::Pixels(
       window, from, kTextTop + row * height, width, height);
@@ -93,6 +92,59 @@ TEST_F(LogBoxTest, AppendsEachTextBelowTheLastLine) {
     EXPECT_EQ(c.text, log_->Text()) << c.label;
     EXPECT_EQ((LogBox::Position{c.caret_line, 0}), log_->caret()) << c.label;
   }
+}
+
+// The rows of the box (window y) in which the column band [left, right)
+// has a pixel darker than mid grey.
+std::vector<int> DarkRows(Fl_Window& window, int left, int right) {
+  const int top = 56 + 2, height = 241 - 4;
+  std::string pixels =
+      testing_support::Pixels(window, left, top, right - left, height);
+  std::vector<int> rows;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < right - left; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(
+          pixels.data() + 3 * (y * (right - left) + x));
+      if (p[0] < 128 && p[1] < 128 && p[2] < 128) {
+        rows.push_back(top + y);
+        break;
+      }
+    }
+  return rows;
+}
+
+// The first row of each stretch of rows in `rows`.
+std::vector<int> Starts(const std::vector<int>& rows) {
+  std::vector<int> starts;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (i == 0 || rows[i] != rows[i - 1] + 1) starts.push_back(rows[i]);
+  return starts;
+}
+
+TEST_F(LogBoxTest, RowsAreThirteenPixelsApartAndEighteenFit) {
+  // Text 13 pixels high: 18 whole rows fit the 235 pixels inside the
+  // border and its margin.
+  EXPECT_EQ(18, log_->VisibleRows());
+  // The tallest ink of the face (an accent on a capital, a descender, a
+  // bar) stays inside its row.
+  log_->AppendLine("\xC4g|");
+  // (The caret stands in the first column.)
+  std::vector<int> ink = DarkRows(*window_, kTextLeft + 1, kTextLeft + 20);
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GE(ink.front(), kTextTop);
+  EXPECT_LT(ink.back(), kTextTop + 13);
+
+  log_->ClearText();
+  for (int i = 0; i < 18; ++i) log_->AppendLine("H");
+  PressKey(*window_, FL_Home, "", FL_CTRL);
+  std::vector<int> h = DarkRows(*window_, kTextLeft + 1, kTextLeft + 8);
+  std::vector<int> capitals = Starts(h);
+  ASSERT_EQ(18u, capitals.size());
+  for (size_t i = 1; i < capitals.size(); ++i)
+    EXPECT_EQ(13, capitals[i] - capitals[i - 1]) << i;
+  // The last of them is drawn whole, above the bottom margin.
+  EXPECT_EQ(h.size(), 18 * (h.back() - capitals.back() + 1));
+  EXPECT_LT(h.back(), 56 + 241 - 3);
 }
 
 TEST_F(LogBoxTest, KeepsAHundredThousandLinesAndShowsTheLast) {
