@@ -72,6 +72,27 @@ class RefusingWrites : public platform::FileSystem {
   platform::PosixFileSystem files_;
 };
 
+// Files as the real system has them; `on_read` runs whenever a run reads
+// one.
+class WatchedFiles : public platform::FileSystem {
+ public:
+  std::string ReadFile(const std::string& path) override {
+    if (on_read) on_read();
+    return files_.ReadFile(path);
+  }
+  std::unique_ptr<platform::UpdateFile> OpenForUpdate(
+      const std::string& path) override {
+    return files_.OpenForUpdate(path);
+  }
+  void WriteFile(const std::string& path, std::string_view content) override {
+    files_.WriteFile(path, content);
+  }
+  std::function<void()> on_read;
+
+ private:
+  platform::PosixFileSystem files_;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -347,6 +368,46 @@ TEST_F(WindowTest, ReturnWithAModifierRunsNothingAndLeavesTheFocus) {
        },
        Close()});
   EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
+}
+
+TEST_F(WindowTest, ARunShowsTheBusyCursorAndThenTheOneItFound) {
+  WatchedFiles files;
+  Create({"my.ini", "werte.ini", "x"}, &files);
+  using testing_support::MoveMouse;
+  using testing_support::MovePointer;
+  using testing_support::PointerCursor;
+  std::string arrow, text, busy_over_start, busy_over_log, after_start,
+      after_log;
+  std::string* busy = &busy_over_start;
+  files.on_read = [&] { *busy = PointerCursor(); };
+  // The pointer itself stays in the window, over the log box; the moves
+  // between the controls are FLTK's events.
+  Run({[&] {
+         ASSERT_TRUE(MovePointer(Window(), Log().x() + 20, Log().y() + 20));
+         MoveMouse(Window(), Start().x() + 5, Start().y() + 5);
+       },
+       [&] {
+         arrow = PointerCursor();
+         PressKey(Window(), FL_Enter, "\r");
+       },
+       [&] {
+         after_start = PointerCursor();
+         MoveMouse(Window(), Log().x() + 20, Log().y() + 20);
+       },
+       [&] {
+         text = PointerCursor();
+         busy = &busy_over_log;
+         PressKey(Window(), FL_Enter, "\r");
+       },
+       [&] { after_log = PointerCursor(); }, Close()});
+  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+  ASSERT_FALSE(arrow.empty()) << "no XFIXES";
+  EXPECT_NE(arrow, text);
+  EXPECT_NE(arrow, busy_over_start);
+  EXPECT_NE(text, busy_over_start);
+  EXPECT_EQ(busy_over_start, busy_over_log);
+  EXPECT_EQ(arrow, after_start);
+  EXPECT_EQ(text, after_log);
 }
 
 TEST_F(WindowTest, DoubleClickClearsTheLogTypedTextIncluded) {

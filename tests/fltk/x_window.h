@@ -38,6 +38,15 @@ std::string WindowAtom(Fl_Window& window, const char* property);
 unsigned long XWindowOf(Fl_Window& window);
 unsigned long OwnerOf(Fl_Window& window);
 
+// Moves the pointer to x, y in the window, as the user's mouse does, and
+// lets the window handle the move; false when the move never came.
+bool MovePointer(Fl_Window& window, int x, int y);
+
+// The cursor the pointer shows now: its name ("left_ptr", "xterm",
+// "watch") where the cursor theme gives one, else a short text for its
+// picture. "" without the XFIXES extension.
+std::string PointerCursor();
+
 // Width of `text` (display text) in the font of the window's controls.
 int ControlTextWidth(const std::string& text);
 
