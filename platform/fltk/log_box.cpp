@@ -19,6 +19,8 @@ LogBox::LogBox(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {
   selection_color(kHighlight);
 }
 
+LogBox::~LogBox() { Fl::remove_timeout(Blink, this); }
+
 std::string_view LogBox::Line(size_t line) const {
   size_t end = line + 1 < starts_.size() ? starts_[line + 1] - 1 : text_.size();
   return std::string_view(text_).substr(starts_[line], end - starts_[line]);
@@ -349,10 +351,37 @@ int LogBox::HandleKey() {
   return 1;
 }
 
+void LogBox::Blink(void* self) {
+  auto* box = static_cast<LogBox*>(self);
+  box->caret_shown_ = !box->caret_shown_;
+  box->Changed();
+  Fl::repeat_timeout(kBlinkSeconds, Blink, self);
+}
+
+void LogBox::RestartBlink() {
+  Fl::remove_timeout(Blink, this);
+  caret_shown_ = true;
+  Changed();
+  Fl::add_timeout(kBlinkSeconds, Blink, this);
+}
+
 int LogBox::handle(int event) {
+  int handled = HandleEvent(event);
+  // The caret stays in sight while the user works with it.
+  if (handled && Fl::focus() == this &&
+      (event == FL_KEYBOARD || event == FL_PUSH || event == FL_DRAG ||
+       event == FL_PASTE))
+    RestartBlink();
+  return handled;
+}
+
+int LogBox::HandleEvent(int event) {
   switch (event) {
     case FL_FOCUS:
+      RestartBlink();
+      return 1;
     case FL_UNFOCUS:
+      Fl::remove_timeout(Blink, this);
       Changed();
       return 1;
     case FL_ENTER:
@@ -429,7 +458,8 @@ void LogBox::draw() {
       Position row_begin{line, begin}, row_end{line, end};
       bool break_selected =
           k + 1 == rows.size() && from <= row_end && to.line > line;
-      if ((from < row_end && to > row_begin) || break_selected) {
+      // The selection shows only while the box has the focus.
+      if (focused && ((from < row_end && to > row_begin) || break_selected)) {
         size_t a = std::max(from, row_begin).offset;
         size_t b = std::min(to, row_end).offset;
         int left = TextLeft() + RowWidth(row.substr(0, a - begin));
@@ -443,7 +473,7 @@ void LogBox::draw() {
       }
       bool caret_here = caret_.line == line && caret_.offset >= begin &&
                         (caret_.offset < end || k + 1 == rows.size());
-      if (focused && caret_here) {
+      if (focused && caret_shown_ && caret_here) {
         int x = TextLeft() + RowWidth(row.substr(0, caret_.offset - begin));
         fl_color(kWindowText);
         fl_yxline(x, row_top, row_top + kTextHeight - 1);

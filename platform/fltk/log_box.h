@@ -11,6 +11,9 @@
 // every line beside it. Appending costs only the copy of the line: rows
 // are wrapped when drawn, and only the rows in view, so a log of any
 // length stays cheap to grow.
+//
+// With the focus the box blinks its caret and shows its selection; without
+// it, neither shows (the selection is kept).
 
 #ifndef PLATFORM_FLTK_LOG_BOX_H_
 #define PLATFORM_FLTK_LOG_BOX_H_
@@ -28,6 +31,7 @@ namespace platform {
 class LogBox : public Fl_Widget {
  public:
   LogBox(int x, int y, int w, int h);
+  ~LogBox() override;
 
   // `line` holds the program's bytes; CR LF inside it starts a further line.
   void AppendLine(std::string_view line);
@@ -50,6 +54,9 @@ class LogBox : public Fl_Widget {
   std::function<void()> on_double_click;
 
   int handle(int event) override;
+
+  // Half the caret's blink cycle, as classic edit boxes blink.
+  static constexpr double kBlinkSeconds = 0.53;
 
  protected:
   void draw() override;
@@ -83,7 +90,12 @@ class LogBox : public Fl_Widget {
   void DeleteRange(Position from, Position to);
   bool DeleteSelection();
   std::string Selected() const;
+  int HandleEvent(int event);
   int HandleKey();
+  static void Blink(void* self);
+  // Shows the caret and starts its blinking anew; for the box with the
+  // focus or the one taking it.
+  void RestartBlink();
   void Changed();
   void FollowCaret() const;
   // The top row that shows the last row at the bottom of the box, as far
@@ -99,6 +111,7 @@ class LogBox : public Fl_Widget {
   mutable Position top_{0, 0};
   mutable bool follow_ = false;  // bring the caret into view first
   int goal_x_ = -1;              // kept while moving up and down
+  bool caret_shown_ = true;      // the blink's phase
 };
 
 }  // namespace platform

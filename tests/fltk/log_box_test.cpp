@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // After gtest: X11 defines None and Bool as macros.
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
@@ -145,6 +146,66 @@ TEST_F(LogBoxTest, RowsAreThirteenPixelsApartAndEighteenFit) {
   // The last of them is drawn whole, above the bottom margin.
   EXPECT_EQ(h.size(), 18 * (h.back() - capitals.back() + 1));
   EXPECT_LT(h.back(), 56 + 241 - 3);
+}
+
+// Whether the area of the window has a pixel of `rgb` (3 bytes).
+bool HasColour(Fl_Window& window, int x, int y, int w, int h, const char* rgb) {
+  std::string pixels = testing_support::Pixels(window, x, y, w, h);
+  for (size_t i = 0; i + 3 <= pixels.size(); i += 3)
+    if (pixels.compare(i, 3, rgb, 3) == 0) return true;
+  return false;
+}
+
+// Whether the caret is drawn at the start of the second row; waits a
+// little for the state `shown` to come (false when it does not).
+bool CaretComes(Fl_Window& window, bool shown) {
+  for (int i = 0; i < 60; ++i) {
+    bool dark = HasColour(window, kTextLeft, kTextTop + 13, 1, 13,
+                          std::string(3, '\0').c_str());
+    if (dark == shown) return true;
+    Fl::wait(0.05);
+  }
+  return false;
+}
+
+TEST_F(LogBoxTest, TheCaretBlinksAndOnlyTheFocusShowsIt) {
+  log_->AppendLine("abc");
+  // Shown, hidden, shown again: it blinks.
+  EXPECT_TRUE(CaretComes(*window_, true));
+  EXPECT_TRUE(CaretComes(*window_, false));
+  EXPECT_TRUE(CaretComes(*window_, true));
+  // A key shows it at once.
+  ASSERT_TRUE(CaretComes(*window_, false));
+  PressKey(*window_, FL_End);
+  EXPECT_TRUE(HasColour(*window_, kTextLeft, kTextTop + 13, 1, 13,
+                        std::string(3, '\0').c_str()));
+  // Without the focus there is none.
+  auto* other = new Fl_Button(0, 0, 8, 8);
+  window_->add(other);
+  other->take_focus();
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_FALSE(HasColour(*window_, kTextLeft, kTextTop + 13, 1, 13,
+                           std::string(3, '\0').c_str()));
+    Fl::wait(0.05);
+  }
+}
+
+TEST_F(LogBoxTest, TheSelectionShowsOnlyWithTheFocus) {
+  const char kNavy[] = "\x00\x00\x80";
+  log_->AppendLine("Auswahl");
+  PressKey(*window_, FL_Up);
+  PressKey(*window_, FL_End, "", FL_SHIFT);
+  auto* other = new Fl_Button(0, 0, 8, 8);
+  window_->add(other);
+  const int row_width = TextWidth("Auswahl");
+  EXPECT_TRUE(HasColour(*window_, kTextLeft, kTextTop, row_width, 13, kNavy));
+  other->take_focus();
+  EXPECT_FALSE(HasColour(*window_, kTextLeft, kTextTop, row_width, 13, kNavy));
+  // The text is drawn as unselected text, black on white.
+  EXPECT_NE(-1, FirstDarkColumn(*window_, 0, kTextLeft));
+  log_->take_focus();
+  EXPECT_TRUE(HasColour(*window_, kTextLeft, kTextTop, row_width, 13, kNavy));
+  EXPECT_EQ((LogBox::Position{0, 7}), log_->caret());
 }
 
 TEST_F(LogBoxTest, KeepsAHundredThousandLinesAndShowsTheLast) {
