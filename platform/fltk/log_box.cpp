@@ -204,8 +204,11 @@ void LogBox::MoveVertically(int rows, bool select) {
   goal_x_ = goal;
 }
 
-void LogBox::Insert(std::string_view text) {
+void LogBox::Insert(std::string_view bytes) {
   DeleteSelection();
+  // Pasted bytes that are not UTF-8 are Windows-1252 letters, one
+  // character each, as in every line the box shows.
+  std::string text = DisplayText(bytes);
   // Every line break typed or pasted (CR LF, CR or LF) becomes "\n".
   std::string inserted;
   inserted.reserve(text.size());

@@ -86,7 +86,8 @@ class LogBox : public Fl_Widget {
 
   void MoveCaret(Position to, bool select);
   void MoveVertically(int rows, bool select);
-  void Insert(std::string_view text);
+  // `bytes`: typed or pasted text, UTF-8 or not.
+  void Insert(std::string_view bytes);
   void DeleteRange(Position from, Position to);
   bool DeleteSelection();
   std::string Selected() const;

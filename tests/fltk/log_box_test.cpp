@@ -250,6 +250,38 @@ TEST_F(LogBoxTest, TypingEditsTheTextAndEnterBreaksTheLine) {
   EXPECT_EQ(0, (Fl::e_keysym = FL_Tab, log_->handle(FL_KEYBOARD)));
 }
 
+TEST_F(LogBoxTest, PastedBytesThatAreNotUtf8AreWindows1252Letters) {
+  struct Case {
+    const char* label;
+    std::string pasted;
+    std::string text;
+    std::vector<size_t> stops;  // the caret's offsets, stepping left
+  };
+  const Case kCases[] = {
+      {"Windows-1252",
+       "\xE4\xF6\xFC",
+       "\xC3\xA4\xC3\xB6\xC3\xBC\n",
+       {6, 4, 2, 0}},
+      {"UTF-8 stays", "\xC3\xA4x", "\xC3\xA4x\n", {3, 2, 0}},
+      {"both", "\x80\xE2\x82\xAC", "\xE2\x82\xAC\xE2\x82\xAC\n", {6, 3, 0}},
+      {"a lead byte cut short",
+       "\xE2\x82x",
+       "\xC3\xA2\xE2\x80\x9Ax\n",
+       {6, 5, 2, 0}},
+  };
+  for (const Case& c : kCases) {
+    log_->ClearText();
+    Fl::e_text = const_cast<char*>(c.pasted.c_str());
+    Fl::e_length = static_cast<int>(c.pasted.size());
+    log_->handle(FL_PASTE);
+    EXPECT_EQ(c.text, log_->Text()) << c.label;
+    for (size_t stop : c.stops) {
+      EXPECT_EQ((LogBox::Position{0, stop}), log_->caret()) << c.label;
+      PressKey(*window_, FL_Left);
+    }
+  }
+}
+
 TEST_F(LogBoxTest, TypingReplacesTheSelection) {
   log_->AppendLine("abc");
   log_->AppendLine("def");
