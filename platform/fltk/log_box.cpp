@@ -32,13 +32,15 @@ void LogBox::AppendLine(std::string_view line) {
     starts_.push_back(text_.size());
   }
   ForEachLogLine(line, [this](std::string_view part) {
-    // Most log lines are plain ASCII, which needs no conversion.
-    bool ascii = true;
-    for (char c : part) ascii &= static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
+    // Most log lines are plain ASCII without CR or LF, which need no
+    // conversion.
+    bool plain = true;
+    for (char c : part)
+      plain &= static_cast<unsigned char>(c) < 0x80 && c != '\r' && c != '\n';
+    if (plain)
       text_.append(part);
     else
-      AppendDisplayText(part, text_);
+      AppendDisplayLine(part, text_);
     text_ += '\n';
     starts_.push_back(text_.size());
   });

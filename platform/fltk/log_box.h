@@ -33,7 +33,8 @@ class LogBox : public Fl_Widget {
   LogBox(int x, int y, int w, int h);
   ~LogBox() override;
 
-  // `line` holds the program's bytes; CR LF inside it starts a further line.
+  // `line` holds the program's bytes; CR LF inside it starts a further line,
+  // and a lone CR or LF shows as "\r" or "\n" (AppendDisplayLine).
   void AppendLine(std::string_view line);
   void ClearText();
   // The content as display text, every line followed by "\n".

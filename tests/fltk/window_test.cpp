@@ -563,5 +563,19 @@ TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
   EXPECT_TRUE(Label(1).shown().underlined.empty());
 }
 
+TEST_F(WindowTest, LabelsAndLogShowCrAndLfInAPathAsTheStreamDoes) {
+  Create({"a\rb.ini", "c\nd.ini", "x"});
+  EXPECT_EQ(dir_ / "a\rb.ini", form_->Label1->caption());
+  EXPECT_EQ(dir_ / "a\\rb.ini", Label(0).shown().shown);
+  EXPECT_EQ(dir_ / "c\\nd.ini", Label(1).shown().shown);
+  EXPECT_EQ(testing_support::ControlTextWidth(dir_ / "a\\rb.ini"),
+            form_->Label1->bounds().width);
+  Run({[&] { ClickOn(Window(), Start()); }, Close()});
+  EXPECT_EQ("Datei " + (dir_ / "a\\rb.ini") +
+                " kann nicht ge\xC3\xB6"
+                "ffnet werden\n",
+            form_->Memo1->Text());
+}
+
 }  // namespace
 }  // namespace app
