@@ -379,6 +379,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorAndThenTheOneItFound) {
   std::string arrow, text, busy_over_start, busy_over_log, after_start,
       after_log;
   std::string* busy = &busy_over_start;
+  testing_support::KeepPointer keep;
   files.on_read = [&] { *busy = PointerCursor(); };
   // The pointer itself stays in the window, over the log box; the moves
   // between the controls are FLTK's events.

@@ -95,6 +95,20 @@ int SeeMove(void* event, void* data) {
 
 }  // namespace
 
+KeepPointer::KeepPointer() {
+  Window root, child;
+  int x, y;
+  unsigned int buttons;
+  XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &x_,
+                &y_, &x, &y, &buttons);
+}
+
+KeepPointer::~KeepPointer() {
+  XWarpPointer(fl_display, 0, DefaultRootWindow(fl_display), 0, 0, 0, 0, x_,
+               y_);
+  XSync(fl_display, False);
+}
+
 bool MovePointer(Fl_Window& window, int x, int y) {
   PointerMove move{fl_xid(&window), x, y, false};
   Fl::add_system_handler(SeeMove, &move);

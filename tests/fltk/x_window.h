@@ -38,6 +38,17 @@ std::string WindowAtom(Fl_Window& window, const char* property);
 unsigned long XWindowOf(Fl_Window& window);
 unsigned long OwnerOf(Fl_Window& window);
 
+// Puts the pointer back where it was when made, for the tests that follow
+// on the same display.
+class KeepPointer {
+ public:
+  KeepPointer();
+  ~KeepPointer();
+
+ private:
+  int x_ = 0, y_ = 0;
+};
+
 // Moves the pointer to x, y in the window, as the user's mouse does, and
 // lets the window handle the move; false when the move never came.
 bool MovePointer(Fl_Window& window, int x, int y);
