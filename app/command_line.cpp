@@ -95,6 +95,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
       PathOf(given[0], 1, current_directory, result.log_lines);
   result.settings.ChangeListPath =
       PathOf(given[1], 2, current_directory, result.log_lines);
+  if (!result.log_lines.empty()) {
+    // A path was refused: as with wrong syntax, no run can start.
+    result.settings = {};
+    result.hide_start = true;
+    return result;
+  }
   result.show_paths = true;
   if (given.size() == 2) {
     result.settings.AutoRun = true;

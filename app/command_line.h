@@ -41,9 +41,9 @@ std::string VersionText();
 inline constexpr size_t kMaxArgumentLength = 4096;
 
 // Relative paths are taken against `current_directory`. An argument whose
-// path would be too long is refused with a log line; its path stays empty.
-// `with_window` tells whether a window shows, that is, whether a person
-// presses "Start".
+// path would be too long is refused with a log line, and the command line
+// then counts as wrong syntax: no paths, no "Start", no run. `with_window`
+// tells whether a window shows, that is, whether a person presses "Start".
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const std::string& current_directory,
                             bool with_window);

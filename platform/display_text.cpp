@@ -70,6 +70,17 @@ void AppendDisplayText(std::string_view bytes, std::string& out) {
   }
 }
 
+void AppendDisplayLine(std::string_view bytes, std::string& out) {
+  size_t start = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    AppendDisplayText(bytes.substr(start, i - start), out);
+    out += bytes[i] == '\r' ? "\\r" : "\\n";
+    start = i + 1;
+  }
+  AppendDisplayText(bytes.substr(start), out);
+}
+
 std::string DisplayText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -18,6 +18,11 @@ std::string DisplayText(std::string_view bytes);
 // Appends DisplayText(bytes) to `out`.
 void AppendDisplayText(std::string_view bytes, std::string& out);
 
+// Appends DisplayText(bytes) as one line of text, as every view of a line
+// shows it (labels, log box, standard streams): a CR or LF inside it is
+// written as the two characters "\r" or "\n".
+void AppendDisplayLine(std::string_view bytes, std::string& out);
+
 }  // namespace platform
 
 #endif  // PLATFORM_DISPLAY_TEXT_H_

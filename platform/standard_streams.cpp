@@ -10,14 +10,11 @@ namespace platform {
 
 void AppendStreamLine(std::string_view bytes, bool terminal, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown = DisplayText(bytes);
+  std::string shown;
+  AppendDisplayLine(bytes, shown);
   for (size_t i = 0; i < shown.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(shown[i]);
-    if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (!terminal || c == '\t') {
+    if (!terminal || c == '\t') {
       out += static_cast<char>(c);
     } else if (c < 0x20) {
       out += '^';

@@ -10,7 +10,7 @@
 namespace platform {
 
 CaptionLabel::CaptionLabel(int x, int y, const std::string& caption)
-    : Fl_Widget(x, y, 1, kLabelHeight) {
+    : Fl_Widget(x, y, 1, kTextHeight) {
   SetCaption(caption);
 }
 
@@ -18,7 +18,7 @@ void CaptionLabel::SetCaption(const std::string& caption) {
   caption_ = caption;
   shown_ = ParseShortcutText(caption);
   fl_font(kFace, kFaceSize);
-  size(TextWidth(shown_.shown), kLabelHeight);
+  size(TextWidth(shown_.shown), kTextHeight);
   // The old text may have been longer: the face behind it is drawn anew.
   if (parent()) parent()->redraw();
 }
@@ -27,7 +27,7 @@ void CaptionLabel::draw() {
   fl_font(kFace, kFaceSize);
   fl_color(kWindowText);
   const std::string& text = shown_.shown;
-  int baseline = y() + fl_height() - fl_descent();
+  int baseline = y() + RowBaseline();
   fl_draw(text.data(), static_cast<int>(text.size()), x(), baseline);
   std::string_view view(text);
   for (const ShortcutText::Range& range : shown_.underlined) {

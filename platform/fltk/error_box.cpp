@@ -53,8 +53,8 @@ class MessageText : public Fl_Widget {
     int row_top = y();
     for (const std::string& row : rows_) {
       fl_draw(row.data(), static_cast<int>(row.size()), x(),
-              row_top + fl_height() - fl_descent());
-      row_top += fl_height();
+              row_top + RowBaseline());
+      row_top += kTextHeight;
     }
   }
 
@@ -90,7 +90,7 @@ ErrorBox::ErrorBox(const std::string& caption, const std::string& text)
       }
     }
   });
-  int text_height = static_cast<int>(rows.size()) * fl_height();
+  int text_height = static_cast<int>(rows.size()) * kTextHeight;
   int body = std::max(kIconSize, text_height);
   int width =
       std::max(kTextLeft + text_width + kMargin, kButtonWidth + 2 * kMargin);

@@ -80,14 +80,27 @@ void CloseUnlessEscape(Fl_Widget* window, void*) {
   window->hide();
 }
 
+// A Return that no control took (one with Ctrl, Shift or Alt held) does
+// nothing. FLTK's groups would move the focus to the next control.
+class FormWindow : public Fl_Double_Window {
+ public:
+  using Fl_Double_Window::Fl_Double_Window;
+  int handle(int event) override {
+    if (event == FL_SHORTCUT &&
+        (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter))
+      return 1;
+    return Fl_Double_Window::handle(event);
+  }
+};
+
 }  // namespace
 
 FltkForm::FltkForm(FltkToolkit& toolkit, Bounds bounds,
                    const std::string& caption)
     : toolkit_(toolkit),
       caption_(caption),
-      window_(std::make_unique<Fl_Double_Window>(bounds.left, bounds.top,
-                                                 bounds.width, bounds.height)) {
+      window_(std::make_unique<FormWindow>(bounds.left, bounds.top,
+                                           bounds.width, bounds.height)) {
   window_->end();
   window_->label(caption_.c_str());
   window_->xclass(caption_.c_str());

@@ -13,6 +13,7 @@
 #include "platform/fltk/fltk_form.h"
 #include "platform/fltk/frame_hints.h"
 #include "platform/fltk/key_repeat.h"
+#include "platform/fltk/log_box.h"
 #include "platform/fltk/look.h"
 
 namespace platform {
@@ -75,25 +76,34 @@ void FltkToolkit::Run(TApplication& application, FormPeer& form,
                       const std::function<void()>& activate) {
   Fl_Double_Window& window = static_cast<FltkForm&>(form).window();
   application_ = &application;
+  window_ = &window;
   quit_ = false;
   // show() maps the window but handles no event and draws nothing: the
   // activation runs before both.
-  ShowWithFixedFrame(window, FramePlacement::kOuterCorner);
+  ShowWithFixedFrame(window, FrameKind::kMainWindow);
   static_cast<FltkForm&>(form).FocusFirst();
-  application.Dispatch(activate);
+  DispatchBusy(activate);
   while (!quit_ && window.shown() && !display_lost) Fl::wait();
   if (!display_lost) window.hide();
+  window_ = nullptr;
   application_ = nullptr;
 }
 
 void FltkToolkit::ShowError(const std::string& caption,
                             const std::string& text) {
   Fl_Widget_Tracker had_focus(Fl::focus());
+  ShowIdleCursor();
   {
     ErrorBox box(caption, text);
-    ShowWithFixedFrame(box, FramePlacement::kClientArea);
+    ShowWithFixedFrame(box, FrameKind::kMessageBox);
     box.ok().take_focus();
-    while (box.shown() && !display_lost) Fl::wait();
+    while (box.shown() && !display_lost) {
+      Fl::wait();
+      // A message box is not minimised. Where the window manager offers it
+      // all the same (openbox ignores the hints for it), the box comes
+      // back at once, with the window it belongs to.
+      if (box.shown() && !box.visible() && !display_lost) box.show();
+    }
   }
   // The box takes the focus away with it. The control that had the focus
   // gets it back and is drawn with it, even where FLTK has already moved
@@ -106,7 +116,23 @@ void FltkToolkit::ShowError(const std::string& caption,
 }
 
 void FltkToolkit::Dispatch(const std::function<void()>& handler) {
-  if (application_ != nullptr) application_->Dispatch(handler);
+  if (application_ != nullptr) DispatchBusy(handler);
+}
+
+void FltkToolkit::DispatchBusy(const std::function<void()>& handler) {
+  // Nothing is drawn or handled until the handler returns: the cursor
+  // must reach the server before it starts.
+  window_->cursor(FL_CURSOR_WAIT);
+  XFlush(fl_display);
+  application_->Dispatch(handler);
+  ShowIdleCursor();
+}
+
+void FltkToolkit::ShowIdleCursor() {
+  if (window_ == nullptr || !window_->shown() || display_lost) return;
+  window_->cursor(dynamic_cast<LogBox*>(Fl::belowmouse()) ? FL_CURSOR_INSERT
+                                                          : FL_CURSOR_DEFAULT);
+  XFlush(fl_display);
 }
 
 }  // namespace platform

@@ -14,6 +14,8 @@
 
 #include "platform/widgets.h"
 
+class Fl_Window;
+
 namespace platform {
 
 // A toolkit on the display DISPLAY names, or null when there is none:
@@ -35,11 +37,18 @@ class FltkToolkit : public Toolkit {
   void ShowError(const std::string& caption, const std::string& text) override;
 
   // Runs an event handler of a widget through the application's error
-  // display. Events reach handlers only while Run runs.
+  // display, with the busy cursor over the window: a run holds the event
+  // loop until it ends. Events reach handlers only while Run runs.
   void Dispatch(const std::function<void()>& handler);
 
  private:
+  void DispatchBusy(const std::function<void()>& handler);
+  // The cursor of the control under the pointer: the text cursor over the
+  // log box, the arrow elsewhere.
+  void ShowIdleCursor();
+
   TApplication* application_ = nullptr;
+  Fl_Window* window_ = nullptr;  // the form's, while Run runs
   bool quit_ = false;
 };
 

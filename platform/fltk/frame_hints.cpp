@@ -2,6 +2,7 @@
 
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace platform {
@@ -18,7 +19,7 @@ constexpr long kMwmDecorTitle = 1L << 3;
 constexpr long kMwmDecorMenu = 1L << 4;
 constexpr long kMwmDecorMinimize = 1L << 5;
 
-void SetHints(Fl_Window& window, FramePlacement placement) {
+void SetHints(Fl_Window& window, FrameKind kind) {
   Window xid = fl_xid(&window);
   XSizeHints* hints = XAllocSizeHints();
   long supplied = 0;
@@ -26,25 +27,31 @@ void SetHints(Fl_Window& window, FramePlacement placement) {
   hints->flags |= USPosition | PWinGravity;
   hints->x = window.x();
   hints->y = window.y();
-  hints->win_gravity = placement == FramePlacement::kOuterCorner
-                           ? NorthWestGravity
-                           : StaticGravity;
+  hints->win_gravity =
+      kind == FrameKind::kMainWindow ? NorthWestGravity : StaticGravity;
   XSetWMNormalHints(fl_display, xid, hints);
   XFree(hints);
 
+  bool main_window = kind == FrameKind::kMainWindow;
   long motif[5] = {
       kMwmHintsFunctions | kMwmHintsDecorations,
-      kMwmFuncMove | kMwmFuncMinimize | kMwmFuncClose,
-      kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu | kMwmDecorMinimize, 0,
-      0};
+      kMwmFuncMove | kMwmFuncClose | (main_window ? kMwmFuncMinimize : 0),
+      kMwmDecorBorder | kMwmDecorTitle | kMwmDecorMenu |
+          (main_window ? kMwmDecorMinimize : 0),
+      0, 0};
   Atom atom = XInternAtom(fl_display, "_MOTIF_WM_HINTS", False);
   XChangeProperty(fl_display, xid, atom, atom, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(motif), 5);
+  if (main_window) return;
+  Atom type = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE", False);
+  Atom dialog = XInternAtom(fl_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(fl_display, xid, type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&dialog), 1);
 }
 
 }  // namespace
 
-void ShowWithFixedFrame(Fl_Window& window, FramePlacement placement) {
+void ShowWithFixedFrame(Fl_Window& window, FrameKind kind) {
   if (window.shown()) {
     window.show();
     return;
@@ -55,7 +62,7 @@ void ShowWithFixedFrame(Fl_Window& window, FramePlacement placement) {
   // replace them.
   XGrabServer(fl_display);
   window.show();
-  SetHints(window, placement);
+  SetHints(window, kind);
   XUngrabServer(fl_display);
   XFlush(fl_display);
 }

@@ -1,9 +1,11 @@
 // Frame hints: how a window of fixed size asks the window manager for its
-// frame. The frame has a title bar with the window menu and the minimise
-// and close buttons, but no maximise button and no resize handles: the
-// Motif hints name the decorations as well as the functions, each as a
-// list of what is wanted (some window managers take "all but ..." for
-// "all"). Without a window manager there is no frame and nothing changes.
+// frame. No window gets a maximise button or resize handles: the Motif
+// hints name the decorations as well as the functions, each as a list of
+// what is wanted (some window managers take "all but ..." for "all"). The
+// main window's frame has a title bar with the window menu and the
+// minimise and close buttons; a message box's frame offers only moving and
+// closing, and the box says it is a dialog. Without a window manager there
+// is no frame and nothing changes.
 
 #ifndef PLATFORM_FLTK_FRAME_HINTS_H_
 #define PLATFORM_FLTK_FRAME_HINTS_H_
@@ -12,18 +14,19 @@ class Fl_Window;
 
 namespace platform {
 
-enum class FramePlacement {
+enum class FrameKind {
   // The window's position is that of the frame's outer corner, as a
   // position on screen means for a whole window (north-west gravity).
-  kOuterCorner,
-  // The window's position is that of its client area (static gravity).
-  kClientArea,
+  kMainWindow,
+  // A box over the main window (modal to it, which makes it transient
+  // for it): its position is that of its client area (static gravity).
+  kMessageBox,
 };
 
-// Shows `window` with these hints. The server is held while the window is
-// mapped and the hints are set, so the window manager reads them before
-// it places the frame.
-void ShowWithFixedFrame(Fl_Window& window, FramePlacement placement);
+// Shows `window` with the hints of its kind. The server is held while the
+// window is mapped and the hints are set, so the window manager reads them
+// before it places the frame.
+void ShowWithFixedFrame(Fl_Window& window, FrameKind kind);
 
 }  // namespace platform
 

@@ -19,6 +19,8 @@ LogBox::LogBox(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {
   selection_color(kHighlight);
 }
 
+LogBox::~LogBox() { Fl::remove_timeout(Blink, this); }
+
 std::string_view LogBox::Line(size_t line) const {
   size_t end = line + 1 < starts_.size() ? starts_[line + 1] - 1 : text_.size();
   return std::string_view(text_).substr(starts_[line], end - starts_[line]);
@@ -30,13 +32,15 @@ void LogBox::AppendLine(std::string_view line) {
     starts_.push_back(text_.size());
   }
   ForEachLogLine(line, [this](std::string_view part) {
-    // Most log lines are plain ASCII, which needs no conversion.
-    bool ascii = true;
-    for (char c : part) ascii &= static_cast<unsigned char>(c) < 0x80;
-    if (ascii)
+    // Most log lines are plain ASCII without CR or LF, which need no
+    // conversion.
+    bool plain = true;
+    for (char c : part)
+      plain &= static_cast<unsigned char>(c) < 0x80 && c != '\r' && c != '\n';
+    if (plain)
       text_.append(part);
     else
-      AppendDisplayText(part, text_);
+      AppendDisplayLine(part, text_);
     text_ += '\n';
     starts_.push_back(text_.size());
   });
@@ -61,12 +65,7 @@ std::string LogBox::Text() const {
   return text;
 }
 
-int LogBox::RowHeight() const {
-  fl_font(kFace, kFaceSize);
-  return fl_height();
-}
-
-int LogBox::VisibleRows() const { return std::max(1, (h() - 6) / RowHeight()); }
+int LogBox::VisibleRows() const { return std::max(1, (h() - 6) / kTextHeight); }
 
 std::vector<size_t> LogBox::Rows(size_t line) const {
   fl_font(kFace, kFaceSize);
@@ -167,7 +166,7 @@ size_t LogBox::OffsetAtX(Position row_start, int x) const {
 
 LogBox::Position LogBox::PositionAt(int x, int y) const {
   Position row = top();
-  for (int n = (y - TextTop()) / RowHeight(); n > 0 && NextRow(row); --n) {
+  for (int n = (y - TextTop()) / kTextHeight; n > 0 && NextRow(row); --n) {
   }
   return {row.line, OffsetAtX(row, x - TextLeft())};
 }
@@ -207,8 +206,11 @@ void LogBox::MoveVertically(int rows, bool select) {
   goal_x_ = goal;
 }
 
-void LogBox::Insert(std::string_view text) {
+void LogBox::Insert(std::string_view bytes) {
   DeleteSelection();
+  // Pasted bytes that are not UTF-8 are Windows-1252 letters, one
+  // character each, as in every line the box shows.
+  std::string text = DisplayText(bytes);
   // Every line break typed or pasted (CR LF, CR or LF) becomes "\n".
   std::string inserted;
   inserted.reserve(text.size());
@@ -354,10 +356,37 @@ int LogBox::HandleKey() {
   return 1;
 }
 
+void LogBox::Blink(void* self) {
+  auto* box = static_cast<LogBox*>(self);
+  box->caret_shown_ = !box->caret_shown_;
+  box->Changed();
+  Fl::repeat_timeout(kBlinkSeconds, Blink, self);
+}
+
+void LogBox::RestartBlink() {
+  Fl::remove_timeout(Blink, this);
+  caret_shown_ = true;
+  Changed();
+  Fl::add_timeout(kBlinkSeconds, Blink, this);
+}
+
 int LogBox::handle(int event) {
+  int handled = HandleEvent(event);
+  // The caret stays in sight while the user works with it.
+  if (handled && Fl::focus() == this &&
+      (event == FL_KEYBOARD || event == FL_PUSH || event == FL_DRAG ||
+       event == FL_PASTE))
+    RestartBlink();
+  return handled;
+}
+
+int LogBox::HandleEvent(int event) {
   switch (event) {
     case FL_FOCUS:
+      RestartBlink();
+      return 1;
     case FL_UNFOCUS:
+      Fl::remove_timeout(Blink, this);
       Changed();
       return 1;
     case FL_ENTER:
@@ -409,8 +438,8 @@ int LogBox::handle(int event) {
 void LogBox::draw() {
   draw_box();
   fl_push_clip(x() + 2, y() + 2, w() - 4, h() - 4);
-  int row_height = RowHeight();
-  int baseline = row_height - fl_descent();
+  fl_font(kFace, kFaceSize);
+  int baseline = RowBaseline();
   int bottom = y() + h() - 2;
   bool focused = Fl::focus() == this;
   Position from = std::min(anchor_, caret_), to = std::max(anchor_, caret_);
@@ -425,7 +454,7 @@ void LogBox::draw() {
                          std::find(rows.begin(), rows.end(), start.offset) -
                          rows.begin())
                    : 0;
-    for (; k < rows.size() && row_top < bottom; ++k, row_top += row_height) {
+    for (; k < rows.size() && row_top < bottom; ++k, row_top += kTextHeight) {
       size_t begin = rows[k];
       size_t end = k + 1 < rows.size() ? rows[k + 1] : text.size();
       std::string_view row = text.substr(begin, end - begin);
@@ -434,7 +463,8 @@ void LogBox::draw() {
       Position row_begin{line, begin}, row_end{line, end};
       bool break_selected =
           k + 1 == rows.size() && from <= row_end && to.line > line;
-      if ((from < row_end && to > row_begin) || break_selected) {
+      // The selection shows only while the box has the focus.
+      if (focused && ((from < row_end && to > row_begin) || break_selected)) {
         size_t a = std::max(from, row_begin).offset;
         size_t b = std::min(to, row_end).offset;
         int left = TextLeft() + RowWidth(row.substr(0, a - begin));
@@ -442,16 +472,16 @@ void LogBox::draw() {
         // A selected line break shows as a little room after the text.
         if (break_selected) width += 4;
         fl_color(selection_color());
-        fl_rectf(left, row_top, width, row_height);
+        fl_rectf(left, row_top, width, kTextHeight);
         fl_color(FL_WHITE);
         DrawRow(row, a - begin, b - begin, TextLeft(), row_top + baseline);
       }
       bool caret_here = caret_.line == line && caret_.offset >= begin &&
                         (caret_.offset < end || k + 1 == rows.size());
-      if (focused && caret_here) {
+      if (focused && caret_shown_ && caret_here) {
         int x = TextLeft() + RowWidth(row.substr(0, caret_.offset - begin));
         fl_color(kWindowText);
-        fl_yxline(x, row_top, row_top + row_height - 1);
+        fl_yxline(x, row_top, row_top + kTextHeight - 1);
       }
     }
   }

@@ -11,6 +11,9 @@
 // every line beside it. Appending costs only the copy of the line: rows
 // are wrapped when drawn, and only the rows in view, so a log of any
 // length stays cheap to grow.
+//
+// With the focus the box blinks its caret and shows its selection; without
+// it, neither shows (the selection is kept).
 
 #ifndef PLATFORM_FLTK_LOG_BOX_H_
 #define PLATFORM_FLTK_LOG_BOX_H_
@@ -28,8 +31,10 @@ namespace platform {
 class LogBox : public Fl_Widget {
  public:
   LogBox(int x, int y, int w, int h);
+  ~LogBox() override;
 
-  // `line` holds the program's bytes; CR LF inside it starts a further line.
+  // `line` holds the program's bytes; CR LF inside it starts a further line,
+  // and a lone CR or LF shows as "\r" or "\n" (AppendDisplayLine).
   void AppendLine(std::string_view line);
   void ClearText();
   // The content as display text, every line followed by "\n".
@@ -51,6 +56,9 @@ class LogBox : public Fl_Widget {
 
   int handle(int event) override;
 
+  // Half the caret's blink cycle, as classic edit boxes blink.
+  static constexpr double kBlinkSeconds = 0.53;
+
  protected:
   void draw() override;
 
@@ -58,7 +66,6 @@ class LogBox : public Fl_Widget {
   int TextLeft() const { return x() + 4; }
   int TextTop() const { return y() + 3; }
   int TextWidth() const { return w() - 8; }
-  int RowHeight() const;
 
   std::vector<size_t> Rows(size_t line) const;
   Position RowStart(Position p) const;
@@ -80,11 +87,17 @@ class LogBox : public Fl_Widget {
 
   void MoveCaret(Position to, bool select);
   void MoveVertically(int rows, bool select);
-  void Insert(std::string_view text);
+  // `bytes`: typed or pasted text, UTF-8 or not.
+  void Insert(std::string_view bytes);
   void DeleteRange(Position from, Position to);
   bool DeleteSelection();
   std::string Selected() const;
+  int HandleEvent(int event);
   int HandleKey();
+  static void Blink(void* self);
+  // Shows the caret and starts its blinking anew; for the box with the
+  // focus or the one taking it.
+  void RestartBlink();
   void Changed();
   void FollowCaret() const;
   // The top row that shows the last row at the bottom of the box, as far
@@ -100,6 +113,7 @@ class LogBox : public Fl_Widget {
   mutable Position top_{0, 0};
   mutable bool follow_ = false;  // bring the caret into view first
   int goal_x_ = -1;              // kept while moving up and down
+  bool caret_shown_ = true;      // the blink's phase
 };
 
 }  // namespace platform

@@ -10,7 +10,7 @@ ShortcutText ParseShortcutText(std::string_view caption) {
   size_t start = 0;  // of the bytes not yet converted
   for (size_t i = 0; i < caption.size(); ++i) {
     if (caption[i] != '&') continue;
-    AppendDisplayText(caption.substr(start, i - start), result.shown);
+    AppendDisplayLine(caption.substr(start, i - start), result.shown);
     start = i + 1;
     if (i + 1 == caption.size()) break;
     if (caption[i + 1] == '&') {
@@ -33,13 +33,13 @@ ShortcutText ParseShortcutText(std::string_view caption) {
     if (caption.compare(i + 1, marked_length, marked, 0, marked_length) == 0)
       bytes = marked_length;
     size_t begin = result.shown.size();
-    AppendDisplayText(caption.substr(i + 1, bytes), result.shown);
+    AppendDisplayLine(caption.substr(i + 1, bytes), result.shown);
     result.underlined.push_back({begin, result.shown.size()});
     start = i + 1 + bytes;
     i += bytes;
   }
   if (start < caption.size())
-    AppendDisplayText(caption.substr(start), result.shown);
+    AppendDisplayLine(caption.substr(start), result.shown);
   return result;
 }
 

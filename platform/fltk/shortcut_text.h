@@ -23,7 +23,8 @@ struct ShortcutText {
   std::vector<Range> underlined;
 };
 
-// `caption` holds the program's bytes; `shown` is their display text.
+// `caption` holds the program's bytes; `shown` is their display text as
+// one line (AppendDisplayLine: a CR or LF shows as "\r" or "\n").
 ShortcutText ParseShortcutText(std::string_view caption);
 
 }  // namespace platform

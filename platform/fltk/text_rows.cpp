@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/fltk/look.h"
+
 namespace platform {
 
 size_t CharacterLength(std::string_view line, size_t at) {
@@ -19,6 +21,8 @@ size_t PreviousCharacter(std::string_view line, size_t at) {
   while (at > 0 && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) --at;
   return at;
 }
+
+int RowBaseline() { return kTextHeight - fl_descent(); }
 
 int TextWidth(std::string_view text) {
   if (text.empty()) return 0;

@@ -26,6 +26,10 @@ size_t CharacterLength(std::string_view line, size_t at);
 // The offset of the character start before `at` (0 stays 0).
 size_t PreviousCharacter(std::string_view line, size_t at);
 
+// Where the baseline lies in a row of text (kTextHeight high), from the
+// row's top, in the current font: as low as its descenders allow.
+int RowBaseline();
+
 // Width in pixels of `text` in the current font, TABs not expanded.
 int TextWidth(std::string_view text);
 

@@ -98,23 +98,33 @@ TEST(ReadCommandLine, RefusesOverLongPaths) {
     std::vector<std::string> arguments;
     std::string target;
     std::string change_list;
+    bool refused;  // then as with wrong syntax: no paths, no Start, no run
     std::vector<std::string> log_lines;
   };
   const Case kCases[] = {
-      {"absolute path just fits", {fits, "w"}, fits, "/c/w", {}},
-      {"absolute path one byte over", {fits + "b", "w"}, "", "/c/w", {refusal(1)}},
+      {"absolute path just fits", {fits, "w"}, fits, "/c/w", false, {}},
+      {"absolute path one byte over", {fits + "b", "w"}, "", "", true,
+       {refusal(1)}},
       {"relative argument grows too long", {"w", long_name.substr(0, 4093)},
-       "/c/w", "", {refusal(2)}},
+       "", "", true, {refusal(2)}},
       {"argument too long however it resolves",
-       {"w", "/" + too_long_argument + "/.."}, "/c/w", "", {refusal(2)}},
-      {"both", {fits + "b", too_long_argument, "-t"}, "", "",
-       {refusal(1), refusal(2), kNotice}},
+       {"w", "/" + too_long_argument + "/.."}, "", "", true, {refusal(2)}},
+      {"an argument of 4096 bytes", {"w", "/" + std::string(4095, 'c'), "x"},
+       "", "", true, {refusal(2)}},
+      {"manual test mode, both refused", {fits + "b", too_long_argument, "-t"},
+       "", "", true, {refusal(1), refusal(2)}},
+      {"automatic", {too_long_argument, "w"}, "", "", true, {refusal(1)}},
   };
   for (const Case& c : kCases) {
     CommandLine result = ReadCommandLine(c.arguments, "/c", true);
     EXPECT_EQ(c.target, result.settings.TargetPath) << c.label;
     EXPECT_EQ(c.change_list, result.settings.ChangeListPath) << c.label;
     EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
+    EXPECT_EQ(!c.refused, result.show_paths) << c.label;
+    const bool automatic = !c.refused && c.arguments.size() == 2;
+    EXPECT_EQ(c.refused || automatic, result.hide_start) << c.label;
+    EXPECT_EQ(automatic, result.settings.AutoRun) << c.label;
+    EXPECT_FALSE(result.settings.TestMode) << c.label;
   }
 }
 

@@ -71,6 +71,10 @@ TEST_F(TForm1Test, ShowsWhatTheCommandLineSays) {
       {"test mode", {"my.ini", "werte.ini", "-t"}, dir + "/my.ini",
        dir + "/werte.ini", true,
        "Test-Modus: es werden keine \xC4nderungen geschrieben !\n\n"},
+      {"an argument too long", {"my.ini", std::string(4096, 'w'), "-t"},
+       "Pfad: my.ini", "Pfad: werte.ini", false,
+       "Argument 2 ist zu lang: ein Pfad darf h\xF6"
+       "chstens 4095 Byte lang sein\n"},
   };
   for (const Case& c : kCases) {
     platform::TApplication application(toolkit_);

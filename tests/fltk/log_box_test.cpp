@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 // After gtest: X11 defines None and Bool as macros.
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
@@ -29,8 +30,7 @@ constexpr int kTextTop = 56 + 3;
 // The first column at or after `from` (window x) in which a row of the
 // box (0 for the first) has a pixel darker than mid grey, or -1.
 int FirstDarkColumn(Fl_Window& window, int row, int from) {
-  fl_font(FL_HELVETICA, 11);
-  int height = fl_height();
+  const int height = 13;
   int width = 401 - 4 - from + 8;
   std::string pixels = testing_support::Pixels(
       window, from, kTextTop + row * height, width, height);
@@ -73,7 +73,11 @@ TEST_F(LogBoxTest, AppendsEachTextBelowTheLastLine) {
       {"two lines", "", {"a", "b"}, "a\nb\n", 2},
       {"empty line", "", {"a", "", "b"}, "a\n\nb\n", 3},
       {"CR LF breaks", "", {"a\r\nb", "c\r\n"}, "a\nb\nc\n\n", 4},
-      {"a lone CR or LF does not", "", {"a\rb\nc"}, "a\rb\nc\n", 1},
+      {"a lone CR or LF does not: it shows as \\r or \\n",
+       "",
+       {"a\rb\nc\n\r", "\r\r\n\n"},
+       "a\\rb\\nc\\n\\r\n\\r\n\\n\n",
+       3},
       {"typed without a break", "xy", {"z"}, "xy\nz\n", 2},
       {"typed with a break", "xy\r", {"z"}, "xy\nz\n", 2},
       {"Windows-1252 bytes",
@@ -93,6 +97,119 @@ TEST_F(LogBoxTest, AppendsEachTextBelowTheLastLine) {
     EXPECT_EQ(c.text, log_->Text()) << c.label;
     EXPECT_EQ((LogBox::Position{c.caret_line, 0}), log_->caret()) << c.label;
   }
+}
+
+// The rows of the box (window y) in which the column band [left, right)
+// has a pixel darker than mid grey.
+std::vector<int> DarkRows(Fl_Window& window, int left, int right) {
+  const int top = 56 + 2, height = 241 - 4;
+  std::string pixels =
+      testing_support::Pixels(window, left, top, right - left, height);
+  std::vector<int> rows;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < right - left; ++x) {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(
+          pixels.data() + 3 * (y * (right - left) + x));
+      if (p[0] < 128 && p[1] < 128 && p[2] < 128) {
+        rows.push_back(top + y);
+        break;
+      }
+    }
+  return rows;
+}
+
+// The first row of each stretch of rows in `rows`.
+std::vector<int> Starts(const std::vector<int>& rows) {
+  std::vector<int> starts;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (i == 0 || rows[i] != rows[i - 1] + 1) starts.push_back(rows[i]);
+  return starts;
+}
+
+TEST_F(LogBoxTest, RowsAreThirteenPixelsApartAndEighteenFit) {
+  // Text 13 pixels high: 18 whole rows fit the 235 pixels inside the
+  // border and its margin.
+  EXPECT_EQ(18, log_->VisibleRows());
+  // The tallest ink of the face (an accent on a capital, a descender, a
+  // bar) stays inside its row.
+  log_->AppendLine("\xC4g|");
+  // (The caret stands in the first column.)
+  std::vector<int> ink = DarkRows(*window_, kTextLeft + 1, kTextLeft + 20);
+  ASSERT_FALSE(ink.empty());
+  EXPECT_GE(ink.front(), kTextTop);
+  EXPECT_LT(ink.back(), kTextTop + 13);
+
+  log_->ClearText();
+  for (int i = 0; i < 18; ++i) log_->AppendLine("H");
+  PressKey(*window_, FL_Home, "", FL_CTRL);
+  std::vector<int> h = DarkRows(*window_, kTextLeft + 1, kTextLeft + 8);
+  std::vector<int> capitals = Starts(h);
+  ASSERT_EQ(18u, capitals.size());
+  for (size_t i = 1; i < capitals.size(); ++i)
+    EXPECT_EQ(13, capitals[i] - capitals[i - 1]) << i;
+  // The last of them is drawn whole, above the bottom margin.
+  EXPECT_EQ(h.size(), 18 * (h.back() - capitals.back() + 1));
+  EXPECT_LT(h.back(), 56 + 241 - 3);
+}
+
+// Whether the area of the window has a pixel of `rgb` (3 bytes).
+bool HasColour(Fl_Window& window, int x, int y, int w, int h, const char* rgb) {
+  std::string pixels = testing_support::Pixels(window, x, y, w, h);
+  for (size_t i = 0; i + 3 <= pixels.size(); i += 3)
+    if (pixels.compare(i, 3, rgb, 3) == 0) return true;
+  return false;
+}
+
+// Whether the caret is drawn at the start of the second row; waits a
+// little for the state `shown` to come (false when it does not).
+bool CaretComes(Fl_Window& window, bool shown) {
+  for (int i = 0; i < 60; ++i) {
+    bool dark = HasColour(window, kTextLeft, kTextTop + 13, 1, 13,
+                          std::string(3, '\0').c_str());
+    if (dark == shown) return true;
+    Fl::wait(0.05);
+  }
+  return false;
+}
+
+TEST_F(LogBoxTest, TheCaretBlinksAndOnlyTheFocusShowsIt) {
+  log_->AppendLine("abc");
+  // Shown, hidden, shown again: it blinks.
+  EXPECT_TRUE(CaretComes(*window_, true));
+  EXPECT_TRUE(CaretComes(*window_, false));
+  EXPECT_TRUE(CaretComes(*window_, true));
+  // A key shows it at once.
+  ASSERT_TRUE(CaretComes(*window_, false));
+  PressKey(*window_, FL_End);
+  EXPECT_TRUE(HasColour(*window_, kTextLeft, kTextTop + 13, 1, 13,
+                        std::string(3, '\0').c_str()));
+  // Without the focus there is none.
+  auto* other = new Fl_Button(0, 0, 8, 8);
+  window_->add(other);
+  other->take_focus();
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_FALSE(HasColour(*window_, kTextLeft, kTextTop + 13, 1, 13,
+                           std::string(3, '\0').c_str()));
+    Fl::wait(0.05);
+  }
+}
+
+TEST_F(LogBoxTest, TheSelectionShowsOnlyWithTheFocus) {
+  const char kNavy[] = "\x00\x00\x80";
+  log_->AppendLine("Auswahl");
+  PressKey(*window_, FL_Up);
+  PressKey(*window_, FL_End, "", FL_SHIFT);
+  auto* other = new Fl_Button(0, 0, 8, 8);
+  window_->add(other);
+  const int row_width = TextWidth("Auswahl");
+  EXPECT_TRUE(HasColour(*window_, kTextLeft, kTextTop, row_width, 13, kNavy));
+  other->take_focus();
+  EXPECT_FALSE(HasColour(*window_, kTextLeft, kTextTop, row_width, 13, kNavy));
+  // The text is drawn as unselected text, black on white.
+  EXPECT_NE(-1, FirstDarkColumn(*window_, 0, kTextLeft));
+  log_->take_focus();
+  EXPECT_TRUE(HasColour(*window_, kTextLeft, kTextTop, row_width, 13, kNavy));
+  EXPECT_EQ((LogBox::Position{0, 7}), log_->caret());
 }
 
 TEST_F(LogBoxTest, KeepsAHundredThousandLinesAndShowsTheLast) {
@@ -135,6 +252,38 @@ TEST_F(LogBoxTest, TypingEditsTheTextAndEnterBreaksTheLine) {
   // Escape and Tab belong to the window, not to the text.
   EXPECT_EQ(0, (Fl::e_keysym = FL_Escape, log_->handle(FL_KEYBOARD)));
   EXPECT_EQ(0, (Fl::e_keysym = FL_Tab, log_->handle(FL_KEYBOARD)));
+}
+
+TEST_F(LogBoxTest, PastedBytesThatAreNotUtf8AreWindows1252Letters) {
+  struct Case {
+    const char* label;
+    std::string pasted;
+    std::string text;
+    std::vector<size_t> stops;  // the caret's offsets, stepping left
+  };
+  const Case kCases[] = {
+      {"Windows-1252",
+       "\xE4\xF6\xFC",
+       "\xC3\xA4\xC3\xB6\xC3\xBC\n",
+       {6, 4, 2, 0}},
+      {"UTF-8 stays", "\xC3\xA4x", "\xC3\xA4x\n", {3, 2, 0}},
+      {"both", "\x80\xE2\x82\xAC", "\xE2\x82\xAC\xE2\x82\xAC\n", {6, 3, 0}},
+      {"a lead byte cut short",
+       "\xE2\x82x",
+       "\xC3\xA2\xE2\x80\x9Ax\n",
+       {6, 5, 2, 0}},
+  };
+  for (const Case& c : kCases) {
+    log_->ClearText();
+    Fl::e_text = const_cast<char*>(c.pasted.c_str());
+    Fl::e_length = static_cast<int>(c.pasted.size());
+    log_->handle(FL_PASTE);
+    EXPECT_EQ(c.text, log_->Text()) << c.label;
+    for (size_t stop : c.stops) {
+      EXPECT_EQ((LogBox::Position{0, stop}), log_->caret()) << c.label;
+      PressKey(*window_, FL_Left);
+    }
+  }
 }
 
 TEST_F(LogBoxTest, TypingReplacesTheSelection) {

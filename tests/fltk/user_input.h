@@ -39,6 +39,16 @@ inline void ClickOn(Fl_Window& window, const Fl_Widget& widget,
           clicks);
 }
 
+// The mouse moved to x, y in the window, no button held.
+inline void MoveMouse(Fl_Window& window, int x, int y) {
+  Fl::e_x = x;
+  Fl::e_y = y;
+  Fl::e_x_root = window.x() + x;
+  Fl::e_y_root = window.y() + y;
+  Fl::e_state = 0;
+  Fl::handle(FL_MOVE, &window);
+}
+
 // The wheel turned by `notches` (positive: towards the user, which
 // scrolls down) with the pointer at x, y in the window.
 inline void TurnWheel(Fl_Window& window, int x, int y, int notches) {

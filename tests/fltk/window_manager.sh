@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program under a window manager (openbox) on an X server of its
 # own: the frame's outer corner is at the stored position 193,108; the
-# window asks for no maximise button and no resizing; a Return that stays
+# window asks for no maximise button and no resizing; the error box asks
+# for no minimise button either, is a dialog of the window, and does not
+# stay minimised where openbox minimises it all the same; a Return that stays
 # held in the server (an automation tool pressed it while "Start" had the
 # focus and sent the release as a synthetic event once the error box had
 # taken the focus) starts one run, not one per key repeat. Leaves a
@@ -91,15 +93,51 @@ import -window root \
   "$PWD/window_manager_window.png" || fail "no picture of the window"
 stop
 
-echo "held key"
+echo "error box"
 # A file size limit makes writing the target fail: every run ends with
 # the error box.
 start prlimit --fsize=0
+wait_for_focus() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus)" = "$window" ] && break
+    sleep 0.05
+  done
+  [ "$(xdotool getwindowfocus)" = "$window" ] || fail "the window has no focus"
+}
+wait_for_focus
+xdotool key --window "$window" Return
 for _ in $(seq 100); do
-  [ "$(xdotool getwindowfocus)" = "$window" ] && break
+  [ "$(xdotool getwindowfocus)" != "$window" ] && break
   sleep 0.05
 done
-[ "$(xdotool getwindowfocus)" = "$window" ] || fail "the window has no focus"
+box=$(xdotool getwindowfocus)
+[ "$box" != "$window" ] || fail "no error box"
+# functions: move, close; decorations: border, title, window menu.
+hints=$(xprop -id "$box" _MOTIF_WM_HINTS | sed 's/.*= //')
+[ "$hints" = "0x3, 0x24, 0x1a, 0x0, 0x0" ] ||
+  fail "the error box asks the window manager for $hints"
+xprop -id "$box" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_DIALOG$' ||
+  fail "the error box is no dialog: $(xprop -id "$box" _NET_WM_WINDOW_TYPE)"
+[ "$(xprop -id "$box" WM_TRANSIENT_FOR | sed 's/.*# //')" = \
+  "$(printf '0x%x' "$window")" ] || fail "the error box belongs to no window"
+# openbox offers minimising all the same, which would hide both windows;
+# the box comes straight back, and the window with it.
+xdotool windowminimize "$box"
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+sleep 0.5
+for _ in $(seq 50); do
+  viewable "$box" && viewable "$window" && break
+  sleep 0.1
+done
+viewable "$box" || fail "the error box stays minimised"
+viewable "$window" || fail "the window stays minimised"
+"$close_window" Zeilomat || fail "no error box to close"
+sleep 0.5
+stop
+
+echo "held key"
+start prlimit --fsize=0
+wait_for_focus
 # Pressed through the server, since the window has the focus.
 xdotool keydown --window "$window" Return
 for _ in $(seq 100); do

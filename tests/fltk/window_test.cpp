@@ -72,6 +72,27 @@ class RefusingWrites : public platform::FileSystem {
   platform::PosixFileSystem files_;
 };
 
+// Files as the real system has them; `on_read` runs whenever a run reads
+// one.
+class WatchedFiles : public platform::FileSystem {
+ public:
+  std::string ReadFile(const std::string& path) override {
+    if (on_read) on_read();
+    return files_.ReadFile(path);
+  }
+  std::unique_ptr<platform::UpdateFile> OpenForUpdate(
+      const std::string& path) override {
+    return files_.OpenForUpdate(path);
+  }
+  void WriteFile(const std::string& path, std::string_view content) override {
+    files_.WriteFile(path, content);
+  }
+  std::function<void()> on_read;
+
+ private:
+  platform::PosixFileSystem files_;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -304,6 +325,92 @@ TEST_F(WindowTest, EnterAndSpaceClickTheFocusedStartAndEscapeClosesNothing) {
   EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
 }
 
+TEST_F(WindowTest, ReturnWithAModifierRunsNothingAndLeavesTheFocus) {
+  Create({"my.ini", "werte.ini", "x"});
+  struct Case {
+    const char* label;
+    int key;
+    int state;
+  };
+  const Case kOnStart[] = {
+      {"Ctrl+Return", FL_Enter, FL_CTRL},
+      {"Shift+Return", FL_Enter, FL_SHIFT},
+      {"Alt+Return", FL_Enter, FL_ALT},
+      {"Ctrl+Shift+Return", FL_Enter, FL_CTRL | FL_SHIFT},
+      {"Ctrl+Alt+Return", FL_Enter, FL_CTRL | FL_ALT},
+      {"Shift+Alt+Return", FL_Enter, FL_SHIFT | FL_ALT},
+      {"Ctrl+keypad Enter", FL_KP_Enter, FL_CTRL},
+      {"Shift+keypad Enter", FL_KP_Enter, FL_SHIFT},
+      {"Alt+keypad Enter", FL_KP_Enter, FL_ALT},
+  };
+  const Case kInLog[] = {
+      {"Alt+Return", FL_Enter, FL_ALT},
+      {"Alt+keypad Enter", FL_KP_Enter, FL_ALT},
+      {"Shift+Alt+Return", FL_Enter, FL_SHIFT | FL_ALT},
+      {"Ctrl+Alt+Return", FL_Enter, FL_CTRL | FL_ALT},
+  };
+  Run({[&] {
+         for (const Case& c : kOnStart) {
+           ASSERT_EQ(&Start(), Fl::focus()) << c.label;
+           PressKey(Window(), c.key, "\r", c.state);
+           EXPECT_EQ(&Start(), Fl::focus()) << c.label;
+           EXPECT_EQ("", form_->Memo1->Text()) << c.label;
+           Start().take_focus();
+         }
+         PressKey(Window(), FL_Tab, "\t");
+         for (const Case& c : kInLog) {
+           ASSERT_EQ(&Log(), Fl::focus()) << c.label;
+           PressKey(Window(), c.key, "\r", c.state);
+           EXPECT_EQ(&Log(), Fl::focus()) << c.label;
+           EXPECT_EQ("", form_->Memo1->Text()) << c.label;
+           Log().take_focus();
+         }
+       },
+       Close()});
+  EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
+}
+
+TEST_F(WindowTest, ARunShowsTheBusyCursorAndThenTheOneItFound) {
+  WatchedFiles files;
+  Create({"my.ini", "werte.ini", "x"}, &files);
+  using testing_support::MoveMouse;
+  using testing_support::MovePointer;
+  using testing_support::PointerCursor;
+  std::string arrow, text, busy_over_start, busy_over_log, after_start,
+      after_log;
+  std::string* busy = &busy_over_start;
+  testing_support::KeepPointer keep;
+  files.on_read = [&] { *busy = PointerCursor(); };
+  // The pointer itself stays in the window, over the log box; the moves
+  // between the controls are FLTK's events.
+  Run({[&] {
+         ASSERT_TRUE(MovePointer(Window(), Log().x() + 20, Log().y() + 20));
+         MoveMouse(Window(), Start().x() + 5, Start().y() + 5);
+       },
+       [&] {
+         arrow = PointerCursor();
+         PressKey(Window(), FL_Enter, "\r");
+       },
+       [&] {
+         after_start = PointerCursor();
+         MoveMouse(Window(), Log().x() + 20, Log().y() + 20);
+       },
+       [&] {
+         text = PointerCursor();
+         busy = &busy_over_log;
+         PressKey(Window(), FL_Enter, "\r");
+       },
+       [&] { after_log = PointerCursor(); }, Close()});
+  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+  ASSERT_FALSE(arrow.empty()) << "no XFIXES";
+  EXPECT_NE(arrow, text);
+  EXPECT_NE(arrow, busy_over_start);
+  EXPECT_NE(text, busy_over_start);
+  EXPECT_EQ(busy_over_start, busy_over_log);
+  EXPECT_EQ(arrow, after_start);
+  EXPECT_EQ(text, after_log);
+}
+
 TEST_F(WindowTest, DoubleClickClearsTheLogTypedTextIncluded) {
   Create({"my.ini", "werte.ini", "-t"});
   std::string typed, after_run, cleared;
@@ -351,6 +458,16 @@ TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
            if (dynamic_cast<Fl_Button*>(box->child(i))) ++buttons;
          EXPECT_EQ(testing_support::XWindowOf(Window()),
                    testing_support::OwnerOf(*box));
+         // A message box's frame offers moving and closing, nothing else:
+         // the functions (move, close) and the decorations (border,
+         // title, window menu) it asks for, and it is a dialog.
+         const long kMotifHints[] = {0x3, 0x24, 0x1A};
+         for (int i = 0; i < 3; ++i)
+           EXPECT_EQ(kMotifHints[i], testing_support::WindowCardinal(
+                                         *box, "_MOTIF_WM_HINTS", i))
+               << i;
+         EXPECT_EQ("_NET_WM_WINDOW_TYPE_DIALOG",
+                   testing_support::WindowAtom(*box, "_NET_WM_WINDOW_TYPE"));
          EXPECT_STREQ("OK", box->ok().label());
          EXPECT_EQ(&box->ok(), Fl::focus());
          PressKey(*box, FL_Enter, "\r");
@@ -445,6 +562,20 @@ TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
   EXPECT_EQ(dir_ / "x&&y.ini", form_->Label2->caption());
   EXPECT_EQ(dir_ / "x&y.ini", Label(1).shown().shown);
   EXPECT_TRUE(Label(1).shown().underlined.empty());
+}
+
+TEST_F(WindowTest, LabelsAndLogShowCrAndLfInAPathAsTheStreamDoes) {
+  Create({"a\rb.ini", "c\nd.ini", "x"});
+  EXPECT_EQ(dir_ / "a\rb.ini", form_->Label1->caption());
+  EXPECT_EQ(dir_ / "a\\rb.ini", Label(0).shown().shown);
+  EXPECT_EQ(dir_ / "c\\nd.ini", Label(1).shown().shown);
+  EXPECT_EQ(testing_support::ControlTextWidth(dir_ / "a\\rb.ini"),
+            form_->Label1->bounds().width);
+  Run({[&] { ClickOn(Window(), Start()); }, Close()});
+  EXPECT_EQ("Datei " + (dir_ / "a\\rb.ini") +
+                " kann nicht ge\xC3\xB6"
+                "ffnet werden\n",
+            form_->Memo1->Text());
 }
 
 }  // namespace

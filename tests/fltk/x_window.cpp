@@ -5,6 +5,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include "platform/fltk/look.h"
 #include "platform/fltk/text_rows.h"
@@ -46,6 +47,15 @@ long WindowCardinal(Fl_Window& window, const char* property, int index) {
   return value;
 }
 
+std::string WindowAtom(Fl_Window& window, const char* property) {
+  Atom value = static_cast<Atom>(WindowCardinal(window, property, 0));
+  if (value == static_cast<Atom>(-1)) return "";
+  char* name = XGetAtomName(fl_display, value);
+  std::string result = name ? name : "";
+  if (name) XFree(name);
+  return result;
+}
+
 unsigned long XWindowOf(Fl_Window& window) { return fl_xid(&window); }
 
 unsigned long OwnerOf(Fl_Window& window) {
@@ -63,6 +73,74 @@ std::string Pixels(Fl_Window& window, int x, int y, int w, int h) {
                      static_cast<size_t>(w) * h * 3);
   delete[] data;
   return pixels;
+}
+
+namespace {
+
+struct PointerMove {
+  Window window;
+  int x, y;
+  bool seen;
+};
+
+int SeeMove(void* event, void* data) {
+  const XEvent& x = *static_cast<XEvent*>(event);
+  auto& move = *static_cast<PointerMove*>(data);
+  if ((x.type == MotionNotify || x.type == EnterNotify) &&
+      x.xmotion.window == move.window && x.xmotion.x == move.x &&
+      x.xmotion.y == move.y)
+    move.seen = true;
+  return 0;
+}
+
+}  // namespace
+
+KeepPointer::KeepPointer() {
+  Window root, child;
+  int x, y;
+  unsigned int buttons;
+  XQueryPointer(fl_display, DefaultRootWindow(fl_display), &root, &child, &x_,
+                &y_, &x, &y, &buttons);
+}
+
+KeepPointer::~KeepPointer() {
+  XWarpPointer(fl_display, 0, DefaultRootWindow(fl_display), 0, 0, 0, 0, x_,
+               y_);
+  XSync(fl_display, False);
+}
+
+bool MovePointer(Fl_Window& window, int x, int y) {
+  PointerMove move{fl_xid(&window), x, y, false};
+  Fl::add_system_handler(SeeMove, &move);
+  XWarpPointer(fl_display, 0, move.window, 0, 0, 0, 0, x, y);
+  XSync(fl_display, False);
+  // The server reports the move a little later, not with its reply.
+  for (int i = 0; i < 500 && !move.seen; ++i) Fl::wait(0.01);
+  Fl::remove_system_handler(SeeMove);
+  return move.seen;
+}
+
+std::string PointerCursor() {
+  XSync(fl_display, False);
+  XFixesCursorImage* image = XFixesGetCursorImage(fl_display);
+  if (image == nullptr) return "";
+  // A cursor of a theme has its name (a frame of an animated one may be
+  // read at any time); a cursor of the core font is told by its picture.
+  std::string picture;
+  if (image->atom != 0) {
+    char* name = XGetAtomName(fl_display, image->atom);
+    if (name != nullptr) picture = name;
+    XFree(name);
+  }
+  if (picture.empty()) {
+    unsigned long sum = 0;
+    for (int i = 0; i < image->width * image->height; ++i)
+      sum = sum * 31 + image->pixels[i];
+    picture = std::to_string(image->width) + "x" +
+              std::to_string(image->height) + ":" + std::to_string(sum);
+  }
+  XFree(image);
+  return picture;
 }
 
 int ControlTextWidth(const std::string& text) {

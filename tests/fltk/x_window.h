@@ -30,10 +30,33 @@ extern const int kStaticGravity;
 // Item `index` of a 32-bit property of the window, or -1.
 long WindowCardinal(Fl_Window& window, const char* property, int index);
 
+// The name of the first atom in an atom property of the window, or "".
+std::string WindowAtom(Fl_Window& window, const char* property);
+
 // The X window of a shown window, and the one it was made transient for
 // (its owner; 0 for none).
 unsigned long XWindowOf(Fl_Window& window);
 unsigned long OwnerOf(Fl_Window& window);
+
+// Puts the pointer back where it was when made, for the tests that follow
+// on the same display.
+class KeepPointer {
+ public:
+  KeepPointer();
+  ~KeepPointer();
+
+ private:
+  int x_ = 0, y_ = 0;
+};
+
+// Moves the pointer to x, y in the window, as the user's mouse does, and
+// lets the window handle the move; false when the move never came.
+bool MovePointer(Fl_Window& window, int x, int y);
+
+// The cursor the pointer shows now: its name ("left_ptr", "xterm",
+// "watch") where the cursor theme gives one, else a short text for its
+// picture. "" without the XFIXES extension.
+std::string PointerCursor();
 
 // Width of `text` (display text) in the font of the window's controls.
 int ControlTextWidth(const std::string& text);

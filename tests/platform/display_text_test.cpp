@@ -26,5 +26,26 @@ TEST(DisplayText, KeepsUtf8AndReadsOtherBytesAsWindows1252) {
   for (const Case& c : kCases) EXPECT_EQ(c.expected, DisplayText(c.bytes)) << c.label;
 }
 
+TEST(DisplayText, ALineShowsCrAndLfAsEscapes) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"plain", "/conf/my.ini", "/conf/my.ini"},
+      {"CR and LF", "/a\rb\nc", "/a\\rb\\nc"},
+      {"CR LF", "x\r\ny", "x\\r\\ny"},
+      {"at both ends", "\nx\r", "\\nx\\r"},
+      {"with Windows-1252", "\xE4\r\x80", "\xC3\xA4\\r\xE2\x82\xAC"},
+      {"other controls kept", "\t\x1B", "\t\x1B"},
+  };
+  for (const Case& c : kCases) {
+    std::string out = "<";
+    AppendDisplayLine(c.bytes, out);
+    EXPECT_EQ("<" + c.expected, out) << c.label;
+  }
+}
+
 }  // namespace
 }  // namespace platform

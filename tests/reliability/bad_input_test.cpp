@@ -229,14 +229,16 @@ TEST(BadInput, OverLongArgumentIsRefusedWithAMessage) {
   Finish finish = RunProgram(
       {.arguments = {std::string(5000, 'x'), dir / "werte.ini"}});
 
-  EXPECT_EQ(1, finish.exit_code);
+  // As with wrong syntax: no run.
+  EXPECT_EQ(2, finish.exit_code);
   EXPECT_EQ("Argument 1 ist zu lang: ein Pfad darf h\xC3\xB6" "chstens 4095 "
-            "Byte lang sein\nDatei  kann nicht ge\xC3\xB6" "ffnet werden\n",
+            "Byte lang sein\n",
             finish.out);
+  EXPECT_EQ("Aufruf: zeilomat MY.INI WERTE.INI [-t]\n", finish.err);
   EXPECT_EQ((std::vector<std::string>{"werte.ini"}), dir.Names());
   Record({"An argument of 5000 bytes", 1,
-          "refused with a message; nothing opened or written", 0,
-          finish.seconds, finish.max_rss_kb});
+          "refused with a message, as wrong syntax; nothing opened or written",
+          0, finish.seconds, finish.max_rss_kb});
 }
 
 }  // namespace
