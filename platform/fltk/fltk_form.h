@@ -1,6 +1,7 @@
 // FltkForm: a form's window and its controls, drawn with FLTK. The window
 // has a fixed client area and closes only through its close button (or
-// the window manager's close), not through Escape. Buttons are kept above
+// the window manager's close), not through Escape; a Return that no control
+// takes (one with Ctrl, Shift or Alt) does nothing. Buttons are kept above
 // the other controls, so one that lies over the log box is drawn over it.
 
 #ifndef PLATFORM_FLTK_FLTK_FORM_H_
