@@ -45,17 +45,33 @@ RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       platform::FileSystem& files,
                       const platform::Clock& clock) {
-  return RunChanges(settings, log, files, clock, [] {
-    HashKey hash_key;
-    platform::FillRandom(&hash_key, sizeof hash_key);
-    return hash_key;
-  });
+  // The first key is drawn here, so that a system without random bytes
+  // stops the run before it reads anything; a later draw that fails only
+  // leaves the index without a new key.
+  HashKey first;
+  platform::FillRandom(&first, sizeof first);
+  bool first_given = false;
+  return RunChanges(
+      settings, log, files, clock,
+      [first, first_given]() mutable -> std::optional<HashKey> {
+        if (!first_given) {
+          first_given = true;
+          return first;
+        }
+        HashKey fresh;
+        try {
+          platform::FillRandom(&fresh, sizeof fresh);
+        } catch (const platform::Exception&) {
+          return std::nullopt;
+        }
+        return fresh;
+      });
 }
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       platform::FileSystem& files,
                       const platform::Clock& clock, HashKeySource hash_keys) {
-  const HashKey hash_key = hash_keys();
+  const HashKey hash_key = hash_keys().value();
   // The change list is read before the target is locked, so that a change
   // list that is the target itself can still be read; its outcome is
   // reported in its usual place below.

@@ -14,8 +14,9 @@
 // The run hashes the target's key parts under a key drawn from the system's
 // random source for this run alone, so that nobody can write a target whose
 // keys collide, and draws another one there if they collide all the same
-// (KeyIndex); when the system gives no random bytes, the run fails with
-// the Exception "Zufallszahlen nicht verf\xFCgbar" before it reads anything.
+// (KeyIndex); when the system gives no random bytes for the first key, the
+// run fails with the Exception "Zufallszahlen nicht verf\xFCgbar" before it
+// reads anything (a later key that cannot be had is simply not drawn).
 
 #ifndef ENGINE_CHANGE_RUN_H_
 #define ENGINE_CHANGE_RUN_H_

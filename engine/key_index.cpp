@@ -178,11 +178,18 @@ void KeyIndex::Grow() {
 }
 
 void KeyIndex::RekeyIfFlooded() {
-  if (rekeys_ == kMaxRekeys ||
+  if (rekeys_ == kMaxRekeys || no_more_keys_ ||
       ordered_.size() <= std::max(kFloodFloor, keys_.size() / 32))
     return;
+  std::optional<HashKey> fresh = fresh_keys_();
+  // A new key is only a defence: without one the ordered map still bounds
+  // every look-up, so the index keeps it and asks for no more keys.
+  if (!fresh) {
+    no_more_keys_ = true;
+    return;
+  }
   ++rekeys_;
-  hash_key_ = fresh_keys_();
+  hash_key_ = *fresh;
   for (Known& known : keys_) known.hash = SipHash(hash_key_, known.text);
   ordered_.clear();
   std::fill(slots_.begin(), slots_.end(), Slot{kNoKey, 0});

@@ -127,6 +127,7 @@ class KeyIndex {
   HashKey hash_key_;
   HashKeySource fresh_keys_;
   int rekeys_ = 0;
+  bool no_more_keys_ = false;  // the key source had none to give
   std::uint64_t line_count_ = 0;
   // Per key number: its text and its hash.
   struct Known {

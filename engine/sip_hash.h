@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace engine {
@@ -20,8 +21,9 @@ struct HashKey {
 
 // Where a run draws the keys it hashes under: each call gives a fresh key
 // that nothing about the earlier ones predicts (the system's random source
-// in a real run; a fixed sequence in tests).
-using HashKeySource = std::function<HashKey()>;
+// in a real run; a fixed sequence in tests), or nothing when none can be
+// had. The run's first key must be had.
+using HashKeySource = std::function<std::optional<HashKey>()>;
 
 std::uint64_t SipHash(const HashKey& key, std::string_view bytes);
 // The hash of the eight bytes of `value`, little-endian.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,10 @@ HashKeySource FreshKeys() {
 // knew every key the run would draw.
 HashKeySource KnownKeys() {
   return [] { return kHashKey; };
+}
+// A system whose random source fails after the run's first key.
+HashKeySource NoKeys() {
+  return []() -> std::optional<HashKey> { return std::nullopt; };
 }
 
 // A small generator of our own, so that a seed gives the same input with
@@ -294,6 +299,7 @@ std::vector<std::string> CollidingKeys(size_t count) {
 //     spread over the table, once;
 //   - the same when every key drawn is the known one: the index gives up
 //     after kMaxRekeys tries and keeps the ordered map;
+//   - the same when no new key can be drawn: the ordered map stays;
 //   - key parts spread over the table: no ordered map.
 TEST(IndexedLines, GivesTheReferenceResultsWhetherKeyPartsCollideOrNot) {
   struct Case {
@@ -315,6 +321,8 @@ TEST(IndexedLines, GivesTheReferenceResultsWhetherKeyPartsCollideOrNot) {
        false, 1},
       {"key parts colliding under every key drawn", colliding, 100, 80,
        KnownKeys(), true, KeyIndex::kMaxRekeys},
+      {"key parts colliding and no new key to be had", colliding, 100, 80,
+       NoKeys(), true, 0},
       {"key parts spread over the table", plain, 50, 30, FreshKeys(), false, 0},
   };
   for (const Case& c : kCases) {
