@@ -9,7 +9,10 @@
 //   probe run  key parts whose SipHash under a key the attacker knows falls
 //              in the first 1/64 of the index's table, so that their probe
 //              runs pile up: the worst a run could meet if its random key
-//              ever leaked.
+//              ever leaked. The index starts with that key, as a run whose
+//              first key leaked would; the keys it draws when its key parts
+//              collide come from std::random_device, which the attacker
+//              does not know, as a run's come from the system.
 //
 // Each case is a whole run in memory: the target "[S]" and one line
 // "key=1" per key part, a change list of one record per 10 keys (half of
@@ -45,8 +48,16 @@
 namespace {
 
 constexpr size_t kKeySize = 16;
-// The key the attacker is assumed to know; the benchmark's index uses it.
+// The key the attacker is assumed to know; the benchmark's index starts
+// with it.
 constexpr engine::HashKey kKnownKey{0x243f6a8885a308d3u, 0x13198a2e03707344u};
+
+// The keys the index draws after the first one.
+engine::HashKey FreshKey() {
+  static std::random_device device;
+  auto half = [] { return (std::uint64_t{device()} << 32) | device(); };
+  return engine::HashKey{half(), half()};
+}
 
 // The same numbers with every standard library.
 using Random = std::mt19937_64;
@@ -133,6 +144,7 @@ struct Case {
   std::string target;
   std::vector<std::string> records;  // section, key, value
   size_t ordered = 0;
+  int rekeys = 0;
 };
 
 class NullLog : public engine::RunLog {
@@ -174,7 +186,9 @@ Case Build(const std::string& name, size_t keys,
     std::string key = r % 2 ? next_key() : existing[pick() % keys];
     c.records.push_back("[S]\t" + key + "\t" + std::to_string(r + 2));
   }
-  c.ordered = engine::KeyIndex(c.target, kKnownKey).ordered_count();
+  engine::KeyIndex index(c.target, kKnownKey, FreshKey);
+  c.ordered = index.ordered_count();
+  c.rekeys = index.rekey_count();
   return c;
 }
 
@@ -182,7 +196,7 @@ Case Build(const std::string& name, size_t keys,
 // less than wall time.
 double RunOnce(const Case& c) {
   std::clock_t start = std::clock();
-  engine::IndexedLines lines(c.target, kKnownKey);
+  engine::IndexedLines lines(c.target, kKnownKey, FreshKey);
   lines.Reserve(c.records.size());
   NullLog log;
   for (const std::string& record : c.records) {
@@ -231,8 +245,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("| keys | case | median | x random | key parts in the ordered map |\n");
-  std::printf("|---:|---|---:|---:|---:|\n");
+  std::printf("| keys | case | median | x random | key parts in the ordered map "
+              "| new hash keys |\n");
+  std::printf("|---:|---|---:|---:|---:|---:|\n");
   bool met = true;
   for (size_t keys : sizes) {
     Random random(keys);
@@ -268,9 +283,9 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < cases.size(); ++i) {
       double ratio = medians[i] / medians[0];
       if (ratio > 1.5) met = false;
-      std::printf("| %zu | %s | %.1f ms | %.2f | %zu |\n", keys,
+      std::printf("| %zu | %s | %.1f ms | %.2f | %zu | %d |\n", keys,
                   cases[i].name.c_str(), medians[i] * 1000, ratio,
-                  cases[i].ordered);
+                  cases[i].ordered, cases[i].rekeys);
     }
     std::fflush(stdout);
   }

@@ -26,6 +26,12 @@ namespace {
 constexpr int kKeysPerSection = 19;
 // The run chooses its key at random; a fixed one times the same.
 constexpr engine::HashKey kHashKey{0x0123456789abcdefu, 0xfedcba9876543210u};
+// Keys drawn should the index ever need another one.
+engine::HashKey NextKey() {
+  static engine::HashKey key = kHashKey;
+  ++key.k1;
+  return key;
+}
 
 class NullLog : public engine::RunLog {
  public:
@@ -113,7 +119,7 @@ BENCHMARK(BM_ForEachLine)->Arg(1000000)->Unit(benchmark::kMillisecond);
 void BM_BuildIndex(benchmark::State& state) {
   std::string text = Target(state.range(0));
   for (auto _ : state) {
-    engine::IndexedLines lines(text, kHashKey);
+    engine::IndexedLines lines(text, kHashKey, NextKey);
     benchmark::DoNotOptimize(lines.Count());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -121,7 +127,7 @@ void BM_BuildIndex(benchmark::State& state) {
 BENCHMARK(BM_BuildIndex)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_FindIndexed(benchmark::State& state) {
-  engine::IndexedLines lines(Target(state.range(0)), kHashKey);
+  engine::IndexedLines lines(Target(state.range(0)), kHashKey, NextKey);
   std::vector<Record> records = Records(state.range(0), 1000);
   size_t i = 0;
   for (auto _ : state) {
@@ -155,7 +161,7 @@ void BM_ApplyRecords(benchmark::State& state) {
   NullLog log;
   for (auto _ : state) {
     state.PauseTiming();
-    auto lines = std::make_unique<engine::IndexedLines>(text, kHashKey);
+    auto lines = std::make_unique<engine::IndexedLines>(text, kHashKey, NextKey);
     lines->Reserve(records.size());
     state.ResumeTiming();
     for (const Record& record : records)
@@ -202,7 +208,7 @@ class CountingSink : public platform::ContentSink {
 void BM_Write(benchmark::State& state) {
   std::string text = Target(state.range(0));
   std::vector<Record> records = Records(state.range(0), state.range(0) / 10);
-  engine::IndexedLines lines(text, kHashKey);
+  engine::IndexedLines lines(text, kHashKey, NextKey);
   NullLog log;
   for (const Record& record : records)
     engine::SetKeyValue(lines, log, record.section, record.key, record.value);

@@ -45,14 +45,33 @@ RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       platform::FileSystem& files,
                       const platform::Clock& clock) {
-  HashKey hash_key;
-  platform::FillRandom(&hash_key, sizeof hash_key);
-  return RunChanges(settings, log, files, clock, hash_key);
+  // The first key is drawn here, so that a system without random bytes
+  // stops the run before it reads anything; a later draw that fails only
+  // leaves the index without a new key.
+  HashKey first;
+  platform::FillRandom(&first, sizeof first);
+  bool first_given = false;
+  return RunChanges(
+      settings, log, files, clock,
+      [first, first_given]() mutable -> std::optional<HashKey> {
+        if (!first_given) {
+          first_given = true;
+          return first;
+        }
+        HashKey fresh;
+        try {
+          platform::FillRandom(&fresh, sizeof fresh);
+        } catch (const platform::Exception&) {
+          return std::nullopt;
+        }
+        return fresh;
+      });
 }
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       platform::FileSystem& files,
-                      const platform::Clock& clock, const HashKey& hash_key) {
+                      const platform::Clock& clock, HashKeySource hash_keys) {
+  const HashKey hash_key = hash_keys().value();
   // The change list is read before the target is locked, so that a change
   // list that is the target itself can still be read; its outcome is
   // reported in its usual place below.
@@ -68,10 +87,11 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   std::optional<platform::Exception> target_error =
       ReadFailure(settings.TargetPath, [&] {
         if (settings.TestMode) {
-          working.emplace(files.ReadFile(settings.TargetPath), hash_key);
+          working.emplace(files.ReadFile(settings.TargetPath), hash_key,
+                          hash_keys);
         } else {
           target = files.OpenForUpdate(settings.TargetPath);
-          working.emplace(target->ReadAll(), hash_key);
+          working.emplace(target->ReadAll(), hash_key, hash_keys);
         }
       });
   if (target_error) return StoppedAt(*target_error, log);

@@ -13,8 +13,10 @@
 //
 // The run hashes the target's key parts under a key drawn from the system's
 // random source for this run alone, so that nobody can write a target whose
-// keys collide; when the system gives no random bytes, the run fails with
-// the Exception "Zufallszahlen nicht verf\xFCgbar" before it reads anything.
+// keys collide, and draws another one there if they collide all the same
+// (KeyIndex); when the system gives no random bytes for the first key, the
+// run fails with the Exception "Zufallszahlen nicht verf\xFCgbar" before it
+// reads anything (a later key that cannot be had is simply not drawn).
 
 #ifndef ENGINE_CHANGE_RUN_H_
 #define ENGINE_CHANGE_RUN_H_
@@ -41,10 +43,11 @@ struct RunOutcome {
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       platform::FileSystem& files,
                       const platform::Clock& clock);
-// The same run with the key its index hashes under given.
+// The same run with the source of the keys it hashes under given; its
+// first key is drawn before anything is read.
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       platform::FileSystem& files,
-                      const platform::Clock& clock, const HashKey& hash_key);
+                      const platform::Clock& clock, HashKeySource hash_keys);
 
 }  // namespace engine
 

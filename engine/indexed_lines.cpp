@@ -54,18 +54,22 @@ bool IndexedLines::EntryOrder::operator()(const Entry& a,
   return std::tie(a.key, a.gap, a.label) < std::tie(b.key, b.gap, b.label);
 }
 
-IndexedLines::IndexedLines(std::string text, const HashKey& hash_key)
-    : IndexedLines(std::move(text), platform::FileBytes(), hash_key) {}
+IndexedLines::IndexedLines(std::string text, const HashKey& hash_key,
+                           HashKeySource fresh_keys)
+    : IndexedLines(std::move(text), platform::FileBytes(), hash_key,
+                   std::move(fresh_keys)) {}
 
-IndexedLines::IndexedLines(platform::FileBytes text, const HashKey& hash_key)
-    : IndexedLines(std::string(), std::move(text), hash_key) {}
+IndexedLines::IndexedLines(platform::FileBytes text, const HashKey& hash_key,
+                           HashKeySource fresh_keys)
+    : IndexedLines(std::string(), std::move(text), hash_key,
+                   std::move(fresh_keys)) {}
 
 IndexedLines::IndexedLines(std::string text, platform::FileBytes bytes,
-                           const HashKey& hash_key)
+                           const HashKey& hash_key, HashKeySource fresh_keys)
     : text_(std::move(text)),
       bytes_(std::move(bytes)),
       lines_text_(TextBeforeNul(text_.empty() ? bytes_.view() : text_)),
-      keys_(std::in_place, lines_text_, hash_key),
+      keys_(std::in_place, lines_text_, hash_key, std::move(fresh_keys)),
       original_count_(static_cast<std::int64_t>(keys_->line_count())),
       commented_(0, KeyedHash{hash_key}, &nodes_),
       gap_marks_((lines_text_.size() >> kMarkShift) / 64 + 1, 0),

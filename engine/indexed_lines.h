@@ -39,10 +39,14 @@ class IndexedLines : public platform::Content {
   static constexpr Line kNoLine = ~Line{0};
 
   // Cuts `text` into lines as ForEachLine does; every hash table of the
-  // lines hashes under `hash_key`, which a run chooses at random. Throws
-  // std::bad_alloc when the text is too large to hold and index.
-  IndexedLines(std::string text, const HashKey& hash_key);
-  IndexedLines(platform::FileBytes text, const HashKey& hash_key);
+  // lines hashes under `hash_key`, which a run chooses at random, and the
+  // index of key parts draws a new key from `fresh_keys` when they collide
+  // too often under it (KeyIndex). Throws std::bad_alloc when the text is
+  // too large to hold and index.
+  IndexedLines(std::string text, const HashKey& hash_key,
+               HashKeySource fresh_keys);
+  IndexedLines(platform::FileBytes text, const HashKey& hash_key,
+               HashKeySource fresh_keys);
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
 
@@ -94,7 +98,7 @@ class IndexedLines : public platform::Content {
       std::set<Entry, EntryOrder, std::pmr::polymorphic_allocator<Entry>>;
 
   IndexedLines(std::string text, platform::FileBytes bytes,
-               const HashKey& hash_key);
+               const HashKey& hash_key, HashKeySource fresh_keys);
   static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
   static AddedLines::Id AddedId(Line line) {
     return static_cast<AddedLines::Id>(line & ~kAdded);

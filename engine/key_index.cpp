@@ -4,14 +4,17 @@
 #include <cstring>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "engine/key_lookup.h"
 #include "engine/line_breaks.h"
 
 namespace engine {
 
-KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key)
+KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key,
+                   HashKeySource fresh_keys)
     : hash_key_(hash_key),
+      fresh_keys_(std::move(fresh_keys)),
       slots_(16, Slot{kNoKey, 0}),
       short_(TextBeforeNul(text).size() <= std::uint64_t{0xFFFFFFFF}) {
   recent_.fill(kNoKey);
@@ -138,6 +141,7 @@ KeyIndex::Key KeyIndex::Number(std::string_view key) {
       ordered_.emplace_hint(place, std::make_pair(hash, key), k);
     }
     if (keys_.size() * 2 > slots_.size()) Grow();
+    RekeyIfFlooded();
   }
   recent = k;
   return k;
@@ -171,6 +175,28 @@ void KeyIndex::Grow() {
   if (ordered_.size() * 8 > keys_.size()) return;
   for (auto at = ordered_.begin(); at != ordered_.end();)
     at = PlaceInTable(at->second) ? ordered_.erase(at) : std::next(at);
+}
+
+void KeyIndex::RekeyIfFlooded() {
+  if (rekeys_ == kMaxRekeys || no_more_keys_ ||
+      ordered_.size() <= std::max(kFloodFloor, keys_.size() / 32))
+    return;
+  std::optional<HashKey> fresh = fresh_keys_();
+  // A new key is only a defence: without one the ordered map still bounds
+  // every look-up, so the index keeps it and asks for no more keys.
+  if (!fresh) {
+    no_more_keys_ = true;
+    return;
+  }
+  ++rekeys_;
+  hash_key_ = *fresh;
+  for (Known& known : keys_) known.hash = SipHash(hash_key_, known.text);
+  ordered_.clear();
+  std::fill(slots_.begin(), slots_.end(), Slot{kNoKey, 0});
+  for (Key k = 0; k < keys_.size(); ++k) {
+    if (!PlaceInTable(k))
+      ordered_.emplace(std::make_pair(keys_[k].hash, keys_[k].text), k);
+  }
 }
 
 std::uint32_t KeyIndex::Live(std::uint32_t place) {

@@ -11,6 +11,12 @@
 // no text makes a look-up worse than logarithmic: a key part whose probe
 // run in the table reaches kMaxProbes slots goes to an ordered map instead
 // (by hash, then text), where finding it takes O(log n) comparisons.
+// Random key parts almost never get there; when more than
+// max(kFloodFloor, key parts / 32) of them are there, the key parts were
+// built against the hash key (which then leaked), so the index draws a
+// fresh one and places every key part again under it. It does so at most
+// kMaxRekeys times, after which the map stays as it is: no text makes a
+// run place its key parts over and over.
 //
 // Memory: 4 bytes a line while it is built, then 4 a line with a key part
 // (8 for a text of 4 GiB or more), about 50 a distinct key part, about 70
@@ -44,11 +50,17 @@ class KeyIndex {
   // How many slots of the table a look-up reads at most before it asks the
   // ordered map.
   static constexpr int kMaxProbes = 16;
+  // How many key parts the ordered map holds at least before the index
+  // draws a new hash key, and how often it does so at most.
+  static constexpr size_t kFloodFloor = 64;
+  static constexpr int kMaxRekeys = 3;
 
-  // Lines cut as ForEachLine cuts them; key parts hashed under `hash_key`.
+  // Lines cut as ForEachLine cuts them; key parts hashed under `hash_key`,
+  // and under keys drawn from `fresh_keys` once they collide too often.
   // Throws std::bad_alloc when there are 2^32 - 1 distinct key parts or
   // more.
-  KeyIndex(std::string_view text, const HashKey& hash_key);
+  KeyIndex(std::string_view text, const HashKey& hash_key,
+           HashKeySource fresh_keys);
 
   std::uint64_t line_count() const { return line_count_; }
   // How many lines as read carry `key`, those taken out included.
@@ -70,6 +82,8 @@ class KeyIndex {
 
   // How many key parts are in the ordered map rather than the table.
   size_t ordered_count() const { return ordered_.size(); }
+  // How often the index drew a new hash key.
+  int rekey_count() const { return rekeys_; }
 
  private:
   // A key number and the high half of its hash, which settles most
@@ -91,6 +105,9 @@ class KeyIndex {
   // run is full.
   bool PlaceInTable(Key key);
   void Grow();
+  // Draws a new hash key and places every key part again, when the ordered
+  // map holds too many of them and the index may still do so.
+  void RekeyIfFlooded();
   // Where a key part is remembered among the recent ones: by its length and
   // its last eight bytes, which tell apart the few key parts that recur in
   // every section. Not a hash anyone must not guess: a miss costs only the
@@ -106,7 +123,11 @@ class KeyIndex {
     return short_ ? short_offsets_[place] : long_offsets_[place];
   }
 
+  // The key the table hashes under; taken_out_ keeps the first one.
   HashKey hash_key_;
+  HashKeySource fresh_keys_;
+  int rekeys_ = 0;
+  bool no_more_keys_ = false;  // the key source had none to give
   std::uint64_t line_count_ = 0;
   // Per key number: its text and its hash.
   struct Known {

@@ -6,6 +6,8 @@
 #define ENGINE_SIP_HASH_H_
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 
 namespace engine {
@@ -16,6 +18,12 @@ struct HashKey {
   std::uint64_t k0 = 0;
   std::uint64_t k1 = 0;
 };
+
+// Where a run draws the keys it hashes under: each call gives a fresh key
+// that nothing about the earlier ones predicts (the system's random source
+// in a real run; a fixed sequence in tests), or nothing when none can be
+// had. The run's first key must be had.
+using HashKeySource = std::function<std::optional<HashKey>()>;
 
 std::uint64_t SipHash(const HashKey& key, std::string_view bytes);
 // The hash of the eight bytes of `value`, little-endian.

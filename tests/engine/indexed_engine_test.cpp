@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/change_list.h"
@@ -25,6 +27,24 @@ using reference::WorkingLines;
 using testing_support::MemoryLog;
 
 constexpr HashKey kHashKey{0x5eed5eed5eed5eedu, 0x0123456789abcdefu};
+
+// The keys an index draws after kHashKey: a fixed sequence, so that every
+// run of the tests sees the same, none of them kHashKey.
+HashKeySource FreshKeys() {
+  return [n = std::uint64_t{0}]() mutable {
+    ++n;
+    return HashKey{n * 0x9E3779B97F4A7C15u, ~n};
+  };
+}
+// An index that draws kHashKey every time, as if whoever wrote the text
+// knew every key the run would draw.
+HashKeySource KnownKeys() {
+  return [] { return kHashKey; };
+}
+// A system whose random source fails after the run's first key.
+HashKeySource NoKeys() {
+  return []() -> std::optional<HashKey> { return std::nullopt; };
+}
 
 // A small generator of our own, so that a seed gives the same input with
 // every standard library.
@@ -139,9 +159,10 @@ std::string Shown(const std::string& bytes) {
 // difference.
 void ExpectSameAsReference(const std::string& text,
                            const std::vector<Record>& records,
-                           const std::string& label) {
+                           const std::string& label,
+                           HashKeySource fresh_keys = FreshKeys()) {
   WorkingLines reference = SplitLines(text);
-  IndexedLines indexed(text, kHashKey);
+  IndexedLines indexed(text, kHashKey, std::move(fresh_keys));
   ASSERT_EQ(reference.Count(), indexed.Count()) << label;
   MemoryLog reference_log;
   MemoryLog indexed_log;
@@ -269,20 +290,40 @@ std::vector<std::string> CollidingKeys(size_t count) {
 }
 
 // The same records on keys that collide in the index's table and on keys
-// that do not: 50 key parts on the lines as read under three headers (some
-// of them anchors too), 30 more that records add, change and use as
-// anchors, which makes the table grow after it was built.
+// that do not. The lines as read carry key parts under three headers (some
+// of them anchors too), and records add, change and use as anchors further
+// ones, which makes the table grow after it was built:
+//   - a few dozen colliding key parts: the ordered map takes the most of
+//     them, too few to draw a new hash key;
+//   - a hundred and more: the index draws a new key, under which they are
+//     spread over the table, once;
+//   - the same when every key drawn is the known one: the index gives up
+//     after kMaxRekeys tries and keeps the ordered map;
+//   - the same when no new key can be drawn: the ordered map stays;
+//   - key parts spread over the table: no ordered map.
 TEST(IndexedLines, GivesTheReferenceResultsWhetherKeyPartsCollideOrNot) {
   struct Case {
     const char* label;
     std::vector<std::string> keys;
-    bool ordered;
+    size_t in_text;  // the first this many keys may stand in the text
+    int lines;       // under each header
+    HashKeySource fresh_keys;
+    bool ordered;    // the map holds key parts once the text is indexed
+    int rekeys;
   };
   std::vector<std::string> plain;
   for (int n = 0; n < 80; ++n) plain.push_back(Named("p", n));
+  const std::vector<std::string> colliding = CollidingKeys(160);
+  const std::vector<std::string> few(colliding.begin(), colliding.begin() + 80);
   const Case kCases[] = {
-      {"colliding key parts", CollidingKeys(80), true},
-      {"key parts spread over the table", plain, false},
+      {"colliding key parts", few, 50, 30, FreshKeys(), true, 0},
+      {"key parts colliding until a new key", colliding, 100, 80, FreshKeys(),
+       false, 1},
+      {"key parts colliding under every key drawn", colliding, 100, 80,
+       KnownKeys(), true, KeyIndex::kMaxRekeys},
+      {"key parts colliding and no new key to be had", colliding, 100, 80,
+       NoKeys(), true, 0},
+      {"key parts spread over the table", plain, 50, 30, FreshKeys(), false, 0},
   };
   for (const Case& c : kCases) {
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
@@ -291,21 +332,22 @@ TEST(IndexedLines, GivesTheReferenceResultsWhetherKeyPartsCollideOrNot) {
       std::string text;
       for (const char* header : {"[A]", "[B]", "[C]"}) {
         text += std::string(header) + random.Pick(kBreaks);
-        for (int i = 0; i < 30; ++i)
-          text += random.Pick(kPads) + key(50) + "=" + random.Pick(kValues) +
-                  random.Pick(kBreaks);
+        for (int i = 0; i < c.lines; ++i)
+          text += random.Pick(kPads) + key(c.in_text) + "=" +
+                  random.Pick(kValues) + random.Pick(kBreaks);
       }
       static const std::vector<std::string> kHeaders = {"[A]", "[B]", "[C]"};
       std::vector<Record> records;
       for (int r = 0; r < 120; ++r) {
         std::string section =
-            random.OneIn(3) ? key(80) : random.Pick(kHeaders);
-        records.push_back({section, key(80), random.Pick(kValues)});
+            random.OneIn(3) ? key(c.keys.size()) : random.Pick(kHeaders);
+        records.push_back({section, key(c.keys.size()), random.Pick(kValues)});
       }
       std::string label = std::string(c.label) + ", seed " + std::to_string(seed);
-      EXPECT_EQ(c.ordered, KeyIndex(text, kHashKey).ordered_count() > 0)
-          << label;
-      ExpectSameAsReference(text, records, label);
+      KeyIndex index(text, kHashKey, c.fresh_keys);
+      EXPECT_EQ(c.ordered, index.ordered_count() > 0) << label;
+      EXPECT_EQ(c.rekeys, index.rekey_count()) << label;
+      ExpectSameAsReference(text, records, label, c.fresh_keys);
       if (HasFailure()) return;
     }
   }
@@ -327,11 +369,11 @@ TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
       {"a\r\r\nb\n\n", 4, "a\r\n\r\nb\r\n\r\n"},
   };
   for (const Case& c : kCases) {
-    IndexedLines lines(std::string(c.text), kHashKey);
+    IndexedLines lines(std::string(c.text), kHashKey, FreshKeys());
     EXPECT_EQ(c.count, lines.Count()) << Shown(c.text);
     EXPECT_EQ(c.written, std::string_view(lines.Join())) << Shown(c.text);
   }
-  IndexedLines cut(std::string("ab\0cd\r\nx", 8), kHashKey);
+  IndexedLines cut(std::string("ab\0cd\r\nx", 8), kHashKey, FreshKeys());
   EXPECT_EQ(1, cut.Count());
   EXPECT_EQ("ab\r\n", std::string_view(cut.Join()));
 }
@@ -339,7 +381,7 @@ TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
 TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
   IndexedLines lines(std::string(
       "PortMax=5\r\n# Port=1\r\nName=Port\r\nPort = 7\r\n[A]\r\nPort=8\r\n"),
-      kHashKey);
+      kHashKey, FreshKeys());
   IndexedLines::Line third = lines.Find("Port");
   EXPECT_EQ("Port = 7", lines.Get(third));
   IndexedLines::Line header = lines.Find("[A]");

@@ -132,7 +132,9 @@ bool Run(bool test_mode, RecordingLog& log) {
   platform::FixedClock clock({2024, 5, 17});
   try {
     return engine::RunChanges(settings, log, files, clock,
-                              engine::HashKey{1, 2})
+                              [n = std::uint64_t{1}]() mutable {
+                                return engine::HashKey{1, ++n};
+                              })
         .completed;
   } catch (const platform::Exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

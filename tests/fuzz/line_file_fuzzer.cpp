@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cut.emplace_back(line);
   });
   fuzz::Require(cut == expected, "a run cuts the lines by the reading rules");
-  engine::IndexedLines indexed(bytes, engine::HashKey{1, 2});
+  engine::IndexedLines indexed(bytes, engine::HashKey{1, 2},
+                               [n = std::uint64_t{2}]() mutable {
+                                 return engine::HashKey{1, ++n};
+                               });
   fuzz::Require(
       indexed.Count() == static_cast<engine::reference::LineIndex>(expected.size()),
       "a run counts the lines by the reading rules");
