@@ -303,14 +303,14 @@ def _open_folder(raw):
 
 
 def walk(raw, safe):
-    """(folder descriptor, name, status) of the entry `raw` names after its
-    links, walked one name at a time without following a link by name.
-    Under the safe rule (root), a step from a folder or link of a user other
-    than root to an entry of anybody else is refused, as the program
-    refuses it."""
-    if not raw or raw.endswith(b'/'):
+    """(O_PATH descriptor, status) of the entry the absolute path `raw`
+    names after its links, walked one name at a time without following a
+    link by name. Under the safe rule (root), a step from a folder or link
+    of a user other than root to an entry of anybody else is refused, as
+    the program refuses it."""
+    if not raw.startswith(b'/') or raw.endswith(b'/'):
         raise Refused()
-    current = _open_folder(b'/' if raw.startswith(b'/') else b'.')
+    current = _open_folder(b'/')
     try:
         origin = os.fstat(current).st_uid
         names = collections.deque(_names(raw))
@@ -342,7 +342,8 @@ def walk(raw, safe):
                         raise Refused()
                     continue
                 if not names:
-                    return current, name, status
+                    found, entry = entry, None
+                    return found, status
                 if not stat.S_ISDIR(status.st_mode):
                     raise Refused()
                 os.close(current)
@@ -351,9 +352,8 @@ def walk(raw, safe):
             finally:
                 if entry is not None:
                     os.close(entry)
-    except BaseException:
+    finally:
         os.close(current)
-        raise
     raise Refused()
 
 
@@ -361,20 +361,17 @@ def read_once(path):
     """The bytes of the regular file `path` names, read as the program
     opens it: never blocking, never through a link root must not follow,
     at most _READ_LIMIT bytes. Raises Refused (or OSError)."""
-    folder, name, status = walk(os.fsencode(path), os.geteuid() == 0)
+    entry, status = walk(os.fsencode(path), os.geteuid() == 0)
     try:
         if not stat.S_ISREG(status.st_mode):
             raise Refused()
-        handle = os.open(name, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK
-                         | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=folder)
+        # Opened through the walked entry, not its name again: nobody can
+        # swap the name for something else in between.
+        handle = os.open('/proc/self/fd/%d' % entry, os.O_RDONLY
+                         | os.O_NOCTTY | os.O_NONBLOCK | os.O_CLOEXEC)
     finally:
-        os.close(folder)
+        os.close(entry)
     with os.fdopen(handle, 'rb') as stream:
-        opened = os.fstat(stream.fileno())
-        if (not stat.S_ISREG(opened.st_mode)
-                or (opened.st_dev, opened.st_ino)
-                != (status.st_dev, status.st_ino)):
-            raise Refused()
         data = stream.read(_READ_LIMIT + 1)
     if len(data) > _READ_LIMIT:
         raise Refused()
