@@ -44,7 +44,6 @@ void TForm1::Button2Click() {
   // reaches standard output before the reason and the error, so that a
   // reader of both streams sees them in the order they happened.
   last_run_completed_ = false;
-  environment_.files.StartRun();
   engine::RunOutcome outcome;
   try {
     outcome = engine::RunChanges(settings_, log_, environment_.files,

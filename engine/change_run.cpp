@@ -71,6 +71,8 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       platform::FileSystem& files,
                       const platform::Clock& clock, HashKeySource hash_keys) {
+  // Every wait for a lock from here on shares the run's one deadline.
+  files.StartRun();
   const HashKey hash_key = hash_keys().value();
   // The change list is read before the target is locked, so that a change
   // list that is the target itself can still be read; its outcome is
