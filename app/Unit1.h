@@ -15,8 +15,8 @@
 #include "app/form_log.h"
 #include "engine/run_settings.h"
 #include "platform/clock.h"
-#include "platform/file_system.h"
-#include "platform/widgets.h"
+#include "files/file_system.h"
+#include "widgets/widgets.h"
 
 namespace app {
 

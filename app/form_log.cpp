@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/log_lines.h"
+#include "widgets/log_lines.h"
 #include "platform/standard_streams.h"
 
 namespace app {

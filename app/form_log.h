@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "engine/run_log.h"
-#include "platform/widgets.h"
+#include "widgets/widgets.h"
 
 namespace app {
 

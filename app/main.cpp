@@ -23,11 +23,11 @@
 #include "app/Unit1.h"
 #include "app/command_line.h"
 #include "platform/display_text.h"
-#include "platform/headless/headless_toolkit.h"
+#include "widgets/headless/headless_toolkit.h"
 #include "platform/path.h"
-#include "platform/posix/posix_clock.h"
-#include "platform/posix/posix_file_system.h"
-#include "platform/posix/window_loader.h"
+#include "platform/posix_clock.h"
+#include "files/posix_file_system.h"
+#include "widgets/window_loader.h"
 #include "platform/standard_streams.h"
 
 namespace {

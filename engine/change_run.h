@@ -28,7 +28,7 @@
 #include "engine/sip_hash.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 
 namespace engine {
 

@@ -28,7 +28,7 @@
 #include "engine/added_lines.h"
 #include "engine/key_index.h"
 #include "engine/text_store.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 #include "platform/large_pages.h"
 
 namespace engine {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "engine/reference/working_lines.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 
 namespace engine::reference {
 

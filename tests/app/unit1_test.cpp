@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_toolkit.h"
-#include "platform/posix/posix_file_system.h"
+#include "widgets/headless/headless_toolkit.h"
+#include "files/posix_file_system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/exception.h"
-#include "platform/posix/posix_file_system.h"
+#include "files/posix_file_system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"

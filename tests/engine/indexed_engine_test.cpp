@@ -14,7 +14,7 @@
 #include "engine/reference/line_file.h"
 #include "engine/reference/set_key.h"
 #include "engine/sip_hash.h"
-#include "platform/posix/posix_file_system.h"
+#include "files/posix_file_system.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/fltk/log_box.h"
+#include "widgets/fltk/log_box.h"
 
 #include <gtest/gtest.h>
 // After gtest: X11 defines None and Bool as macros.
@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/fltk/fltk_toolkit.h"
-#include "platform/fltk/text_rows.h"
+#include "widgets/fltk/fltk_toolkit.h"
+#include "widgets/fltk/text_rows.h"
 #include "tests/fltk/user_input.h"
 #include "tests/fltk/x_window.h"
 

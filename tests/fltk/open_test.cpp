@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/fltk/fltk_toolkit.h"
+#include "widgets/fltk/fltk_toolkit.h"
 
 namespace platform {
 namespace {

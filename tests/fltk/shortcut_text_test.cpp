@@ -1,4 +1,4 @@
-#include "platform/fltk/shortcut_text.h"
+#include "widgets/fltk/shortcut_text.h"
 
 #include <gtest/gtest.h>
 

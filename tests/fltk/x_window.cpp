@@ -7,8 +7,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
-#include "platform/fltk/look.h"
-#include "platform/fltk/text_rows.h"
+#include "widgets/fltk/look.h"
+#include "widgets/fltk/text_rows.h"
 
 namespace testing_support {
 

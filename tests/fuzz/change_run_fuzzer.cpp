@@ -29,7 +29,7 @@
 #include "engine/change_list.h"
 #include "engine/change_run.h"
 #include "platform/clock.h"
-#include "platform/posix/posix_file_system.h"
+#include "files/posix_file_system.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/exception.h"
-#include "platform/file_system.h"
+#include "files/file_system.h"
 
 namespace fuzz {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/exception.h"
-#include "platform/posix/posix_file_system.h"
+#include "files/posix_file_system.h"
 #include "tests/support/lines.h"
 #include "tests/support/temp_dir.h"
 

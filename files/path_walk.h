@@ -1,0 +1,54 @@
+// Resolving a path once, one name at a time, into descriptors: the folder
+// that holds the file a path finally names (after its symbolic links), and
+// the folder that holds the last name of the path as given, where the
+// backup of that file belongs. Everything a run later does to the file goes
+// through these descriptors, so a name swapped on the path after the walk
+// changes nothing about which file and which folders the run works on.
+//
+// Under the "safe" rule, used when the program runs privileged, the walk
+// refuses a step from a folder or a symbolic link owned by a user other than
+// root to an entry owned by anybody else (root included): such a user could
+// have put the link or the entry there to make root work on a file they may
+// not touch themselves.
+
+#ifndef PLATFORM_POSIX_PATH_WALK_H_
+#define PLATFORM_POSIX_PATH_WALK_H_
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "files/descriptor.h"
+
+namespace platform {
+
+struct WalkedPath {
+  Descriptor folder;  // holds the entry the path names, O_PATH
+  std::string name;   // that entry's name in `folder`
+  struct stat status = {};  // of that entry, as the walk found it
+
+  Descriptor given_folder;  // holds the path's own last name, O_PATH
+  std::string given_name;   // that last name (a link, if the path is one)
+
+  std::string reason;  // why the walk was refused (see file_system.h)
+};
+
+enum class WalkResult { kFound, kMissing, kRefused };
+
+// Whether this process walks under the safe rule: when it runs as root, or
+// holds in its effective set any capability that lets it read, write or
+// give away files it does not own (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH,
+// CAP_FOWNER, CAP_CHOWN). Anyone else gains nothing by a link they could
+// not follow themselves.
+bool Privileged();
+
+// Walks `path` (relative to the current folder unless it starts with "/").
+// kFound: every field is set. kMissing: only the last name is missing (and
+// no link leads to it); everything but `status` is set.
+// kRefused: anything else, such as a missing folder, a loop of links, a path
+// ending in "/" or a step the safe rule forbids.
+WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked);
+
+}  // namespace platform
+
+#endif  // PLATFORM_POSIX_PATH_WALK_H_

@@ -1,0 +1,258 @@
+#include "files/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+#include "tests/support/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing_support::ReadBytes;
+using testing_support::TempDir;
+using testing_support::WriteBytes;
+
+// The message of the Exception `call` throws, or "no error".
+std::string ErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  // Another program's hold on a file: a descriptor of its own with a lock.
+  int HoldLock(const std::string& path, int operation) {
+    int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(0, flock(fd, operation));
+    held_.push_back(fd);
+    return fd;
+  }
+  void TearDown() override {
+    for (int fd : held_) close(fd);
+  }
+
+  TempDir dir_;
+  PosixFileSystem files_{std::chrono::milliseconds(0)};
+  std::vector<int> held_;
+};
+
+TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  ASSERT_EQ(0, mkdir((dir_ / "folder").c_str(), 0755));
+  ASSERT_EQ(0, mkfifo((dir_ / "fifo").c_str(), 0644));
+  ASSERT_EQ(0, symlink("nowhere", (dir_ / "dangling").c_str()));
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::string socket_path = dir_ / "socket";
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  for (std::string path : {dir_ / "folder", dir_ / "fifo", dir_ / "dangling",
+                           socket_path, std::string("/dev/zero"),
+                           dir_ / "missing", std::string()}) {
+    EXPECT_EQ(OpenFailedMessage(path), ErrorOf([&] { files_.ReadFile(path); }))
+        << path;
+    EXPECT_EQ(OpenFailedMessage(path),
+              ErrorOf([&] { files_.OpenForUpdate(path); }))
+        << path;
+  }
+  close(sock);
+}
+
+TEST_F(PosixFileSystemTest, SharesReadingButNotUpdating) {
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "a\n");
+  HoldLock(path, LOCK_SH);
+  EXPECT_EQ("a\n", files_.ReadFile(path));
+  EXPECT_EQ(OpenFailedMessage(path), ErrorOf([&] { files_.OpenForUpdate(path); }));
+  EXPECT_EQ(CreateFailedMessage(path), ErrorOf([&] { files_.WriteFile(path, "b"); }));
+
+}
+
+TEST_F(PosixFileSystemTest, UpdateKeepsOthersFromReading) {
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "a\n");
+  std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
+  EXPECT_EQ(OpenFailedMessage(path), ErrorOf([&] { files_.ReadFile(path); }));
+  EXPECT_EQ("a\n", update->ReadAll());
+  update.reset();
+  EXPECT_EQ("a\n", files_.ReadFile(path));
+}
+
+TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteUpToTheFirstNul) {
+  // Every byte but NUL, over more than one piece of a read.
+  std::string large(9 << 20, 'x');
+  for (size_t i = 0; i < large.size(); i += 4093)
+    large[i] = static_cast<char>(i % 255 + 1);
+  std::string nul_late = large;
+  nul_late[(5 << 20) + 3] = '\0';
+  struct Case {
+    std::string content;
+    size_t text_size;  // the bytes before the first NUL
+  };
+  const Case kCases[] = {
+      {"", 0},
+      {std::string("a\0\r\n\xff", 5), 1},
+      {std::string("\0abc", 4), 0},
+      {large, large.size()},
+      {nul_late, (5 << 20) + 3},
+  };
+  for (const Case& c : kCases) {
+    std::string path = dir_ / "my.ini";
+    WriteBytes(path, c.content);
+    FileBytes read = files_.OpenForUpdate(path)->ReadAll();
+    EXPECT_EQ(c.text_size, read.size());
+    EXPECT_TRUE(read == std::string_view(c.content).substr(0, c.text_size))
+        << c.content.size() << " bytes";
+    EXPECT_EQ(c.content.substr(0, c.text_size), files_.ReadFile(path));
+  }
+}
+
+TEST_F(PosixFileSystemTest, ReplaceKeepsOldFileUnderBackupName) {
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "old");
+  std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
+  update->Replace(WholeContent("new"), dir_ / "my_backup.ini");
+  EXPECT_EQ("new", ReadBytes(path));
+  EXPECT_EQ("old", ReadBytes(dir_ / "my_backup.ini"));
+  EXPECT_EQ((std::vector<std::string>{"my.ini", "my_backup.ini"}), dir_.Names());
+}
+
+TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "old");
+  WriteBytes(dir_ / "taken.ini", "first backup");
+  ASSERT_EQ(0, mkdir((dir_ / "folder.ini").c_str(), 0755));
+  files_.OpenForUpdate(path)->Replace(WholeContent("new"), dir_ / "taken.ini");
+  // Only an earlier backup counts; anything else under the name stops the
+  // write.
+  EXPECT_EQ(CreateFailedMessage(dir_ / "folder.ini"), ErrorOf([&] {
+              files_.OpenForUpdate(path)->Replace(WholeContent("newer"),
+                                                  dir_ / "folder.ini");
+            }));
+  EXPECT_EQ("new", ReadBytes(path));
+  EXPECT_EQ("first backup", ReadBytes(dir_ / "taken.ini"));
+  EXPECT_EQ((std::vector<std::string>{"folder.ini", "my.ini", "taken.ini"}),
+            dir_.Names());
+}
+
+TEST_F(PosixFileSystemTest, WriteFileCreatesOrReplaces) {
+  std::string path = dir_ / "new.ini";
+  files_.WriteFile(path, "one");
+  EXPECT_EQ("one", ReadBytes(path));
+  ASSERT_EQ(0, chmod(path.c_str(), 0640));
+  files_.WriteFile(path, "two");
+  EXPECT_EQ("two", ReadBytes(path));
+  struct stat status;
+  ASSERT_EQ(0, stat(path.c_str(), &status));
+  EXPECT_EQ(0640u, status.st_mode & 07777);
+  EXPECT_EQ(std::vector<std::string>{"new.ini"}, dir_.Names());
+
+  std::string nowhere = dir_ / "missing/x.ini";
+  EXPECT_EQ(CreateFailedMessage(nowhere), ErrorOf([&] { files_.WriteFile(nowhere, "x"); }));
+}
+
+TEST_F(PosixFileSystemTest, WaitsForALockUntilItIsLetGo) {
+  using std::chrono::milliseconds;
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "a\n");
+  struct Case {
+    const char* what;
+    int held_operation;
+    milliseconds held_for;  // then the other program lets go
+    milliseconds wait;
+    bool update;
+    bool expected_to_open;
+  };
+  static const Case kCases[] = {
+      {"update after a reader lets go", LOCK_SH, milliseconds(300),
+       milliseconds(10000), true, true},
+      {"read after an updater lets go", LOCK_EX, milliseconds(300),
+       milliseconds(10000), false, true},
+      {"update while a reader holds on past the wait", LOCK_SH,
+       milliseconds(2000), milliseconds(200), true, false},
+  };
+  for (const Case& c : kCases) {
+    int other = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(0, flock(other, c.held_operation));
+    std::thread letting_go([&] {
+      std::this_thread::sleep_for(c.held_for);
+      close(other);
+    });
+    PosixFileSystem files(c.wait);
+    std::string error = ErrorOf([&] {
+      if (c.update)
+        files.OpenForUpdate(path);
+      else
+        files.ReadFile(path);
+    });
+    letting_go.join();
+    EXPECT_EQ(c.expected_to_open ? "no error" : OpenFailedMessage(path), error)
+        << c.what;
+  }
+}
+
+// One wait for all the locks of a run: a file let go of within its own wait
+// but after the run's wait is spent stays closed, until the next run.
+TEST_F(PosixFileSystemTest, AllWaitsOfARunTogetherLastOneWait) {
+  std::string held = dir_ / "held.ini";
+  std::string let_go = dir_ / "let-go.ini";
+  WriteBytes(held, "a\n");
+  WriteBytes(let_go, "b\n");
+  HoldLock(held, LOCK_EX);
+  int other = open(let_go.c_str(), O_RDONLY);
+  ASSERT_EQ(0, flock(other, LOCK_EX));
+  std::thread letting_go([other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    close(other);
+  });
+  PosixFileSystem files(std::chrono::milliseconds(1000));
+  files.StartRun();
+  EXPECT_EQ(OpenFailedMessage(held), ErrorOf([&] { files.ReadFile(held); }));
+  EXPECT_EQ(OpenFailedMessage(let_go),
+            ErrorOf([&] { files.OpenForUpdate(let_go); }));
+  letting_go.join();
+  files.StartRun();
+  EXPECT_EQ("b\n", files.ReadFile(let_go));
+}
+
+TEST_F(PosixFileSystemTest, ReadsToTheEndWhateverSizeIsReported) {
+  // Files of /proc report a size of 0 and still hold text.
+  std::ifstream in("/proc/version", std::ios::binary);
+  std::string expected((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(expected, files_.ReadFile("/proc/version"));
+}
+
+TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
+  std::string path = dir_ / "a.i";
+  WriteBytes(path, "old");
+  std::string backup = dir_.path() + "_2024-05-17/a.i";
+  EXPECT_EQ(CreateFailedMessage(backup), ErrorOf([&] {
+              files_.OpenForUpdate(path)->Replace(WholeContent("new"), backup);
+            }));
+  EXPECT_EQ("old", ReadBytes(path));
+  EXPECT_EQ(std::vector<std::string>{"a.i"}, dir_.Names());
+}
+
+}  // namespace
+}  // namespace platform

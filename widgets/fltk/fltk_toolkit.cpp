@@ -1,0 +1,138 @@
+#include "widgets/fltk/fltk_toolkit.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Pixmap.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/x.H>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "widgets/fltk/error_box.h"
+#include "widgets/fltk/fltk_form.h"
+#include "widgets/fltk/frame_hints.h"
+#include "widgets/fltk/key_repeat.h"
+#include "widgets/fltk/log_box.h"
+#include "widgets/fltk/look.h"
+
+namespace platform {
+namespace {
+
+#include "assets/zeilomat.xpm"
+
+bool display_lost = false;
+
+void PrintOnly(const char* format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stderr, format, arguments);
+  va_end(arguments);
+  std::fputc('\n', stderr);
+}
+
+// Xlib ends the process after a lost connection unless both of these
+// return: the first reports, the second ends the event loops instead.
+int ReportDisplayLost(Display* display) {
+  PrintOnly("X connection to %s broken", DisplayString(display));
+  return 0;
+}
+void OnDisplayLost(Display*, void*) { display_lost = true; }
+
+void SetUpFltk(Display* display) {
+  Fl::error = PrintOnly;
+  Fl::fatal = PrintOnly;
+  XSetIOErrorHandler(ReportDisplayLost);
+  XSetIOErrorExitHandler(display, OnDisplayLost, nullptr);
+  fl_open_display(display);
+  Fl::background(kDialogFace[0], kDialogFace[1], kDialogFace[2]);
+  Fl::background2(255, 255, 255);
+  Fl::foreground(0, 0, 0);
+  static Fl_Pixmap picture(zeilomat_xpm);
+  static Fl_RGB_Image icon(&picture, FL_BACKGROUND_COLOR);
+  Fl_Window::default_icon(&icon);
+  WatchKeyRepeats();
+}
+
+}  // namespace
+
+std::unique_ptr<Toolkit> OpenFltkToolkit() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return nullptr;
+  if (fl_display == nullptr) {
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr) return nullptr;
+    SetUpFltk(display);
+  }
+  return std::make_unique<FltkToolkit>();
+}
+
+std::unique_ptr<FormPeer> FltkToolkit::NewForm(Bounds bounds,
+                                               const std::string& caption) {
+  return std::make_unique<FltkForm>(*this, bounds, caption);
+}
+
+void FltkToolkit::Run(TApplication& application, FormPeer& form,
+                      const std::function<void()>& activate) {
+  Fl_Double_Window& window = static_cast<FltkForm&>(form).window();
+  application_ = &application;
+  window_ = &window;
+  quit_ = false;
+  // show() maps the window but handles no event and draws nothing: the
+  // activation runs before both.
+  ShowWithFixedFrame(window, FrameKind::kMainWindow);
+  static_cast<FltkForm&>(form).FocusFirst();
+  DispatchBusy(activate);
+  while (!quit_ && window.shown() && !display_lost) Fl::wait();
+  if (!display_lost) window.hide();
+  window_ = nullptr;
+  application_ = nullptr;
+}
+
+void FltkToolkit::ShowError(const std::string& caption,
+                            const std::string& text) {
+  Fl_Widget_Tracker had_focus(Fl::focus());
+  ShowIdleCursor();
+  {
+    ErrorBox box(caption, text);
+    ShowWithFixedFrame(box, FrameKind::kMessageBox);
+    box.ok().take_focus();
+    while (box.shown() && !display_lost) {
+      Fl::wait();
+      // A message box is not minimised. Where the window manager offers it
+      // all the same (openbox ignores the hints for it), the box comes
+      // back at once, with the window it belongs to.
+      if (box.shown() && !box.visible() && !display_lost) box.show();
+    }
+  }
+  // The box takes the focus away with it. The control that had the focus
+  // gets it back and is drawn with it, even where FLTK has already moved
+  // it back without drawing.
+  Fl_Widget* control = had_focus.widget();
+  if (control != nullptr && control->visible_r() && !display_lost) {
+    control->take_focus();
+    control->redraw();
+  }
+}
+
+void FltkToolkit::Dispatch(const std::function<void()>& handler) {
+  if (application_ != nullptr) DispatchBusy(handler);
+}
+
+void FltkToolkit::DispatchBusy(const std::function<void()>& handler) {
+  // Nothing is drawn or handled until the handler returns: the cursor
+  // must reach the server before it starts.
+  window_->cursor(FL_CURSOR_WAIT);
+  XFlush(fl_display);
+  application_->Dispatch(handler);
+  ShowIdleCursor();
+}
+
+void FltkToolkit::ShowIdleCursor() {
+  if (window_ == nullptr || !window_->shown() || display_lost) return;
+  window_->cursor(dynamic_cast<LogBox*>(Fl::belowmouse()) ? FL_CURSOR_INSERT
+                                                          : FL_CURSOR_DEFAULT);
+  XFlush(fl_display);
+}
+
+}  // namespace platform
