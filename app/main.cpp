@@ -78,7 +78,6 @@ int main(int argc, char** argv) {
   platform::PosixFileSystem files;
   platform::PosixClock clock;
   platform::TApplication Application(toolkit);
-  Application.Initialize();
   Application.set_title("Zeilomat");
   app::TForm1* Form1 = Application.CreateForm<app::TForm1>(
       app::Environment{std::move(arguments), platform::CurrentDirectory(),

@@ -124,8 +124,6 @@ class TApplication {
  public:
   explicit TApplication(Toolkit& toolkit) : toolkit_(toolkit) {}
 
-  void Initialize() {}
-  const std::string& title() const { return title_; }
   void set_title(const std::string& title) { title_ = title; }
   Toolkit& toolkit() { return toolkit_; }
 

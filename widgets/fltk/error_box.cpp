@@ -62,43 +62,62 @@ class MessageText : public Fl_Widget {
   std::vector<std::string> rows_;
 };
 
+// The message in rows no wider than kMaxTextWidth, and the widest of them.
+struct MessageRows {
+  std::vector<std::string> rows;
+  int width = 0;
+};
+
+// Adds the rows of one line of display text, in the current font. A lone
+// LF breaks a line too, as in the message boxes we stand for.
+void AddRows(const std::string& line, MessageRows& message) {
+  size_t start = 0;
+  for (size_t lf; start <= line.size(); start = lf + 1) {
+    lf = line.find('\n', start);
+    if (lf == line.npos) lf = line.size();
+    std::string_view part = std::string_view(line).substr(start, lf - start);
+    std::vector<size_t> starts = WrapRows(part, kMaxTextWidth);
+    for (size_t k = 0; k < starts.size(); ++k) {
+      size_t end = k + 1 < starts.size() ? starts[k + 1] : part.size();
+      message.rows.emplace_back(part.substr(starts[k], end - starts[k]));
+      message.width = std::max(message.width, TextWidth(message.rows.back()));
+    }
+  }
+}
+
+// Over the middle of the window it belongs to, or of the screen.
+void PlaceInTheMiddle(Fl_Window& box) {
+  if (Fl_Window* owner = Fl::first_window())
+    box.position(owner->x() + (owner->w() - box.w()) / 2,
+                 owner->y() + (owner->h() - box.h()) / 2);
+  else
+    box.position((Fl::w() - box.w()) / 2, (Fl::h() - box.h()) / 2);
+}
+
 }  // namespace
 
 ErrorBox::ErrorBox(const std::string& caption, const std::string& text)
     : Fl_Double_Window(0, 0, 100, 100), caption_(caption) {
   label(caption_.c_str());
-  std::vector<std::string> rows;
+  MessageRows message;
   fl_font(kFace, kFaceSize);
-  int text_width = 0;
   bool first = true;
   ForEachLogLine(text, [&](std::string_view bytes) {
     std::string line = DisplayText(bytes);
     if (!first) shown_ += '\n';
     first = false;
     shown_ += line;
-    // A lone LF breaks a line too, as in the message boxes we stand for.
-    size_t start = 0;
-    for (size_t lf; start <= line.size(); start = lf + 1) {
-      lf = line.find('\n', start);
-      if (lf == line.npos) lf = line.size();
-      std::string_view part = std::string_view(line).substr(start, lf - start);
-      std::vector<size_t> starts = WrapRows(part, kMaxTextWidth);
-      for (size_t k = 0; k < starts.size(); ++k) {
-        size_t end = k + 1 < starts.size() ? starts[k + 1] : part.size();
-        rows.emplace_back(part.substr(starts[k], end - starts[k]));
-        text_width = std::max(text_width, TextWidth(rows.back()));
-      }
-    }
+    AddRows(line, message);
   });
-  int text_height = static_cast<int>(rows.size()) * kTextHeight;
+  int text_height = static_cast<int>(message.rows.size()) * kTextHeight;
   int body = std::max(kIconSize, text_height);
   int width =
-      std::max(kTextLeft + text_width + kMargin, kButtonWidth + 2 * kMargin);
+      std::max(kTextLeft + message.width + kMargin, kButtonWidth + 2 * kMargin);
   int height = kMargin + body + kMargin + kButtonHeight + kMargin;
   size(width, height);
   add(new StopSign(kMargin, kMargin));
-  add(new MessageText(kTextLeft, kMargin + (body - text_height) / 2, text_width,
-                      text_height, std::move(rows)));
+  add(new MessageText(kTextLeft, kMargin + (body - text_height) / 2,
+                      message.width, text_height, std::move(message.rows)));
   ok_ = new PushButton((width - kButtonWidth) / 2,
                        height - kMargin - kButtonHeight, kButtonWidth,
                        kButtonHeight, "OK");
@@ -107,12 +126,7 @@ ErrorBox::ErrorBox(const std::string& caption, const std::string& text)
   end();
   set_modal();
   size_range(width, height, width, height);
-  // Over the middle of the window it belongs to, or of the screen.
-  if (Fl_Window* owner = Fl::first_window())
-    position(owner->x() + (owner->w() - width) / 2,
-             owner->y() + (owner->h() - height) / 2);
-  else
-    position((Fl::w() - width) / 2, (Fl::h() - height) / 2);
+  PlaceInTheMiddle(*this);
 }
 
 void ErrorBox::Close(Fl_Widget*, void* box) {

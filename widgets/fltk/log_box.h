@@ -1,16 +1,11 @@
-// LogBox: the window's log box, an editable multi-line text box drawn with
-// FLTK. White, sunken, word wrap, TABs to tab stops, no scroll bars: the
-// view follows the caret, and the wheel scrolls no further down than the
-// keys do (the last row at the bottom). Keys with Alt are left to the
-// window. Lines appended by the program go below the last line, each on a
-// line of its own, and leave the caret at the end; the user may type, move
-// the caret, select, cut, copy and paste. A double-click calls
-// `on_double_click` instead of selecting.
-//
-// The text is kept as display text (UTF-8) in one buffer with the start of
-// every line beside it. Appending costs only the copy of the line: rows
-// are wrapped when drawn, and only the rows in view, so a log of any
-// length stays cheap to grow.
+// LogBox: the window's log box, the view of a LogText drawn with FLTK.
+// White, sunken, word wrap, TABs to tab stops, no scroll bars: the view
+// follows the caret, and the wheel scrolls no further down than the keys
+// do (the last row at the bottom). The keys that edit or move (a table in
+// log_box.cpp) go to the text; keys with Alt are left to the window. Ctrl
+// with C, X and V copies, cuts and pastes through the clipboard, and a
+// selection made with the mouse goes to the primary selection. A
+// double-click calls `on_double_click` instead of selecting.
 //
 // With the focus the box blinks its caret and shows its selection; without
 // it, neither shows (the selection is kept).
@@ -26,31 +21,23 @@
 #include <string_view>
 #include <vector>
 
+#include "widgets/log_text.h"
+
 namespace platform {
 
-class LogBox : public Fl_Widget {
+class LogBox : public Fl_Widget, private LogView {
  public:
   LogBox(int x, int y, int w, int h);
   ~LogBox() override;
 
-  // `line` holds the program's bytes; CR LF inside it starts a further line,
-  // and a lone CR or LF shows as "\r" or "\n" (AppendDisplayLine).
-  void AppendLine(std::string_view line);
-  void ClearText();
-  // The content as display text, every line followed by "\n".
-  std::string Text() const;
+  using Position = LogText::Position;
 
-  struct Position {
-    size_t line;
-    size_t offset;  // in bytes, at a character start
-    auto operator<=>(const Position&) const = default;
-  };
-  Position caret() const { return caret_; }
-  // The first row in view (as the next drawing shows it): its line and
-  // the offset the row starts at.
-  Position top() const;
-  // The rows that fit the box completely.
-  int VisibleRows() const;
+  void AppendLine(std::string_view line) { text_.AppendLine(line); }
+  void ClearText() { text_.Clear(); }
+  std::string Text() const { return text_.Text(); }
+  Position caret() const { return text_.caret(); }
+  Position top() const { return text_.top(); }
+  int VisibleRows() const override;
 
   std::function<void()> on_double_click;
 
@@ -67,53 +54,28 @@ class LogBox : public Fl_Widget {
   int TextTop() const { return y() + 3; }
   int TextWidth() const { return w() - 8; }
 
-  std::vector<size_t> Rows(size_t line) const;
-  Position RowStart(Position p) const;
-  size_t RowEnd(Position row_start) const;
-  bool NextRow(Position& row_start) const;
-  bool PreviousRow(Position& row_start) const;
-  size_t LineCount() const { return starts_.size(); }
-  std::string_view Line(size_t line) const;
-  // The offset of `p` in text_.
-  size_t At(Position p) const { return starts_[p.line] + p.offset; }
-  Position End() const {
-    return {LineCount() - 1, Line(LineCount() - 1).size()};
-  }
-  Position Left(Position p) const;
-  Position Right(Position p) const;
-  Position PositionAt(int x, int y) const;
-  size_t OffsetAtX(Position row_start, int x) const;
-  int CaretX() const;
+  // LogView, in the box's font.
+  std::vector<size_t> Rows(std::string_view line) const override;
+  int Width(std::string_view row) const override;
+  size_t OffsetAt(std::string_view row, int x) const override;
+  void Changed() override;
 
-  void MoveCaret(Position to, bool select);
-  void MoveVertically(int rows, bool select);
-  // `bytes`: typed or pasted text, UTF-8 or not.
-  void Insert(std::string_view bytes);
-  void DeleteRange(Position from, Position to);
-  bool DeleteSelection();
-  std::string Selected() const;
+  // The row `k` of `line`, whose rows start at `rows`, with the selection
+  // and the caret where they fall into it.
+  void DrawLineRow(size_t line, const std::vector<size_t>& rows, size_t k,
+                   int row_top, bool focused);
+  // The position under the pointer.
+  Position PointerPosition() const;
   int HandleEvent(int event);
+  int HandlePush();
   int HandleKey();
   static void Blink(void* self);
   // Shows the caret and starts its blinking anew; for the box with the
   // focus or the one taking it.
   void RestartBlink();
-  void Changed();
-  void FollowCaret() const;
-  // The top row that shows the last row at the bottom of the box, as far
-  // as scrolling goes (the first row when all rows fit).
-  Position LowestTop() const;
 
-  // Every line but the last is followed by "\n"; an empty last line is the
-  // one after a final line break.
-  std::string text_;
-  std::vector<size_t> starts_{0};  // where each line starts in text_
-  Position caret_{0, 0};
-  Position anchor_{0, 0};  // the other end of the selection
-  mutable Position top_{0, 0};
-  mutable bool follow_ = false;  // bring the caret into view first
-  int goal_x_ = -1;              // kept while moving up and down
-  bool caret_shown_ = true;      // the blink's phase
+  LogText text_{*this};
+  bool caret_shown_ = true;  // the blink's phase
 };
 
 }  // namespace platform

@@ -19,13 +19,6 @@ namespace platform {
 // there is always at least one row.
 std::vector<size_t> WrapRows(std::string_view line, int width);
 
-// The length in bytes of the UTF-8 character that starts at `line[at]`
-// (1 for a byte that starts none), never past the end.
-size_t CharacterLength(std::string_view line, size_t at);
-
-// The offset of the character start before `at` (0 stays 0).
-size_t PreviousCharacter(std::string_view line, size_t at);
-
 // Where the baseline lies in a row of text (kTextHeight high), from the
 // row's top, in the current font: as low as its descenders allow.
 int RowBaseline();
