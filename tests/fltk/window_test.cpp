@@ -514,7 +514,7 @@ TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
        },
        Close()});
   EXPECT_NE(focused, unfocused);
-  EXPECT_TRUE(focused == after_box)
+  EXPECT_EQ(focused, after_box)
       << "Start has the focus again but is drawn without its rectangle";
 }
 
