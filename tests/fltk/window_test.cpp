@@ -2,6 +2,7 @@
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -487,6 +488,15 @@ TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
   EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
 }
 
+// How many pixels (3 bytes each) of two pictures of one area differ.
+size_t DifferentPixels(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return std::max(a.size(), b.size()) / 3;
+  size_t different = 0;
+  for (size_t i = 0; i + 3 <= a.size(); i += 3)
+    if (a.compare(i, 3, b, i, 3) != 0) ++different;
+  return different;
+}
+
 TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
   RefusingWrites files;
   Create({"my.ini", "werte.ini", "x"}, &files);
@@ -513,8 +523,8 @@ TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
          after_box = start_pixels();
        },
        Close()});
-  EXPECT_NE(focused, unfocused);
-  EXPECT_EQ(focused, after_box)
+  EXPECT_NE(0u, DifferentPixels(focused, unfocused));
+  EXPECT_EQ(0u, DifferentPixels(focused, after_box))
       << "Start has the focus again but is drawn without its rectangle";
 }
 
