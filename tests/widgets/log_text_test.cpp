@@ -69,6 +69,13 @@ class FixedView : public LogView {
 
 class LogTextTest : public ::testing::Test {
  protected:
+  // "Zeile 0" to "Zeile <count - 1>", and the caret at the start.
+  void AppendLinesAndGoToTheStart(int count) {
+    for (int i = 0; i < count; ++i)
+      text_.AppendLine("Zeile " + std::to_string(i));
+    text_.MoveToStart(false);
+  }
+
   FixedView view_{10, 3};
   LogText text_{view_};
 };
@@ -255,8 +262,7 @@ TEST_F(LogTextTest, TheViewFollowsTheCaretAndPagesMoveAllRowsButOne) {
 }
 
 TEST_F(LogTextTest, ScrollingStopsWhereTheKeysStop) {
-  for (int i = 0; i < 6; ++i) text_.AppendLine("Zeile " + std::to_string(i));
-  text_.MoveToStart(false);
+  AppendLinesAndGoToTheStart(6);
   ASSERT_EQ((Position{0, 0}), text_.top());
   text_.Scroll(2);
   EXPECT_EQ((Position{2, 0}), text_.top());
@@ -343,8 +349,7 @@ TEST_F(LogTextTest, TypingReplacesTheSelectionAndDeletingTakesItFirst) {
 }
 
 TEST_F(LogTextTest, SelectingAllLeavesTheViewWhereItIs) {
-  for (int i = 0; i < 6; ++i) text_.AppendLine("Zeile " + std::to_string(i));
-  text_.MoveToStart(false);
+  AppendLinesAndGoToTheStart(6);
   ASSERT_EQ((Position{0, 0}), text_.top());
   text_.SelectAll();
   EXPECT_EQ((Position{6, 0}), text_.caret());
