@@ -4,6 +4,7 @@
 #include "engine/change_run.h"
 #include "platform/display_text.h"
 #include "platform/exception.h"
+#include "platform/messages.h"
 #include "platform/standard_streams.h"
 
 namespace app {
@@ -24,10 +25,10 @@ void WriteReason(std::FILE* stream, const std::string& target,
 }  // namespace
 
 TForm1::TForm1(platform::TApplication& application, Environment environment)
-    : TForm(application.toolkit(), {193, 108, 417, 305}, "Zeilomat"),
-      Button2(AddButton({328, 264, 75, 25}, "Start")),
-      Label1(AddLabel({8, 8, 54, 13}, "Pfad: my.ini")),
-      Label2(AddLabel({8, 32, 67, 13}, "Pfad: werte.ini")),
+    : TForm(application.toolkit(), {193, 108, 417, 305}, messages::kTitle),
+      Button2(AddButton({328, 264, 75, 25}, messages::kStartButton)),
+      Label1(AddLabel({8, 8, 54, 13}, messages::kTargetLabel)),
+      Label2(AddLabel({8, 32, 67, 13}, messages::kChangeListLabel)),
       Memo1(AddMemo({8, 56, 401, 241})),
       application_(application),
       environment_(std::move(environment)),

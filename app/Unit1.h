@@ -14,8 +14,8 @@
 
 #include "app/form_log.h"
 #include "engine/run_settings.h"
-#include "platform/clock.h"
 #include "files/file_system.h"
+#include "platform/clock.h"
 #include "widgets/widgets.h"
 
 namespace app {

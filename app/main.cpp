@@ -22,19 +22,16 @@
 
 #include "app/Unit1.h"
 #include "app/command_line.h"
+#include "files/posix_file_system.h"
 #include "platform/display_text.h"
-#include "widgets/headless/headless_toolkit.h"
+#include "platform/messages.h"
 #include "platform/path.h"
 #include "platform/posix_clock.h"
-#include "files/posix_file_system.h"
-#include "widgets/window_loader.h"
 #include "platform/standard_streams.h"
+#include "widgets/headless/headless_toolkit.h"
+#include "widgets/window_loader.h"
 
 namespace {
-
-constexpr const char* kOutputFailedMessage =
-    "Protokoll konnte nicht vollst\xE4ndig auf die Standardausgabe "
-    "geschrieben werden";
 
 // Everything the program wrote to standard output, flushed; false when any
 // of it could not be written.
@@ -79,7 +76,7 @@ int main(int argc, char** argv) {
   platform::PosixClock clock;
   platform::TApplication Application(toolkit);
   Application.Initialize();
-  Application.set_title("Zeilomat");
+  Application.set_title(messages::kTitle);
   app::TForm1* Form1 = Application.CreateForm<app::TForm1>(
       app::Environment{std::move(arguments), platform::CurrentDirectory(),
                        files, clock, stdout, stderr, window != nullptr});
@@ -88,7 +85,7 @@ int main(int argc, char** argv) {
   int exit_code = 0;
   if (!window) {
     if (!Form1->settings().AutoRun && !Form1->Button2->visible()) {
-      std::fputs("Aufruf: zeilomat MY.INI WERTE.INI [-t]\n", stderr);
+      std::fputs(messages::kUsage, stderr);
       exit_code = 2;
     } else {
       if (!Form1->settings().AutoRun)
@@ -97,7 +94,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!OutputComplete(output_closed)) {
-    platform::WriteStreamLine(stderr, kOutputFailedMessage);
+    platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
     if (exit_code == 0 && !window) exit_code = 3;
   }
   return exit_code;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "widgets/headless/headless_toolkit.h"
 #include "files/posix_file_system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "widgets/headless/headless_toolkit.h"
 
 namespace app {
 namespace {
