@@ -44,7 +44,7 @@ void TForm1::Button2Click() {
   // stopped early, and the error display shows the message. Its log
   // reaches standard output before the reason and the error, so that a
   // reader of both streams sees them in the order they happened.
-  last_run_completed_ = false;
+  outcome_ = Outcome::kStopped;
   engine::RunOutcome outcome;
   try {
     outcome = engine::RunChanges(settings_, log_, environment_.files,
@@ -58,10 +58,10 @@ void TForm1::Button2Click() {
     throw;
   }
   std::fflush(environment_.log_copy);
-  last_run_completed_ = outcome.completed;
+  if (outcome.completed) outcome_ = Outcome::kCompleted;
   if (outcome.failure)
     WriteReason(environment_.reasons, settings_.TargetPath, *outcome.failure);
-  if (last_run_completed_ && settings_.AutoRun) application_.Terminate();
+  if (outcome.completed && settings_.AutoRun) application_.Terminate();
 }
 
 void TForm1::FormCreate() {
@@ -69,6 +69,7 @@ void TForm1::FormCreate() {
       ReadCommandLine(environment_.arguments, environment_.current_directory,
                       environment_.with_window);
   settings_ = command_line.settings;
+  if (command_line.wrong_syntax) outcome_ = Outcome::kWrongSyntax;
   if (command_line.show_paths) {
     Label1->set_caption(settings_.TargetPath);
     Label2->set_caption(settings_.ChangeListPath);

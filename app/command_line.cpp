@@ -47,6 +47,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   CommandLine result;
   if (given.size() < 2 ||
       (!with_window && given.size() > 2 && given[2] != "-t")) {
+    result.wrong_syntax = true;
     result.hide_start = true;
     result.log_lines.push_back(messages::kWrongSyntax);
     return result;
@@ -58,6 +59,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   if (!result.log_lines.empty()) {
     // A path was refused: as with wrong syntax, no run can start.
     result.settings = {};
+    result.wrong_syntax = true;
     result.hide_start = true;
     return result;
   }

@@ -84,13 +84,13 @@ int main(int argc, char** argv) {
 
   int exit_code = 0;
   if (!window) {
-    if (!Form1->settings().AutoRun && !Form1->Button2->visible()) {
+    if (Form1->outcome() == app::Outcome::kWrongSyntax) {
       std::fputs(messages::kUsage, stderr);
       exit_code = 2;
     } else {
       if (!Form1->settings().AutoRun)
         Application.Dispatch([Form1] { Form1->Button2->Click(); });
-      exit_code = Form1->last_run_completed() ? 0 : 1;
+      exit_code = Form1->outcome() == app::Outcome::kCompleted ? 0 : 1;
     }
   }
   if (!OutputComplete(output_closed)) {
