@@ -45,10 +45,7 @@ int PrintText(const std::string& text, bool output_closed) {
   return OutputComplete(output_closed) ? 0 : 3;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool output_closed = platform::FillClosedStandardStreams();
+void SetUpProcess() {
   // A file size limit must show as a failed write, and a closed standard
   // output must not end a run half-way.
   signal(SIGXFSZ, SIG_IGN);
@@ -57,6 +54,26 @@ int main(int argc, char** argv) {
   // the character set of the rest of the locale (which stays "C").
   std::setlocale(LC_MESSAGES, "");
   bind_textdomain_codeset("libc", "UTF-8");
+}
+
+// Without a window, once the form is up: wrong syntax gets the usage line,
+// a manual start presses "Start" once (only "-t" gets this far), and the
+// exit code says how the run went.
+int RunWindowless(platform::TApplication& application, app::TForm1& form) {
+  if (form.outcome() == app::Outcome::kWrongSyntax) {
+    std::fputs(messages::kUsage, stderr);
+    return 2;
+  }
+  if (!form.settings().AutoRun)
+    application.Dispatch([&form] { form.Button2->Click(); });
+  return form.outcome() == app::Outcome::kCompleted ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool output_closed = platform::FillClosedStandardStreams();
+  SetUpProcess();
 
   std::vector<std::string> arguments(argv + 1, argv + argc);
   switch (app::ReadRequest(arguments)) {
@@ -75,24 +92,13 @@ int main(int argc, char** argv) {
   platform::PosixFileSystem files;
   platform::PosixClock clock;
   platform::TApplication Application(toolkit);
-  Application.Initialize();
   Application.set_title(messages::kTitle);
   app::TForm1* Form1 = Application.CreateForm<app::TForm1>(
       app::Environment{std::move(arguments), platform::CurrentDirectory(),
                        files, clock, stdout, stderr, window != nullptr});
   Application.Run();
 
-  int exit_code = 0;
-  if (!window) {
-    if (Form1->outcome() == app::Outcome::kWrongSyntax) {
-      std::fputs(messages::kUsage, stderr);
-      exit_code = 2;
-    } else {
-      if (!Form1->settings().AutoRun)
-        Application.Dispatch([Form1] { Form1->Button2->Click(); });
-      exit_code = Form1->outcome() == app::Outcome::kCompleted ? 0 : 1;
-    }
-  }
+  int exit_code = window ? 0 : RunWindowless(Application, *Form1);
   if (!OutputComplete(output_closed)) {
     platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
     if (exit_code == 0 && !window) exit_code = 3;
