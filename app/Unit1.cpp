@@ -4,6 +4,7 @@
 #include "engine/change_run.h"
 #include "platform/display_text.h"
 #include "platform/exception.h"
+#include "platform/messages.h"
 #include "platform/standard_streams.h"
 
 namespace app {
@@ -24,10 +25,10 @@ void WriteReason(std::FILE* stream, const std::string& target,
 }  // namespace
 
 TForm1::TForm1(platform::TApplication& application, Environment environment)
-    : TForm(application.toolkit(), {193, 108, 417, 305}, "Zeilomat"),
-      Button2(AddButton({328, 264, 75, 25}, "Start")),
-      Label1(AddLabel({8, 8, 54, 13}, "Pfad: my.ini")),
-      Label2(AddLabel({8, 32, 67, 13}, "Pfad: werte.ini")),
+    : TForm(application.toolkit(), {193, 108, 417, 305}, messages::kTitle),
+      Button2(AddButton({328, 264, 75, 25}, messages::kStartButton)),
+      Label1(AddLabel({8, 8, 54, 13}, messages::kTargetLabel)),
+      Label2(AddLabel({8, 32, 67, 13}, messages::kChangeListLabel)),
       Memo1(AddMemo({8, 56, 401, 241})),
       application_(application),
       environment_(std::move(environment)),
@@ -43,7 +44,7 @@ void TForm1::Button2Click() {
   // stopped early, and the error display shows the message. Its log
   // reaches standard output before the reason and the error, so that a
   // reader of both streams sees them in the order they happened.
-  last_run_completed_ = false;
+  outcome_ = Outcome::kStopped;
   engine::RunOutcome outcome;
   try {
     outcome = engine::RunChanges(settings_, log_, environment_.files,
@@ -57,10 +58,10 @@ void TForm1::Button2Click() {
     throw;
   }
   std::fflush(environment_.log_copy);
-  last_run_completed_ = outcome.completed;
+  if (outcome.completed) outcome_ = Outcome::kCompleted;
   if (outcome.failure)
     WriteReason(environment_.reasons, settings_.TargetPath, *outcome.failure);
-  if (last_run_completed_ && settings_.AutoRun) application_.Terminate();
+  if (outcome.completed && settings_.AutoRun) application_.Terminate();
 }
 
 void TForm1::FormCreate() {
@@ -68,6 +69,7 @@ void TForm1::FormCreate() {
       ReadCommandLine(environment_.arguments, environment_.current_directory,
                       environment_.with_window);
   settings_ = command_line.settings;
+  if (command_line.wrong_syntax) outcome_ = Outcome::kWrongSyntax;
   if (command_line.show_paths) {
     Label1->set_caption(settings_.TargetPath);
     Label2->set_caption(settings_.ChangeListPath);

@@ -14,8 +14,8 @@
 
 #include "app/form_log.h"
 #include "engine/run_settings.h"
-#include "platform/clock.h"
 #include "files/file_system.h"
+#include "platform/clock.h"
 #include "widgets/widgets.h"
 
 namespace app {
@@ -29,6 +29,14 @@ struct Environment {
   std::FILE* log_copy;  // every log line also goes here (standard output)
   std::FILE* reasons;   // why a run failed (standard error)
   bool with_window;     // false when nobody sees the window or presses Start
+};
+
+// How far the form got: what the program's exit code tells a script.
+enum class Outcome {
+  kWrongSyntax,  // the command line allows no run
+  kNotRun,       // a run may start, none has yet
+  kStopped,      // the latest run stopped early
+  kCompleted,    // the latest run reached "-- Ende --"
 };
 
 class TForm1 : public platform::TForm {
@@ -46,15 +54,14 @@ class TForm1 : public platform::TForm {
   void FormActivate();
 
   const engine::RunSettings& settings() const { return settings_; }
-  // Whether the latest run reached "-- Ende --"; false before any run.
-  bool last_run_completed() const { return last_run_completed_; }
+  Outcome outcome() const { return outcome_; }
 
  private:
   platform::TApplication& application_;
   Environment environment_;
   engine::RunSettings settings_;
   FormLog log_;
-  bool last_run_completed_ = false;
+  Outcome outcome_ = Outcome::kNotRun;
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "platform/messages.h"
 #include "platform/path.h"
 
 namespace app {
@@ -12,10 +13,8 @@ std::string PathOf(const std::string& argument, int number,
     std::string path = platform::AbsolutePath(argument, current_directory);
     if (path.size() <= platform::kMaxPathLength) return path;
   }
-  log_lines.push_back("Argument " + std::to_string(number) +
-                      " ist zu lang: ein Pfad darf h\xF6" "chstens " +
-                      std::to_string(platform::kMaxPathLength) +
-                      " Byte lang sein");
+  log_lines.push_back(
+      messages::ArgumentTooLong(number, platform::kMaxPathLength));
   return {};
 }
 
@@ -37,48 +36,9 @@ Request ReadRequest(const std::vector<std::string>& arguments) {
   return Request::kRun;
 }
 
-std::string HelpText() {
-  return "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"
-         "       zeilomat --help | -h | --version\n"
-         "\n"
-         "Zeilomat tr\xE4gt die \xC4nderungen aus WERTE.INI (je Zeile: Anker, "
-         "TAB,\n"
-         "Schl\xFCssel, TAB, Wert) in die INI-Datei MY.INI ein: ein fehlender "
-         "Schl\xFCssel\n"
-         "kommt unter den Anker, eine Zeile mit anderem Wert wird mit \"# \"\n"
-         "auskommentiert und die neue folgt ihr. Die alte Datei bleibt als\n"
-         "MY_JJJJ-MM-TT.INI erhalten.\n"
-         "\n"
-         "Zwei Argumente: ein Lauf, dann endet das Programm. Mit einem "
-         "dritten\n"
-         "Argument wartet das Fenster auf \"Start\"; ist es genau -t, wird "
-         "nichts\n"
-         "geschrieben. Ohne Display muss ein drittes Argument genau -t sein "
-         "(ein\n"
-         "Lauf, der nichts schreibt); jedes andere ist falsche Syntax.\n"
-         "Das Protokoll geht auch auf die Standardausgabe. Bricht ein Lauf "
-         "ab,\n"
-         "steht der Grund in einer Zeile \"zeilomat: DATEI: GRUND\" auf der\n"
-         "Standardfehlerausgabe.\n"
-         "\n"
-         "Exit-Codes ohne Fenster (mit Fenster immer 0):\n"
-         "  0  der Lauf ist vollst\xE4ndig (-- Ende --)\n"
-         "  1  der Lauf brach ab: eine Datei war nicht lesbar, oder das "
-         "Schreiben\n"
-         "     der Zieldatei schlug fehl\n"
-         "  2  falsche Syntax (ohne Display auch ein drittes Argument "
-         "au\xDF" "er -t);\n"
-         "     nichts wurde gelesen oder geschrieben\n"
-         "  3  das Protokoll konnte nicht vollst\xE4ndig auf die "
-         "Standardausgabe\n"
-         "     geschrieben werden\n"
-         "\n"
-         "Alles Weitere: man zeilomat\n";
-}
+std::string HelpText() { return std::string(messages::kUsage) + messages::kHelp; }
 
-std::string VersionText() {
-  return std::string("zeilomat ") + ZEILOMAT_VERSION + "\n";
-}
+std::string VersionText() { return messages::Version(ZEILOMAT_VERSION); }
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const std::string& current_directory,
@@ -87,8 +47,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   CommandLine result;
   if (given.size() < 2 ||
       (!with_window && given.size() > 2 && given[2] != "-t")) {
+    result.wrong_syntax = true;
     result.hide_start = true;
-    result.log_lines.push_back("Falsche Syntax");
+    result.log_lines.push_back(messages::kWrongSyntax);
     return result;
   }
   result.settings.TargetPath =
@@ -98,6 +59,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   if (!result.log_lines.empty()) {
     // A path was refused: as with wrong syntax, no run can start.
     result.settings = {};
+    result.wrong_syntax = true;
     result.hide_start = true;
     return result;
   }
@@ -109,8 +71,7 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   }
   result.settings.TestMode = given[2] == "-t";
   if (result.settings.TestMode)
-    result.log_lines.push_back(
-        "Test-Modus: es werden keine \xC4nderungen geschrieben !\r\n");
+    result.log_lines.push_back(messages::kTestMode);
   return result;
 }
 

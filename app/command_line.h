@@ -21,7 +21,8 @@ namespace app {
 // What start-up must do with the window.
 struct CommandLine {
   engine::RunSettings settings;
-  bool show_paths = false;  // the labels show the two paths
+  bool wrong_syntax = false;  // no run can start: no paths, no "Start"
+  bool show_paths = false;    // the labels show the two paths
   bool hide_start = false;
   std::vector<std::string> log_lines;  // to append to the log, in order
 };

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "widgets/log_lines.h"
 #include "platform/standard_streams.h"
+#include "widgets/log_lines.h"
 
 namespace app {
 

@@ -22,19 +22,16 @@
 
 #include "app/Unit1.h"
 #include "app/command_line.h"
+#include "files/posix_file_system.h"
 #include "platform/display_text.h"
-#include "widgets/headless/headless_toolkit.h"
+#include "platform/messages.h"
 #include "platform/path.h"
 #include "platform/posix_clock.h"
-#include "files/posix_file_system.h"
-#include "widgets/window_loader.h"
 #include "platform/standard_streams.h"
+#include "widgets/headless/headless_toolkit.h"
+#include "widgets/window_loader.h"
 
 namespace {
-
-constexpr const char* kOutputFailedMessage =
-    "Protokoll konnte nicht vollst\xE4ndig auf die Standardausgabe "
-    "geschrieben werden";
 
 // Everything the program wrote to standard output, flushed; false when any
 // of it could not be written.
@@ -48,10 +45,7 @@ int PrintText(const std::string& text, bool output_closed) {
   return OutputComplete(output_closed) ? 0 : 3;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool output_closed = platform::FillClosedStandardStreams();
+void SetUpProcess() {
   // A file size limit must show as a failed write, and a closed standard
   // output must not end a run half-way.
   signal(SIGXFSZ, SIG_IGN);
@@ -60,6 +54,26 @@ int main(int argc, char** argv) {
   // the character set of the rest of the locale (which stays "C").
   std::setlocale(LC_MESSAGES, "");
   bind_textdomain_codeset("libc", "UTF-8");
+}
+
+// Without a window, once the form is up: wrong syntax gets the usage line,
+// a manual start presses "Start" once (only "-t" gets this far), and the
+// exit code says how the run went.
+int RunWindowless(platform::TApplication& application, app::TForm1& form) {
+  if (form.outcome() == app::Outcome::kWrongSyntax) {
+    std::fputs(messages::kUsage, stderr);
+    return 2;
+  }
+  if (!form.settings().AutoRun)
+    application.Dispatch([&form] { form.Button2->Click(); });
+  return form.outcome() == app::Outcome::kCompleted ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool output_closed = platform::FillClosedStandardStreams();
+  SetUpProcess();
 
   std::vector<std::string> arguments(argv + 1, argv + argc);
   switch (app::ReadRequest(arguments)) {
@@ -78,25 +92,15 @@ int main(int argc, char** argv) {
   platform::PosixFileSystem files;
   platform::PosixClock clock;
   platform::TApplication Application(toolkit);
-  Application.set_title("Zeilomat");
+  Application.set_title(messages::kTitle);
   app::TForm1* Form1 = Application.CreateForm<app::TForm1>(
       app::Environment{std::move(arguments), platform::CurrentDirectory(),
                        files, clock, stdout, stderr, window != nullptr});
   Application.Run();
 
-  int exit_code = 0;
-  if (!window) {
-    if (!Form1->settings().AutoRun && !Form1->Button2->visible()) {
-      std::fputs("Aufruf: zeilomat MY.INI WERTE.INI [-t]\n", stderr);
-      exit_code = 2;
-    } else {
-      if (!Form1->settings().AutoRun)
-        Application.Dispatch([Form1] { Form1->Button2->Click(); });
-      exit_code = Form1->last_run_completed() ? 0 : 1;
-    }
-  }
+  int exit_code = window ? 0 : RunWindowless(Application, *Form1);
   if (!OutputComplete(output_closed)) {
-    platform::WriteStreamLine(stderr, kOutputFailedMessage);
+    platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
     if (exit_code == 0 && !window) exit_code = 3;
   }
   return exit_code;

@@ -12,12 +12,11 @@
 #include "engine/indexed_set_key.h"
 #include "engine/line_breaks.h"
 #include "platform/exception.h"
+#include "platform/messages.h"
 #include "platform/random_source.h"
 
 namespace engine {
 namespace {
-
-constexpr const char* kOutOfMemoryMessage = "Zu wenig Arbeitsspeicher";
 
 // Runs `read`; on failure logs nothing yet and hands back the failure. A
 // file too large to hold or to index counts as one that cannot be read.
@@ -29,7 +28,7 @@ std::optional<platform::Exception> ReadFailure(const std::string& path,
   } catch (const platform::Exception& e) {
     return e;
   } catch (const std::bad_alloc&) {
-    return platform::ReadFailed(path, platform::kReasonTooLarge);
+    return platform::ReadFailed(path, messages::kReasonTooLarge);
   }
   return std::nullopt;
 }
@@ -97,11 +96,11 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
         }
       });
   if (target_error) return StoppedAt(*target_error, log);
-  log.Append("Zeilen in my.ini = " + std::to_string(working->Count()));
+  log.Append(messages::TargetLineCount(working->Count()));
   if (changes_error) return StoppedAt(*changes_error, log);
   std::int64_t change_count = 0;
   ForEachLine(change_text, [&change_count](std::string_view) { ++change_count; });
-  log.Append("Zeilen in werte.ini = " + std::to_string(change_count));
+  log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
 
   // Memory that runs out from here on stops the run as a failed write
@@ -124,10 +123,10 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
     // The message itself needs memory: give back the run's first.
     working.reset();
     std::string().swap(change_text);
-    throw platform::Exception(kOutOfMemoryMessage, settings.TargetPath,
+    throw platform::Exception(messages::kOutOfMemory, settings.TargetPath,
                               platform::SystemReason(ENOMEM));
   }
-  log.Append("-- Ende --");
+  log.Append(messages::kEnd);
   return RunOutcome{.completed = true};
 }
 

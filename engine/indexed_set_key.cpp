@@ -1,11 +1,12 @@
 #include "engine/indexed_set_key.h"
+#include "platform/messages.h"
 
 #include <string>
 
 namespace engine {
 
 // The log line is built in one buffer that every record uses again, and the
-// new line is the log line without its "A: " or "M: ".
+// new line is the log line without its mark.
 bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
                  std::string_view key, std::string_view value) {
   thread_local std::string logged;
@@ -13,10 +14,11 @@ bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
   if (anchor == IndexedLines::kNoLine) return false;
   IndexedLines::Line found = lines.FindFrom(anchor, key);
   if (found == IndexedLines::kNoLine) {
-    logged.assign("A: ").append(key);
+    logged.assign(messages::kAddedMark).append(key);
     if (!value.empty()) (logged += '=') += value;
     log.Append(logged);
-    lines.InsertAfter(anchor, std::string_view(logged).substr(3));
+    lines.InsertAfter(anchor,
+                      std::string_view(logged).substr(messages::kAddedMark.size()));
     return true;
   }
   std::string_view old = lines.Get(found);
@@ -25,10 +27,13 @@ bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
   if (old.size() == equals + 1 + value.size() &&
       old.substr(equals + 1) == value)
     return false;
-  logged.assign("M: ").append(old.substr(0, equals + 1)).append(value);
+  logged.assign(messages::kModifiedMark)
+      .append(old.substr(0, equals + 1))
+      .append(value);
   log.Append(logged);
   lines.CommentOut(found);
-  lines.InsertAfter(found, std::string_view(logged).substr(3));
+  lines.InsertAfter(
+      found, std::string_view(logged).substr(messages::kModifiedMark.size()));
   return true;
 }
 

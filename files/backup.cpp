@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "files/descriptor.h"
+#include "platform/messages.h"
 
 namespace platform {
 namespace {
@@ -61,7 +62,7 @@ BackupResult Existing(int folder, const std::string& name,
   if (S_ISREG(existing.st_mode) &&
       (existing.st_uid == old.st_uid || existing.st_uid == 0))
     return BackupResult::kTaken;
-  *reason = kReasonBackupNameTaken;
+  *reason = messages::kReasonBackupNameTaken;
   return BackupResult::kFailed;
 }
 

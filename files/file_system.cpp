@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/large_pages.h"
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -31,36 +32,23 @@ FileBytes::~FileBytes() {
   if (data_ != nullptr) FreeLarge(data_, capacity_);
 }
 
-// Plain concatenation, never a format string: a path may hold "%s" or "%n".
-std::string OpenFailedMessage(std::string_view path) {
-  return "Datei " + std::string(path) + " kann nicht ge\xF6" "ffnet werden";
-}
-
-std::string ReadFailedMessage(std::string_view path) {
-  return "Datei " + std::string(path) + " kann nicht gelesen werden";
-}
-
-std::string CreateFailedMessage(std::string_view path) {
-  return "Datei " + std::string(path) + " kann nicht erstellt werden";
-}
-
 Exception OpenFailed(std::string_view path, std::string reason) {
-  return Exception(OpenFailedMessage(path), std::string(path),
+  return Exception(messages::CannotOpen(path), std::string(path),
                    std::move(reason));
 }
 
 Exception ReadFailed(std::string_view path, std::string reason) {
-  return Exception(ReadFailedMessage(path), std::string(path),
+  return Exception(messages::CannotRead(path), std::string(path),
                    std::move(reason));
 }
 
 Exception CreateFailed(std::string_view path, std::string reason) {
-  return Exception(CreateFailedMessage(path), std::string(path),
+  return Exception(messages::CannotCreate(path), std::string(path),
                    std::move(reason));
 }
 
 Exception StreamWriteFailed(std::string_view path, std::string reason) {
-  return Exception(kStreamWriteError, std::string(path), std::move(reason));
+  return Exception(messages::kStreamWriteError, std::string(path), std::move(reason));
 }
 
 std::string SystemReason(int error) {

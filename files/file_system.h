@@ -1,9 +1,10 @@
 // File system: the program's only way to files. PosixFileSystem is the real
-// one. Every failure throws Exception with the message a user reads:
-//   "Datei <path> kann nicht geöffnet werden"  the file cannot be opened;
-//   "Datei <path> kann nicht gelesen werden"   the read failed after the open;
-//   "Datei <path> kann nicht erstellt werden"  the new file cannot be made;
-//   "Stream-Write-Fehler"                       the write stored too little.
+// one. Every failure throws Exception with the message a user reads
+// (platform/messages.h):
+//   CannotOpen(<path>)    the file cannot be opened;
+//   CannotRead(<path>)    the read failed after the open;
+//   CannotCreate(<path>)  the new file cannot be made;
+//   kStreamWriteError     the write stored too little.
 // <path> is the path exactly as passed. Only regular files are read; any
 // other kind of path gets the open error. A text ends at its first NUL
 // byte, so reading stops there. No run waits longer in all than an
@@ -21,15 +22,9 @@
 
 namespace platform {
 
-// The messages, built in one place for every implementation.
-std::string OpenFailedMessage(std::string_view path);
-std::string ReadFailedMessage(std::string_view path);
-std::string CreateFailedMessage(std::string_view path);
-inline constexpr const char* kStreamWriteError = "Stream-Write-Fehler";
-
-// The failures of a file, each with its message, its path and why. `reason`
-// is SystemReason(errno) taken right after the failing call, or one of the
-// program's own reasons below.
+// The failures of a file, each with its message (platform/messages.h), its
+// path and why. `reason` is SystemReason(errno) taken right after the failing
+// call, or one of the program's own reasons (messages::kReason...).
 Exception OpenFailed(std::string_view path, std::string reason);
 Exception ReadFailed(std::string_view path, std::string reason);
 Exception CreateFailed(std::string_view path, std::string reason);
@@ -37,22 +32,6 @@ Exception StreamWriteFailed(std::string_view path, std::string reason);
 
 // The system's text for an error number, in the user's language.
 std::string SystemReason(int error);
-
-// The program's own reasons, where it refused rather than the system (UTF-8).
-inline constexpr const char* kReasonForeignLink =
-    "ein Link auf dem Pfad geh\xC3\xB6rt einem anderen Benutzer";
-inline constexpr const char* kReasonBackupNameTaken =
-    "der Name der Sicherung ist durch etwas belegt, das keine Sicherung ist";
-inline constexpr const char* kReasonLockHeld =
-    "ein anderes Programm hielt die Datei l\xC3\xA4nger als die Wartezeit gesperrt";
-inline constexpr const char* kReasonTooLarge =
-    "die Datei ist zu gro\xC3\x9F zum Lesen";
-inline constexpr const char* kReasonNotRegular =
-    "keine gew\xC3\xB6hnliche Datei";
-inline constexpr const char* kReasonPathChanged =
-    "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
-inline constexpr const char* kReasonBackupElsewhere =
-    "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
 
 // The whole content of a file as read, in memory that was not cleared
 // before the read filled it (large contents on large pages, see

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "platform/exception.h"
 #include "files/output_buffer.h"
 #include "files/posix_file_system.h"
+#include "platform/exception.h"
 
 namespace platform {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
-#include "files/file_system.h"
 #include "files/descriptor.h"
+#include "files/file_system.h"
 
 namespace platform {
 

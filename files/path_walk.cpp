@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "files/file_system.h"
+#include "platform/messages.h"
 
 namespace platform {
 namespace {
@@ -111,7 +112,7 @@ WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked) {
     if (fstat(next.get(), &status) != 0)
       return Refused(walked, SystemReason(errno));
     if (safe && Unsafe(from, status.st_uid))
-      return Refused(walked, kReasonForeignLink);
+      return Refused(walked, messages::kReasonForeignLink);
 
     if (S_ISLNK(status.st_mode)) {
       std::string target = ReadLink(next.get());
@@ -125,7 +126,7 @@ WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked) {
         if (!current.valid() || fstat(current.get(), &root) != 0)
           return Refused(walked, SystemReason(errno));
         if (safe && Unsafe(from, root.st_uid))
-          return Refused(walked, kReasonForeignLink);
+          return Refused(walked, messages::kReasonForeignLink);
         from = root.st_uid;
       }
       // A link to "/" itself names a folder, not a file.

@@ -15,11 +15,12 @@
 #include <thread>
 #include <utility>
 
-#include "platform/exception.h"
 #include "files/backup.h"
 #include "files/descriptor.h"
 #include "files/new_file.h"
 #include "files/path_walk.h"
+#include "platform/exception.h"
+#include "platform/messages.h"
 
 namespace platform {
 namespace {
@@ -62,7 +63,7 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
       return false;
     }
     if (!S_ISREG(walked.status.st_mode)) {
-      *reason = kReasonNotRegular;
+      *reason = messages::kReasonNotRegular;
       return false;
     }
     Descriptor fd(openat(walked.folder.get(), walked.name.c_str(),
@@ -72,7 +73,7 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
     if (fd.valid() && fstat(fd.get(), &status) == 0 &&
         SameFile(status, walked.status)) {
       if (!Lock(fd.get(), operation, deadline)) {
-        *reason = errno == EWOULDBLOCK || errno == EINTR ? kReasonLockHeld
+        *reason = errno == EWOULDBLOCK || errno == EINTR ? messages::kReasonLockHeld
                                                           : SystemReason(errno);
         return false;
       }
@@ -86,7 +87,7 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
       return false;
     }
     if (Passed(deadline)) {
-      *reason = kReasonPathChanged;
+      *reason = messages::kReasonPathChanged;
       return false;
     }
     // Somebody else is replacing the file just now; give them a moment.
@@ -124,7 +125,7 @@ FileBytes ReadText(int fd, const std::string& path) {
     size_t done = 0;
     for (;;) {
       if (done == text.capacity()) {
-        if (done > limit) throw ReadFailed(path, kReasonTooLarge);
+        if (done > limit) throw ReadFailed(path, messages::kReasonTooLarge);
         FileBytes more(std::min(text.capacity() * 2, limit + 1));
         std::copy(text.data(), text.data() + done, more.data());
         text = std::move(more);
@@ -143,11 +144,11 @@ FileBytes ReadText(int fd, const std::string& path) {
       }
       done += static_cast<size_t>(got);
     }
-    if (done > limit) throw ReadFailed(path, kReasonTooLarge);
+    if (done > limit) throw ReadFailed(path, messages::kReasonTooLarge);
     text.Shrink(done);
     return text;
   } catch (const std::bad_alloc&) {
-    throw ReadFailed(path, kReasonTooLarge);
+    throw ReadFailed(path, messages::kReasonTooLarge);
   }
 }
 
@@ -177,7 +178,7 @@ void TakeName(NewFile& file, int folder, const std::string& name,
       0) {
     if (errno != EINVAL) throw CreateFailed(shown_path, SystemReason(errno));
     if (!NamedFile(folder, name, old))
-      throw CreateFailed(shown_path, kReasonPathChanged);
+      throw CreateFailed(shown_path, messages::kReasonPathChanged);
     if (renameat(folder, temporary, folder, name.c_str()) != 0)
       throw CreateFailed(shown_path, SystemReason(errno));
     file.entry.Keep();
@@ -188,7 +189,7 @@ void TakeName(NewFile& file, int folder, const std::string& name,
   // temporary name, goes with the throw.
   if (!NamedFile(folder, file.entry.name(), old)) {
     renameat2(folder, temporary, folder, name.c_str(), RENAME_EXCHANGE);
-    throw CreateFailed(shown_path, kReasonPathChanged);
+    throw CreateFailed(shown_path, messages::kReasonPathChanged);
   }
   file.entry.Keep();
   // The old file now has the temporary name, which goes; the backup, or
@@ -214,7 +215,7 @@ void ReplaceLocked(const std::string& path, const LockedFile& locked,
   // would be somewhere else.
   std::string folder = FolderPart(path);
   if (!backup_path.empty() && FolderPart(backup_path) != folder)
-    throw CreateFailed(backup_path, kReasonBackupElsewhere);
+    throw CreateFailed(backup_path, messages::kReasonBackupElsewhere);
   bool elsewhere =
       !SameFolder(walked.folder.get(), walked.given_folder.get());
 
@@ -238,7 +239,7 @@ void ReplaceLocked(const std::string& path, const LockedFile& locked,
   if (WalkPath(path, Privileged(), &again) != WalkResult::kFound ||
       !SameFile(again.status, old))
     throw CreateFailed(path, again.reason.empty()
-                                 ? std::string(kReasonPathChanged)
+                                 ? std::string(messages::kReasonPathChanged)
                                  : again.reason);
   if (int error = SetAccess(file.fd.get(), &old, locked.fd.get(), false))
     throw CreateFailed(path, SystemReason(error));

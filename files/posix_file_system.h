@@ -24,8 +24,8 @@
 
 #include <chrono>
 
-#include "files/file_system.h"
 #include "files/descriptor.h"
+#include "files/file_system.h"
 #include "files/path_walk.h"
 
 namespace platform {

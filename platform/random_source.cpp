@@ -5,6 +5,7 @@
 #include <sys/random.h>
 
 #include "platform/exception.h"
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -14,8 +15,9 @@ void FillRandom(void* bytes, std::size_t size) {
     ssize_t got = getrandom(next, size, 0);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0)
-      throw Exception("Zufallszahlen nicht verf\xFC" "gbar", {},
-                      got < 0 ? strerror(errno) : "no random bytes");
+      throw Exception(messages::kNoRandomNumbers, {},
+                      got < 0 ? strerror(errno)
+                              : messages::kReasonNoRandomBytes);
     next += got;
     size -= static_cast<std::size_t>(got);
   }

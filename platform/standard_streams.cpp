@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/display_text.h"
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -48,10 +49,10 @@ void WriteStreamLine(std::FILE* stream, std::string_view bytes) {
 void WriteReasonLine(std::FILE* stream, std::string_view path,
                      std::string_view reason) {
   bool terminal = IsTerminal(stream);
-  std::string line = "zeilomat: ";
+  std::string line = messages::kReasonPrefix;
   if (!path.empty()) {
     AppendStreamLine(path, terminal, line);
-    line += ": ";
+    line += messages::kReasonSeparator;
   }
   // Valid UTF-8 stays as it is; the same escapes keep it on its line.
   AppendStreamLine(reason, terminal, line);

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/messages.h"
 #include "platform/standard_streams.h"
 #include "widgets/window_module.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // The one line a run that gets no window writes before it runs windowless.
 void NoWindow(const std::string& reason) {
-  WriteStreamLine(stderr, "Ohne Fenster: " + reason);
+  WriteStreamLine(stderr, messages::NoWindow(reason));
 }
 
 }  // namespace

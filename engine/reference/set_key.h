@@ -11,8 +11,8 @@
 
 #include <string_view>
 
-#include "engine/run_log.h"
 #include "engine/reference/working_lines.h"
+#include "engine/run_log.h"
 
 namespace engine::reference {
 

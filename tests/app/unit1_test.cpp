@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "widgets/headless/headless_toolkit.h"
 #include "files/posix_file_system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "widgets/headless/headless_toolkit.h"
 
 namespace app {
 namespace {
@@ -61,20 +61,23 @@ TEST_F(TForm1Test, ShowsWhatTheCommandLineSays) {
     std::string label2;
     bool start_visible;
     std::string log;
+    Outcome outcome;
   };
   const std::string dir = dir_.path();
   const Case kCases[] = {
       {"wrong syntax", {"my.ini"}, "Pfad: my.ini", "Pfad: werte.ini", false,
-       "Falsche Syntax\n"},
+       "Falsche Syntax\n", Outcome::kWrongSyntax},
       {"manual", {"a&b.ini", "werte.ini", "x"}, dir + "/a&b.ini",
-       dir + "/werte.ini", true, ""},
+       dir + "/werte.ini", true, "", Outcome::kNotRun},
       {"test mode", {"my.ini", "werte.ini", "-t"}, dir + "/my.ini",
        dir + "/werte.ini", true,
-       "Test-Modus: es werden keine \xC4nderungen geschrieben !\n\n"},
+       "Test-Modus: es werden keine \xC4nderungen geschrieben !\n\n",
+       Outcome::kNotRun},
       {"an argument too long", {"my.ini", std::string(4096, 'w'), "-t"},
        "Pfad: my.ini", "Pfad: werte.ini", false,
        "Argument 2 ist zu lang: ein Pfad darf h\xF6"
-       "chstens 4095 Byte lang sein\n"},
+       "chstens 4095 Byte lang sein\n",
+       Outcome::kWrongSyntax},
   };
   for (const Case& c : kCases) {
     platform::TApplication application(toolkit_);
@@ -86,6 +89,7 @@ TEST_F(TForm1Test, ShowsWhatTheCommandLineSays) {
     EXPECT_EQ(c.label2, form->Label2->caption()) << c.label;
     EXPECT_EQ(c.start_visible, form->Button2->visible()) << c.label;
     EXPECT_EQ(c.log, form->Memo1->Text()) << c.label;
+    EXPECT_EQ(c.outcome, form->outcome()) << c.label;
   }
 }
 
@@ -97,6 +101,7 @@ TEST_F(TForm1Test, WithoutWindowAThirdArgumentOtherThanTestSwitchIsWrong) {
   EXPECT_EQ("Pfad: my.ini", form->Label1->caption());
   EXPECT_EQ("Pfad: werte.ini", form->Label2->caption());
   EXPECT_FALSE(form->Button2->visible());
+  EXPECT_EQ(Outcome::kWrongSyntax, form->outcome());
   EXPECT_FALSE(form->settings().AutoRun);
   EXPECT_EQ("", form->settings().TargetPath);
   EXPECT_EQ("Falsche Syntax\n", form->Memo1->Text());
@@ -132,7 +137,7 @@ TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
   TForm1* failing = Create({"my.ini", "werte.ini"});
   application_.Run();
   EXPECT_FALSE(application_.terminated());
-  EXPECT_FALSE(failing->last_run_completed());
+  EXPECT_EQ(Outcome::kStopped, failing->outcome());
   EXPECT_EQ("Datei " + (dir_ / "my.ini") + " kann nicht ge\xF6" "ffnet werden\n",
             failing->Memo1->Text());
   EXPECT_EQ("Datei " + (dir_ / "my.ini") + " kann nicht ge\xC3\xB6" "ffnet werden\n",
@@ -150,7 +155,7 @@ TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
   application.Run();
   std::fclose(copy);
   EXPECT_TRUE(application.terminated());
-  EXPECT_TRUE(form->last_run_completed());
+  EXPECT_EQ(Outcome::kCompleted, form->outcome());
 }
 
 // A file system that fails as one knowing no path or reason would.

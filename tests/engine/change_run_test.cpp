@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/exception.h"
 #include "files/posix_file_system.h"
+#include "platform/exception.h"
 #include "tests/support/child_process.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"

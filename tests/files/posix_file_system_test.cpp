@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/messages.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
@@ -69,9 +70,9 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
   for (std::string path : {dir_ / "folder", dir_ / "fifo", dir_ / "dangling",
                            socket_path, std::string("/dev/zero"),
                            dir_ / "missing", std::string()}) {
-    EXPECT_EQ(OpenFailedMessage(path), ErrorOf([&] { files_.ReadFile(path); }))
+    EXPECT_EQ(messages::CannotOpen(path), ErrorOf([&] { files_.ReadFile(path); }))
         << path;
-    EXPECT_EQ(OpenFailedMessage(path),
+    EXPECT_EQ(messages::CannotOpen(path),
               ErrorOf([&] { files_.OpenForUpdate(path); }))
         << path;
   }
@@ -83,8 +84,8 @@ TEST_F(PosixFileSystemTest, SharesReadingButNotUpdating) {
   WriteBytes(path, "a\n");
   HoldLock(path, LOCK_SH);
   EXPECT_EQ("a\n", files_.ReadFile(path));
-  EXPECT_EQ(OpenFailedMessage(path), ErrorOf([&] { files_.OpenForUpdate(path); }));
-  EXPECT_EQ(CreateFailedMessage(path), ErrorOf([&] { files_.WriteFile(path, "b"); }));
+  EXPECT_EQ(messages::CannotOpen(path), ErrorOf([&] { files_.OpenForUpdate(path); }));
+  EXPECT_EQ(messages::CannotCreate(path), ErrorOf([&] { files_.WriteFile(path, "b"); }));
 
 }
 
@@ -92,7 +93,7 @@ TEST_F(PosixFileSystemTest, UpdateKeepsOthersFromReading) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "a\n");
   std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
-  EXPECT_EQ(OpenFailedMessage(path), ErrorOf([&] { files_.ReadFile(path); }));
+  EXPECT_EQ(messages::CannotOpen(path), ErrorOf([&] { files_.ReadFile(path); }));
   EXPECT_EQ("a\n", update->ReadAll());
   update.reset();
   EXPECT_EQ("a\n", files_.ReadFile(path));
@@ -145,7 +146,7 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
   files_.OpenForUpdate(path)->Replace(WholeContent("new"), dir_ / "taken.ini");
   // Only an earlier backup counts; anything else under the name stops the
   // write.
-  EXPECT_EQ(CreateFailedMessage(dir_ / "folder.ini"), ErrorOf([&] {
+  EXPECT_EQ(messages::CannotCreate(dir_ / "folder.ini"), ErrorOf([&] {
               files_.OpenForUpdate(path)->Replace(WholeContent("newer"),
                                                   dir_ / "folder.ini");
             }));
@@ -168,7 +169,7 @@ TEST_F(PosixFileSystemTest, WriteFileCreatesOrReplaces) {
   EXPECT_EQ(std::vector<std::string>{"new.ini"}, dir_.Names());
 
   std::string nowhere = dir_ / "missing/x.ini";
-  EXPECT_EQ(CreateFailedMessage(nowhere), ErrorOf([&] { files_.WriteFile(nowhere, "x"); }));
+  EXPECT_EQ(messages::CannotCreate(nowhere), ErrorOf([&] { files_.WriteFile(nowhere, "x"); }));
 }
 
 TEST_F(PosixFileSystemTest, WaitsForALockUntilItIsLetGo) {
@@ -206,7 +207,7 @@ TEST_F(PosixFileSystemTest, WaitsForALockUntilItIsLetGo) {
         files.ReadFile(path);
     });
     letting_go.join();
-    EXPECT_EQ(c.expected_to_open ? "no error" : OpenFailedMessage(path), error)
+    EXPECT_EQ(c.expected_to_open ? "no error" : messages::CannotOpen(path), error)
         << c.what;
   }
 }
@@ -227,8 +228,8 @@ TEST_F(PosixFileSystemTest, AllWaitsOfARunTogetherLastOneWait) {
   });
   PosixFileSystem files(std::chrono::milliseconds(1000));
   files.StartRun();
-  EXPECT_EQ(OpenFailedMessage(held), ErrorOf([&] { files.ReadFile(held); }));
-  EXPECT_EQ(OpenFailedMessage(let_go),
+  EXPECT_EQ(messages::CannotOpen(held), ErrorOf([&] { files.ReadFile(held); }));
+  EXPECT_EQ(messages::CannotOpen(let_go),
             ErrorOf([&] { files.OpenForUpdate(let_go); }));
   letting_go.join();
   files.StartRun();
@@ -247,7 +248,7 @@ TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
   std::string path = dir_ / "a.i";
   WriteBytes(path, "old");
   std::string backup = dir_.path() + "_2024-05-17/a.i";
-  EXPECT_EQ(CreateFailedMessage(backup), ErrorOf([&] {
+  EXPECT_EQ(messages::CannotCreate(backup), ErrorOf([&] {
               files_.OpenForUpdate(path)->Replace(WholeContent("new"), backup);
             }));
   EXPECT_EQ("old", ReadBytes(path));

@@ -12,10 +12,10 @@
 #include <ostream>
 #include <string>
 
-#include "widgets/fltk/fltk_toolkit.h"
-#include "widgets/fltk/text_rows.h"
 #include "tests/fltk/user_input.h"
 #include "tests/fltk/x_window.h"
+#include "widgets/fltk/fltk_toolkit.h"
+#include "widgets/fltk/text_rows.h"
 
 namespace platform {
 

@@ -9,17 +9,18 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "files/posix_file_system.h"
 #include "platform/exception.h"
+#include "platform/messages.h"
+#include "tests/fltk/user_input.h"
+#include "tests/fltk/x_window.h"
+#include "tests/support/temp_dir.h"
 #include "widgets/fltk/caption_label.h"
 #include "widgets/fltk/error_box.h"
 #include "widgets/fltk/fltk_form.h"
 #include "widgets/fltk/fltk_toolkit.h"
 #include "widgets/fltk/log_box.h"
 #include "widgets/fltk/push_button.h"
-#include "files/posix_file_system.h"
-#include "tests/fltk/user_input.h"
-#include "tests/fltk/x_window.h"
-#include "tests/support/temp_dir.h"
 
 namespace app {
 namespace {
@@ -56,7 +57,7 @@ class RefusingWrites : public platform::FileSystem {
           : file_(std::move(file)), path_(std::move(path)) {}
       platform::FileBytes ReadAll() override { return file_->ReadAll(); }
       void Replace(const platform::Content&, const std::string&) override {
-        throw platform::Exception(platform::CreateFailedMessage(path_));
+        throw platform::Exception(messages::CannotCreate(path_));
       }
 
      private:
@@ -66,7 +67,7 @@ class RefusingWrites : public platform::FileSystem {
     return std::make_unique<Refusing>(files_.OpenForUpdate(path), path);
   }
   void WriteFile(const std::string& path, std::string_view) override {
-    throw platform::Exception(platform::CreateFailedMessage(path));
+    throw platform::Exception(messages::CannotCreate(path));
   }
 
  private:

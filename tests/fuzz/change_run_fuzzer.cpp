@@ -28,8 +28,8 @@
 
 #include "engine/change_list.h"
 #include "engine/change_run.h"
-#include "platform/clock.h"
 #include "files/posix_file_system.h"
+#include "platform/clock.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/exception.h"
 #include "files/file_system.h"
+#include "platform/exception.h"
+#include "platform/messages.h"
 
 namespace fuzz {
 
@@ -132,12 +133,12 @@ class MemoryFiles : public platform::FileSystem {
   std::string ReadFile(const std::string& path) override {
     auto found = files_.find(path);
     if (found == files_.end())
-      throw platform::Exception(platform::OpenFailedMessage(path));
+      throw platform::Exception(messages::CannotOpen(path));
     return found->second;
   }
   std::unique_ptr<platform::UpdateFile> OpenForUpdate(
       const std::string& path) override {
-    throw platform::Exception(platform::OpenFailedMessage(path));
+    throw platform::Exception(messages::CannotOpen(path));
   }
   void WriteFile(const std::string& path, std::string_view content) override {
     files_[path] = std::string(content);

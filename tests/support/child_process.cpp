@@ -61,7 +61,9 @@ std::string RunInChild(const ChildLimits& limits,
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child failed";
+  // 0 only for a child that exited with 0; a signal shows as its number.
+  EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status))
+      << "child failed";
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display_text.h"
+#include "platform/messages.h"
 #include "widgets/fltk/look.h"
 #include "widgets/fltk/text_rows.h"
 #include "widgets/log_lines.h"
@@ -120,7 +121,7 @@ ErrorBox::ErrorBox(const std::string& caption, const std::string& text)
                       message.width, text_height, std::move(message.rows)));
   ok_ = new PushButton((width - kButtonWidth) / 2,
                        height - kMargin - kButtonHeight, kButtonWidth,
-                       kButtonHeight, "OK");
+                       kButtonHeight, messages::kOkButton);
   ok_->callback(Close, this);
   add(ok_);
   end();

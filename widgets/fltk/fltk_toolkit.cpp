@@ -20,6 +20,7 @@ namespace platform {
 namespace {
 
 #include "assets/zeilomat.xpm"
+#include "platform/messages.h"
 
 bool display_lost = false;
 
@@ -34,7 +35,7 @@ void PrintOnly(const char* format, ...) {
 // Xlib ends the process after a lost connection unless both of these
 // return: the first reports, the second ends the event loops instead.
 int ReportDisplayLost(Display* display) {
-  PrintOnly("X connection to %s broken", DisplayString(display));
+  PrintOnly(messages::kDisplayLostFormat, DisplayString(display));
   return 0;
 }
 void OnDisplayLost(Display*, void*) { display_lost = true; }

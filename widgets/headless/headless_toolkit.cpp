@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "widgets/log_lines.h"
 #include "platform/standard_streams.h"
+#include "widgets/log_lines.h"
 
 namespace platform {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/exception.h"
 #include "files/posix_file_system.h"
+#include "platform/exception.h"
 #include "tests/support/lines.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,0 +1,133 @@
+// Every text the program shows or writes for a person to read, in one
+// place. The texts of the window, the log and the error box are
+// Windows-1252, as the program's texts have always been; the reasons a
+// failed run gives on standard error are UTF-8, like the system's own error
+// texts they stand beside. Texts with a value in them are built by plain
+// concatenation, never from a format string: a path may hold "%s" or "%n".
+
+#ifndef PLATFORM_MESSAGES_H_
+#define PLATFORM_MESSAGES_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace messages {
+
+// The window.
+inline constexpr const char* kTitle = "Zeilomat";
+inline constexpr const char* kStartButton = "Start";
+inline constexpr const char* kTargetLabel = "Pfad: my.ini";
+inline constexpr const char* kChangeListLabel = "Pfad: werte.ini";
+inline constexpr const char* kOkButton = "OK";
+
+// The command line.
+inline constexpr const char* kUsage = "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n";
+inline constexpr const char* kHelp =
+    "       zeilomat --help | -h | --version\n"
+    "\n"
+    "Zeilomat tr\xE4gt die \xC4nderungen aus WERTE.INI (je Zeile: Anker, "
+    "TAB,\n"
+    "Schl\xFCssel, TAB, Wert) in die INI-Datei MY.INI ein: ein fehlender "
+    "Schl\xFCssel\n"
+    "kommt unter den Anker, eine Zeile mit anderem Wert wird mit \"# \"\n"
+    "auskommentiert und die neue folgt ihr. Die alte Datei bleibt als\n"
+    "MY_JJJJ-MM-TT.INI erhalten.\n"
+    "\n"
+    "Zwei Argumente: ein Lauf, dann endet das Programm. Mit einem "
+    "dritten\n"
+    "Argument wartet das Fenster auf \"Start\"; ist es genau -t, wird "
+    "nichts\n"
+    "geschrieben. Ohne Display muss ein drittes Argument genau -t sein "
+    "(ein\n"
+    "Lauf, der nichts schreibt); jedes andere ist falsche Syntax.\n"
+    "Das Protokoll geht auch auf die Standardausgabe. Bricht ein Lauf "
+    "ab,\n"
+    "steht der Grund in einer Zeile \"zeilomat: DATEI: GRUND\" auf der\n"
+    "Standardfehlerausgabe.\n"
+    "\n"
+    "Exit-Codes ohne Fenster (mit Fenster immer 0):\n"
+    "  0  der Lauf ist vollst\xE4ndig (-- Ende --)\n"
+    "  1  der Lauf brach ab: eine Datei war nicht lesbar, oder das "
+    "Schreiben\n"
+    "     der Zieldatei schlug fehl\n"
+    "  2  falsche Syntax (ohne Display auch ein drittes Argument "
+    "au\xDF" "er -t);\n"
+    "     nichts wurde gelesen oder geschrieben\n"
+    "  3  das Protokoll konnte nicht vollst\xE4ndig auf die "
+    "Standardausgabe\n"
+    "     geschrieben werden\n"
+    "\n"
+    "Alles Weitere: man zeilomat\n";
+inline std::string Version(std::string_view version) {
+  return "zeilomat " + std::string(version) + "\n";
+}
+inline constexpr const char* kWrongSyntax = "Falsche Syntax";
+inline std::string ArgumentTooLong(int number, size_t longest) {
+  return "Argument " + std::to_string(number) +
+         " ist zu lang: ein Pfad darf h\xF6" "chstens " +
+         std::to_string(longest) + " Byte lang sein";
+}
+inline constexpr const char* kTestMode =
+    "Test-Modus: es werden keine \xC4nderungen geschrieben !\r\n";
+
+// The run's log.
+inline std::string TargetLineCount(size_t count) {
+  return "Zeilen in my.ini = " + std::to_string(count);
+}
+inline std::string ChangeLineCount(long long count) {
+  return "Zeilen in werte.ini = " + std::to_string(count);
+}
+inline constexpr const char* kEnd = "-- Ende --";
+// A change's log line is its mark and the line it added.
+inline constexpr std::string_view kAddedMark = "A: ";
+inline constexpr std::string_view kModifiedMark = "M: ";
+
+// Failures a run stops at, shown in the log and the error box.
+inline std::string CannotOpen(std::string_view path) {
+  return "Datei " + std::string(path) + " kann nicht ge\xF6" "ffnet werden";
+}
+inline std::string CannotRead(std::string_view path) {
+  return "Datei " + std::string(path) + " kann nicht gelesen werden";
+}
+inline std::string CannotCreate(std::string_view path) {
+  return "Datei " + std::string(path) + " kann nicht erstellt werden";
+}
+inline constexpr const char* kStreamWriteError = "Stream-Write-Fehler";
+inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";
+inline constexpr const char* kNoRandomNumbers =
+    "Zufallszahlen nicht verf\xFC" "gbar";
+
+// Standard error: why a run failed, as "zeilomat: <path>: <reason>".
+inline constexpr const char* kReasonPrefix = "zeilomat: ";
+inline constexpr const char* kReasonSeparator = ": ";
+// The program's own reasons, where it refused rather than the system (UTF-8).
+inline constexpr const char* kReasonForeignLink =
+    "ein Link auf dem Pfad geh\xC3\xB6rt einem anderen Benutzer";
+inline constexpr const char* kReasonBackupNameTaken =
+    "der Name der Sicherung ist durch etwas belegt, das keine Sicherung ist";
+inline constexpr const char* kReasonLockHeld =
+    "ein anderes Programm hielt die Datei l\xC3\xA4nger als die Wartezeit gesperrt";
+inline constexpr const char* kReasonTooLarge =
+    "die Datei ist zu gro\xC3\x9F zum Lesen";
+inline constexpr const char* kReasonNotRegular =
+    "keine gew\xC3\xB6hnliche Datei";
+inline constexpr const char* kReasonPathChanged =
+    "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
+inline constexpr const char* kReasonBackupElsewhere =
+    "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
+inline constexpr const char* kReasonNoRandomBytes = "no random bytes";
+
+// Standard error, outside a run.
+inline constexpr const char* kOutputIncomplete =
+    "Protokoll konnte nicht vollst\xE4ndig auf die Standardausgabe "
+    "geschrieben werden";
+inline std::string NoWindow(std::string_view reason) {
+  return "Ohne Fenster: " + std::string(reason);
+}
+// A format for the display's name, given to the C library's printf only.
+inline constexpr const char* kDisplayLostFormat = "X connection to %s broken";
+
+}  // namespace messages
+
+#endif  // PLATFORM_MESSAGES_H_
