@@ -4,7 +4,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "engine/key_lookup.h"
+#include "engine/key_part.h"
 #include "engine/line_breaks.h"
 #include "engine/text.h"
 

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <utility>
 
-#include "engine/key_lookup.h"
+#include "engine/key_part.h"
 #include "engine/line_breaks.h"
 
 namespace engine {
