@@ -14,11 +14,10 @@
 #include "engine/added_lines.h"
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
-#include "engine/key_lookup.h"
 #include "engine/line_breaks.h"
-#include "engine/reference/key_lookup.h"
-#include "engine/reference/line_file.h"
-#include "engine/reference/set_key.h"
+#include "tests/support/reference/key_lookup.h"
+#include "tests/support/reference/line_file.h"
+#include "tests/support/reference/set_key.h"
 #include "engine/run_log.h"
 
 namespace {

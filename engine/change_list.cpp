@@ -22,10 +22,4 @@ ChangeFields SplitChangeLine(std::string_view line) {
   return fields;
 }
 
-ChangeRecord ParseChangeLine(std::string_view line) {
-  ChangeFields fields = SplitChangeLine(line);
-  return ChangeRecord{std::string(fields.Section), std::string(fields.Key),
-                      std::string(fields.Value)};
-}
-
 }  // namespace engine

@@ -5,19 +5,12 @@
 #ifndef ENGINE_CHANGE_LIST_H_
 #define ENGINE_CHANGE_LIST_H_
 
-#include <string>
 #include <string_view>
 
 namespace engine {
 
-struct ChangeRecord {
-  std::string Section;
-  std::string Key;
-  std::string Value;
-};
-
-// The same fields as views into the line, which must outlive them: what a
-// run uses, so that a record costs no allocation.
+// The fields as views into the line, which must outlive them, so that a
+// record costs no allocation.
 struct ChangeFields {
   std::string_view Section;
   std::string_view Key;
@@ -27,7 +20,6 @@ struct ChangeFields {
 // Fields that are not there stay empty; a line without a TAB has an empty
 // Section. A run skips records whose Section or Key is empty.
 ChangeFields SplitChangeLine(std::string_view line);
-ChangeRecord ParseChangeLine(std::string_view line);
 
 }  // namespace engine
 

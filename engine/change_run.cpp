@@ -39,6 +39,83 @@ RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
   return RunOutcome{.completed = false, .failure = failure};
 }
 
+// What a run has read: the change list's text and the target's lines, the
+// target itself while the run holds it locked, and the failure of each file
+// that could not be read. The lines are given up before the target they
+// may have been read from.
+struct RunInput {
+  std::string change_text;
+  std::optional<platform::Exception> change_list_failure;
+  std::unique_ptr<platform::UpdateFile> target;
+  std::optional<IndexedLines> lines;
+  std::optional<platform::Exception> target_failure;
+};
+
+// The change list is read before the target is locked, so that a change
+// list that is the target itself can still be read; its outcome is
+// reported in its usual place after the target's. A run that may write
+// holds the target locked from its read until its write, so a second run
+// on the same file cannot drop this one's changes.
+void ReadInput(const RunSettings& settings, platform::FileSystem& files,
+               const HashKey& hash_key, const HashKeySource& hash_keys,
+               RunInput& input) {
+  input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
+    input.change_text = files.ReadFile(settings.ChangeListPath);
+  });
+  input.target_failure = ReadFailure(settings.TargetPath, [&] {
+    if (settings.TestMode) {
+      input.lines.emplace(files.ReadFile(settings.TargetPath), hash_key,
+                          hash_keys);
+    } else {
+      input.target = files.OpenForUpdate(settings.TargetPath);
+      input.lines.emplace(input.target->ReadAll(), hash_key, hash_keys);
+    }
+  });
+}
+
+std::int64_t CountLines(std::string_view text) {
+  std::int64_t count = 0;
+  ForEachLine(text, [&count](std::string_view) { ++count; });
+  return count;
+}
+
+// Applies every usable change line in order; whether any changed the lines.
+bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
+                  RunLog& log) {
+  bool changed = false;
+  ForEachLine(change_text, [&](std::string_view line) {
+    ChangeFields record = SplitChangeLine(line);
+    if (record.Section.empty() || record.Key.empty()) return;
+    if (SetKeyValue(lines, log, record.Section, record.Key, record.Value))
+      changed = true;
+  });
+  return changed;
+}
+
+// Applies the changes and, when any changed the target and the run may
+// write, puts the new content in its place beside its dated backup. Memory
+// that runs out here stops the run as a failed write does, before anything
+// is written, with a message a user can read.
+void ApplyAndReplace(const RunSettings& settings, RunLog& log,
+                     const platform::Clock& clock, std::int64_t change_count,
+                     RunInput& input) {
+  try {
+    // Each change line adds at most one line to the target.
+    input.lines->Reserve(static_cast<size_t>(change_count));
+    bool changed = ApplyChanges(input.change_text, *input.lines, log);
+    if (changed && !settings.TestMode) {
+      input.target->Replace(
+          *input.lines, MakeBackupPath(settings.TargetPath, clock.LocalDate()));
+    }
+  } catch (const std::bad_alloc&) {
+    // The message itself needs memory: give back the run's first.
+    input.lines.reset();
+    std::string().swap(input.change_text);
+    throw platform::Exception(messages::kOutOfMemory, settings.TargetPath,
+                              platform::SystemReason(ENOMEM));
+  }
+}
+
 }  // namespace
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
@@ -73,59 +150,16 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   // Every wait for a lock from here on shares the run's one deadline.
   files.StartRun();
   const HashKey hash_key = hash_keys().value();
-  // The change list is read before the target is locked, so that a change
-  // list that is the target itself can still be read; its outcome is
-  // reported in its usual place below.
-  std::string change_text;
-  std::optional<platform::Exception> changes_error = ReadFailure(
-      settings.ChangeListPath,
-      [&] { change_text = files.ReadFile(settings.ChangeListPath); });
-
-  // A run that may write holds the target locked from its read until its
-  // write, so a second run on the same file cannot drop this one's changes.
-  std::unique_ptr<platform::UpdateFile> target;
-  std::optional<IndexedLines> working;
-  std::optional<platform::Exception> target_error =
-      ReadFailure(settings.TargetPath, [&] {
-        if (settings.TestMode) {
-          working.emplace(files.ReadFile(settings.TargetPath), hash_key,
-                          hash_keys);
-        } else {
-          target = files.OpenForUpdate(settings.TargetPath);
-          working.emplace(target->ReadAll(), hash_key, hash_keys);
-        }
-      });
-  if (target_error) return StoppedAt(*target_error, log);
-  log.Append(messages::TargetLineCount(working->Count()));
-  if (changes_error) return StoppedAt(*changes_error, log);
-  std::int64_t change_count = 0;
-  ForEachLine(change_text, [&change_count](std::string_view) { ++change_count; });
+  RunInput input;
+  ReadInput(settings, files, hash_key, hash_keys, input);
+  if (input.target_failure) return StoppedAt(*input.target_failure, log);
+  log.Append(messages::TargetLineCount(input.lines->Count()));
+  if (input.change_list_failure)
+    return StoppedAt(*input.change_list_failure, log);
+  std::int64_t change_count = CountLines(input.change_text);
   log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
-
-  // Memory that runs out from here on stops the run as a failed write
-  // does, before anything is written, with a message a user can read.
-  try {
-    // Each change line adds at most one line to the target.
-    working->Reserve(static_cast<size_t>(change_count));
-    bool changed = false;
-    ForEachLine(change_text, [&](std::string_view line) {
-      ChangeFields record = SplitChangeLine(line);
-      if (record.Section.empty() || record.Key.empty()) return;
-      if (SetKeyValue(*working, log, record.Section, record.Key, record.Value))
-        changed = true;
-    });
-    if (changed && !settings.TestMode) {
-      target->Replace(*working,
-                      MakeBackupPath(settings.TargetPath, clock.LocalDate()));
-    }
-  } catch (const std::bad_alloc&) {
-    // The message itself needs memory: give back the run's first.
-    working.reset();
-    std::string().swap(change_text);
-    throw platform::Exception(messages::kOutOfMemory, settings.TargetPath,
-                              platform::SystemReason(ENOMEM));
-  }
+  ApplyAndReplace(settings, log, clock, change_count, input);
   log.Append(messages::kEnd);
   return RunOutcome{.completed = true};
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "engine/key_lookup.h"
+#include "engine/key_part.h"
 #include "engine/line_breaks.h"
 #include "engine/text.h"
 
@@ -24,6 +24,19 @@ size_t NextLineStart(std::string_view text, size_t at) {
   ++end;
   if (text[end - 1] == '\r' && end < text.size() && text[end] == '\n') ++end;
   return end;
+}
+
+// Whether the line from `at` to `end` has the key part `key`, which is not
+// empty. Only a line whose trimmed start is the key is worth cutting its key
+// part from.
+inline bool HasKeyPart(const char* data, size_t at, size_t end,
+                       std::string_view key) {
+  size_t first = at;
+  while (first < end && IsTrimmed(data[first])) ++first;
+  const size_t last = key.size() - 1;
+  return end - first > last && data[first + last] == key[last] &&
+         std::memcmp(data + first, key.data(), last) == 0 &&
+         KeyPartOf(std::string_view(data + at, end - at)) == key;
 }
 
 // Collects the pieces in a string.
@@ -117,46 +130,42 @@ IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
   return near == kUndecided ? FindFar(k, start) : near;
 }
 
+// The first line from the added line `id` on, in its gap, that carries
+// `key`, or kUndecided.
+IndexedLines::Line IndexedLines::FirstAddedWith(Key key,
+                                                AddedLines::Id id) const {
+  for (; id != AddedLines::kNone; id = added_.Next(id))
+    if (added_key_[id] == key) return kAdded | id;
+  return kUndecided;
+}
+
 // The nearest lines are read first, in the text itself and in the gaps
 // after them, in document order: a key most often stands a few lines below
 // its anchor, and reading on from there touches less memory than a search
-// among a frequent key's many lines. Only a line whose trimmed start is the
-// key is worth cutting its key part from; only a gap whose bit is set is
-// worth looking up.
+// among a frequent key's many lines. Only a gap whose bit is set is worth
+// looking up.
 IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
                                           Line start) const {
   if (keys_->LinesWith(key) <= kFewLines) return kUndecided;
   bool added = key < added_of_key_.size() && added_of_key_[key].count > 0;
-  auto added_in = [&](AddedLines::Id id) {
-    for (; id != AddedLines::kNone; id = added_.Next(id))
-      if (added_key_[id] == key) return kAdded | id;
-    return kUndecided;
-  };
   size_t at;
   if (IsOriginal(start)) {
     at = start;
   } else {
     if (added) {
-      Line found = added_in(AddedId(start));
+      Line found = FirstAddedWith(key, AddedId(start));
       if (found != kUndecided) return found;
     }
     at = NextLineStart(lines_text_, added_.gap(AddedId(start)));
   }
   const char* data = lines_text_.data();
   const size_t size = lines_text_.size();
-  const size_t last = key_text.size() - 1;
   for (int i = 0; i < kNearLines; ++i) {
     if (at >= size) return kNoLine;
     size_t end = FindBreak(data, at, size);
-    size_t first = at;
-    while (first < end && IsTrimmed(data[first])) ++first;
-    if (end - first > last && data[first + last] == key_text[last] &&
-        std::memcmp(data + first, key_text.data(), last) == 0 &&
-        KeyPartOf(std::string_view(data + at, end - at)) == key_text &&
-        !IsCommented(at))
-      return at;
+    if (HasKeyPart(data, at, end, key_text) && !IsCommented(at)) return at;
     if (added && Marked(gap_marks_, at)) {
-      Line found = added_in(added_.FirstIn(at));
+      Line found = FirstAddedWith(key, added_.FirstIn(at));
       if (found != kUndecided) return found;
     }
     if (end == size) return kNoLine;

@@ -105,6 +105,7 @@ class IndexedLines : public platform::Content {
   }
   std::string_view OriginalAt(std::uint64_t offset) const;
   Key NumberOf(std::string_view key);
+  Line FirstAddedWith(Key key, AddedLines::Id id) const;
   Line FindNear(Key key, std::string_view key_text, Line start) const;
   Line FindFar(Key key, Line start);
   void PlantTree(Key key);

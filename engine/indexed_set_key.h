@@ -1,6 +1,7 @@
 // Setting a key on IndexedLines, the way a run does it: the same steps, log
-// lines and result as the reference SetKeyValue (engine/reference/set_key.h),
-// with every search done through the index.
+// lines and result as the reference SetKeyValue the tests hold it against
+// (tests/support/reference/set_key.h), with every search done through the
+// index.
 
 #ifndef ENGINE_INDEXED_SET_KEY_H_
 #define ENGINE_INDEXED_SET_KEY_H_

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <utility>
 
-#include "engine/key_lookup.h"
+#include "engine/key_part.h"
 #include "engine/line_breaks.h"
 
 namespace engine {
@@ -19,15 +19,24 @@ KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key,
       short_(TextBeforeNul(text).size() <= std::uint64_t{0xFFFFFFFF}) {
   recent_.fill(kNoKey);
   text = TextBeforeNul(text);
-  // First pass: number the key parts and count each one's lines. Every
-  // line but the last ends in a CR or an LF, which bounds their number.
   platform::LargeVector<Key> key_of_line;
+  std::vector<std::uint32_t> counts;
+  std::uint64_t keyed = NumberKeyParts(text, key_of_line, counts);
+  line_count_ = key_of_line.size();
+  if (keyed >= kNoKey) throw std::bad_alloc();
+  SortLinesByKey(text, key_of_line, counts, keyed);
+}
+
+// First pass: number the key parts and count each one's lines. Every line
+// but the last ends in a CR or an LF, which bounds their number.
+std::uint64_t KeyIndex::NumberKeyParts(std::string_view text,
+                                       platform::LargeVector<Key>& key_of_line,
+                                       std::vector<std::uint32_t>& counts) {
   size_t most_lines = std::count(text.begin(), text.end(), '\n') +
                       std::count(text.begin(), text.end(), '\r') + 1;
   key_of_line.reserve(most_lines);
   // Address space only: pages are touched as keys are numbered.
   keys_.reserve(most_lines);
-  std::vector<std::uint32_t> counts;
   std::uint64_t keyed = 0;
   ForEachLine(text, [&](std::string_view line) {
     std::string_view key = KeyPartOf(line);
@@ -41,11 +50,15 @@ KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key,
     ++counts[k];
     ++keyed;
   });
-  line_count_ = key_of_line.size();
-  if (keyed >= kNoKey) throw std::bad_alloc();
+  return keyed;
+}
 
-  // Second pass: a counting sort of the lines by key number, which keeps
-  // each key's lines in document order.
+// Second pass: a counting sort of the lines by key number, which keeps each
+// key's lines in document order. `counts` becomes each key's next place.
+void KeyIndex::SortLinesByKey(std::string_view text,
+                              const platform::LargeVector<Key>& key_of_line,
+                              std::vector<std::uint32_t>& counts,
+                              std::uint64_t keyed) {
   key_start_.assign(counts.size() + 1, 0);
   std::partial_sum(counts.begin(), counts.end(), key_start_.begin() + 1);
   std::vector<std::uint32_t>& next = counts;

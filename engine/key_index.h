@@ -97,6 +97,15 @@ class KeyIndex {
 
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
 
+  // The two passes over the text that build the index: the first numbers
+  // the key parts (key_of_line, per line) and counts each one's lines,
+  // giving how many lines carry one; the second lists each key's lines.
+  std::uint64_t NumberKeyParts(std::string_view text,
+                               platform::LargeVector<Key>& key_of_line,
+                               std::vector<std::uint32_t>& counts);
+  void SortLinesByKey(std::string_view text,
+                      const platform::LargeVector<Key>& key_of_line,
+                      std::vector<std::uint32_t>& counts, std::uint64_t keyed);
   Key Number(std::string_view key);
   Key Probe(std::string_view key, std::uint64_t hash,
             std::uint64_t& free) const;

@@ -10,8 +10,6 @@
 
 #include <cstddef>
 #include <new>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -43,13 +41,6 @@ struct LargePageAllocator {
 
 template <typename T>
 using LargeVector = std::vector<T, LargePageAllocator<T>>;
-using LargeString =
-    std::basic_string<char, std::char_traits<char>, LargePageAllocator<char>>;
-
-// Compares the bytes, as with any other string.
-inline bool operator==(const LargeString& a, std::string_view b) {
-  return std::string_view(a) == b;
-}
 
 }  // namespace platform
 

@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 
-TEST(ParseChangeLine, SplitsAtFirstTwoTabsAfterTrimming) {
+TEST(SplitChangeLine, SplitsAtFirstTwoTabsAfterTrimming) {
   struct Case {
     const char* line;
     const char* section;
@@ -27,10 +27,6 @@ TEST(ParseChangeLine, SplitsAtFirstTwoTabsAfterTrimming) {
       {"  [Net]\tUrl\ta=b#c  ", "[Net]", "Url", "a=b#c"},
   };
   for (const Case& c : kCases) {
-    ChangeRecord record = ParseChangeLine(c.line);
-    EXPECT_EQ(c.section, record.Section) << '\'' << c.line << '\'';
-    EXPECT_EQ(c.key, record.Key) << '\'' << c.line << '\'';
-    EXPECT_EQ(c.value, record.Value) << '\'' << c.line << '\'';
     ChangeFields fields = SplitChangeLine(c.line);
     EXPECT_EQ(c.section, fields.Section) << '\'' << c.line << '\'';
     EXPECT_EQ(c.key, fields.Key) << '\'' << c.line << '\'';

@@ -6,13 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/change_list.h"
 #include "engine/change_run.h"
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
 #include "engine/key_index.h"
-#include "engine/reference/line_file.h"
-#include "engine/reference/set_key.h"
+#include "tests/support/reference/line_file.h"
+#include "tests/support/reference/set_key.h"
 #include "engine/sip_hash.h"
 #include "files/posix_file_system.h"
 #include "tests/support/memory_log.h"
@@ -405,31 +404,28 @@ TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
       std::string_view(lines.Join()));
 }
 
-// The whole run on real files: the same log and the same bytes as the
-// line-by-line reference, on a target with mixed line breaks.
-TEST(RunChanges, WritesWhatTheReferenceWrites) {
-  Random random(77);
-  std::string target;
-  for (int i = 0; i < 2000; ++i) target += RandomLine(random) + random.Pick(kBreaks);
-  std::string change_list;
-  for (int i = 0; i < 600; ++i) {
-    Record record = RandomRecord(random);
-    change_list += record.section + "\t" + record.key + "\t" + record.value + "\n";
-  }
-
-  WorkingLines reference = SplitLines(target);
-  WorkingLines changes = SplitLines(change_list);
-  MemoryLog reference_log;
-  reference_log.Append("Zeilen in my.ini = " + std::to_string(reference.Count()));
-  reference_log.Append("Zeilen in werte.ini = " + std::to_string(changes.Count()));
-  reference_log.Append("");
-  for (reference::LineIndex i = 0; i < changes.Count(); ++i) {
-    ChangeRecord record = ParseChangeLine(changes.Get(i));
-    if (!record.Section.empty() && !record.Key.empty())
-      SetKeyValue(reference, reference_log, record.Section, record.Key, record.Value);
-  }
-  reference_log.Append("-- Ende --");
-
+// The whole run on real files, through its entry point: a target with every
+// kind of line break and no break at its end, and a change list with every
+// kind of record (changed, added, added under an added line, found under a
+// later section, already set, missing anchor, no key, no TAB, empty line)
+// and every kind of break.
+TEST(RunChanges, AppliesEveryKindOfRecordOnMixedLineBreaks) {
+  const std::string target =
+      "[A]\r\nPort=1\nHost = a # web\r[B]\n\rx=1\r\n  Port=2\nName=Port";
+  const std::string change_list =
+      "[A]\tPort\t5\r\n"
+      "[B]\tPort\t2\n"
+      "[A]\tHost\tb\r\n"
+      "\n"
+      "[Z]\tPort\t1\n"
+      "no tab\n"
+      "[B]\t\t7\n"
+      "[A]\tNew\t\r"
+      "[A]\tNew\tv\n"
+      "  New\tSub\tx  \r\n"
+      "[B]\tx\t1\r"
+      "[B]\tHost\tc\n\r"
+      "[A]\tx\t2";
   testing_support::TempDir dir;
   testing_support::WriteBytes(dir / "my.ini", target);
   testing_support::WriteBytes(dir / "werte.ini", change_list);
@@ -438,11 +434,27 @@ TEST(RunChanges, WritesWhatTheReferenceWrites) {
   settings.ChangeListPath = dir / "werte.ini";
   platform::PosixFileSystem files;
   MemoryLog log;
-  ASSERT_TRUE(RunChanges(settings, log, files, platform::FixedClock({2024, 5, 17}))
+  EXPECT_TRUE(RunChanges(settings, log, files, platform::FixedClock({2024, 5, 17}))
                   .completed);
-  EXPECT_EQ(reference_log.text(), log.text());
-  EXPECT_EQ(JoinLines(reference), testing_support::ReadBytes(dir / "my.ini"));
+  EXPECT_EQ(
+      "Zeilen in my.ini = 8\n"
+      "Zeilen in werte.ini = 14\n"
+      "\n"
+      "M: Port=5\n"
+      "M: Host =b\n"
+      "A: New\n"
+      "A: Sub=x\n"
+      "A: Host=c\n"
+      "M: x=2\n"
+      "-- Ende --\n",
+      log.text());
+  EXPECT_EQ(
+      "[A]\r\nNew\r\nSub=x\r\n# Port=1\r\nPort=5\r\n# Host = a # web\r\n"
+      "Host =b\r\n[B]\r\nHost=c\r\n\r\n# x=1\r\nx=2\r\n  Port=2\r\n"
+      "Name=Port\r\n",
+      testing_support::ReadBytes(dir / "my.ini"));
   EXPECT_EQ(target, testing_support::ReadBytes(dir / "my_2024-05-17.ini"));
+  EXPECT_EQ(change_list, testing_support::ReadBytes(dir / "werte.ini"));
 }
 
 }  // namespace

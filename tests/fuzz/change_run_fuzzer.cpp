@@ -4,10 +4,11 @@
 // target's bytes, and the change list's bytes.
 //
 // Properties: the run completes; its log has the counts, only "A: " and
-// "M: " lines, and "-- Ende --", and is exactly the log of a plain model of
-// the rules (fuzz_support.h); the change list is untouched; with changes
-// (and not in test mode) the backup holds the old bytes and the target the
-// model's lines, one more per change; otherwise nothing is written; no other
+// "M: " lines, and "-- Ende --", and between them exactly the lines the
+// reference engine (tests/support/reference) logs for the same records; the
+// change list is untouched; with changes (and not in test mode) the backup
+// holds the old bytes and the target the reference's lines, one more per
+// change; otherwise nothing is written; no other
 // file is left in the folder. A change list whose keys are plain and
 // distinct (and not used as anchors), applied a second time, changes
 // nothing.
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,8 +33,13 @@
 #include "files/posix_file_system.h"
 #include "platform/clock.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/reference/line_file.h"
+#include "tests/support/reference/set_key.h"
 
 namespace {
+
+using engine::reference::LineIndex;
+using engine::reference::WorkingLines;
 
 class RecordingLog : public engine::RunLog {
  public:
@@ -96,7 +103,7 @@ size_t CheckLog(const std::vector<std::string>& log, size_t target_lines,
   return log.size() - 4;
 }
 
-bool IsPlainKey(const std::string& key) {
+bool IsPlainKey(std::string_view key) {
   return !key.empty() && !fuzz::IsTrimmedByte(key.front()) &&
          !fuzz::IsTrimmedByte(key.back()) &&
          key.find_first_of("#=") == std::string::npos;
@@ -107,15 +114,15 @@ bool IsPlainKey(const std::string& key) {
 // its own lines and changes nothing. (A record whose anchor only appears
 // through a later record's new key line does change the file again: see
 // the seed anchor_made_by_later_record.)
-bool KeysPlainAndDistinct(const std::vector<std::string>& change_lines) {
-  std::set<std::string> keys;
-  std::set<std::string> sections;
-  for (const std::string& line : change_lines) {
-    engine::ChangeRecord record = engine::ParseChangeLine(line);
+bool KeysPlainAndDistinct(const WorkingLines& change_lines) {
+  std::set<std::string, std::less<>> keys;
+  std::set<std::string, std::less<>> sections;
+  for (LineIndex i = 0; i < change_lines.Count(); ++i) {
+    engine::ChangeFields record = engine::SplitChangeLine(change_lines.Get(i));
     if (record.Section.empty() || record.Key.empty()) continue;
-    if (!IsPlainKey(record.Key) || !keys.insert(record.Key).second)
+    if (!IsPlainKey(record.Key) || !keys.emplace(record.Key).second)
       return false;
-    sections.insert(record.Section);
+    sections.emplace(record.Section);
   }
   for (const std::string& key : keys)
     if (sections.count(key) != 0) return false;
@@ -161,22 +168,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   RecordingLog log;
   fuzz::Require(Run(test_mode, log), "the run completes");
-  std::vector<std::string> target_lines = fuzz::ModelLines(target);
-  std::vector<std::string> change_lines = fuzz::ModelLines(changes);
-  size_t changed = CheckLog(log.lines, target_lines.size(), change_lines.size());
+  const WorkingLines target_lines = engine::reference::SplitLines(target);
+  const WorkingLines change_lines = engine::reference::SplitLines(changes);
+  size_t changed = CheckLog(log.lines, static_cast<size_t>(target_lines.Count()),
+                            static_cast<size_t>(change_lines.Count()));
 
-  // The same run on the model: the same log, and the same lines written.
-  std::vector<std::string> model_lines = target_lines;
-  std::vector<std::string> model_log = {
-      "Zeilen in my.ini = " + std::to_string(target_lines.size()),
-      "Zeilen in werte.ini = " + std::to_string(change_lines.size()), ""};
-  for (const std::string& line : change_lines) {
-    fuzz::ModelRecord record = fuzz::ModelParse(line);
-    if (!record.section.empty() && !record.key.empty())
-      fuzz::ModelSetKey(model_lines, model_log, record);
+  // The same records on the reference engine: the same changes logged, and
+  // the same lines written.
+  WorkingLines reference_lines = target_lines;
+  RecordingLog reference_log;
+  for (LineIndex i = 0; i < change_lines.Count(); ++i) {
+    engine::ChangeFields record = engine::SplitChangeLine(change_lines.Get(i));
+    if (!record.Section.empty() && !record.Key.empty())
+      engine::reference::SetKeyValue(reference_lines, reference_log,
+                                     record.Section, record.Key, record.Value);
   }
-  model_log.push_back("-- Ende --");
-  fuzz::Require(log.lines == model_log, "the log is the model's log");
+  fuzz::Require(std::equal(log.lines.begin() + 3, log.lines.end() - 1,
+                           reference_log.lines.begin(),
+                           reference_log.lines.end()),
+                "the changes logged are the reference's");
 
   fuzz::Require(Read(Folder() + "/werte.ini") == changes,
                 "the change list is untouched");
@@ -193,17 +203,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(Read(Folder() + "/" + backup) == target,
                 "the backup holds the old bytes");
   std::string written = Read(Folder() + "/my.ini");
-  std::vector<std::string> written_lines = fuzz::ModelLines(written);
-  fuzz::Require(written_lines.size() == target_lines.size() + changed,
+  const LineIndex written_lines =
+      engine::reference::SplitLines(written).Count();
+  fuzz::Require(written_lines == target_lines.Count() +
+                                     static_cast<LineIndex>(changed),
                 "each change adds one line");
-  fuzz::Require(written == fuzz::ModelJoin(model_lines),
-                "the target holds the model's lines, each with CR LF");
+  fuzz::Require(written == engine::reference::JoinLines(reference_lines),
+                "the target holds the reference's lines, each with CR LF");
 
   if (!KeysPlainAndDistinct(change_lines)) return 0;
   RecordingLog again;
   fuzz::Require(Run(false, again), "the second run completes");
-  fuzz::Require(CheckLog(again.lines, written_lines.size(),
-                         change_lines.size()) == 0,
+  fuzz::Require(CheckLog(again.lines, static_cast<size_t>(written_lines),
+                         static_cast<size_t>(change_lines.Count())) == 0,
                 "plain, distinct keys applied again change nothing");
   fuzz::Require(Read(Folder() + "/my.ini") == written,
                 "the second run leaves the target as it was");

@@ -1,60 +1,57 @@
-// Reading a line file from any bytes: the lines follow the reading rules,
-// no line holds CR or LF, and the lines written and read back are the same.
-// Both ways of reading are checked: the reference line list (ReadLineFile,
-// WriteLineFile) and what a run uses (ForEachLine, IndexedLines).
+// Reading a line file from any bytes: the reference's lines, cut byte by
+// byte by the reading rules, hold no CR, LF or NUL, and written and read
+// back they are the same; what a run uses (ForEachLine, IndexedLines) cuts,
+// counts and writes the same lines.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/indexed_lines.h"
 #include "engine/line_breaks.h"
-#include "engine/reference/line_file.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/lines.h"
+#include "tests/support/reference/line_file.h"
+
+using engine::reference::LineIndex;
+using engine::reference::WorkingLines;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  fuzz::MemoryFiles files;
-  files.WriteFile("my.ini", bytes);
 
-  engine::reference::WorkingLines lines = engine::reference::ReadLineFile(files, "my.ini");
-  std::vector<std::string> expected = fuzz::ModelLines(bytes);
-  fuzz::Require(lines.Count() == static_cast<engine::reference::LineIndex>(expected.size()),
-                "line count follows the reading rules");
-  for (engine::reference::LineIndex i = 0; i < lines.Count(); ++i) {
-    std::string_view line = lines.Get(i);
-    fuzz::Require(line == expected[static_cast<size_t>(i)],
-                  "each line follows the reading rules");
-    fuzz::Require(line.find_first_of(std::string_view("\r\n\0", 3)) ==
+  WorkingLines lines = engine::reference::SplitLines(bytes);
+  for (LineIndex i = 0; i < lines.Count(); ++i)
+    fuzz::Require(lines.Get(i).find_first_of(std::string_view("\r\n\0", 3)) ==
                       std::string_view::npos,
                   "no line holds CR, LF or NUL");
-  }
 
-  engine::reference::WriteLineFile(files, lines, "again.ini");
-  std::string written = files.ReadFile("again.ini");
+  std::string written = engine::reference::JoinLines(lines);
   std::string expected_bytes;
-  for (const std::string& line : expected) expected_bytes += line + "\r\n";
+  for (LineIndex i = 0; i < lines.Count(); ++i)
+    expected_bytes.append(lines.Get(i)).append("\r\n");
   fuzz::Require(written == expected_bytes,
                 "every line is written with CR LF after it, nothing else");
 
-  engine::reference::WorkingLines again = engine::reference::ReadLineFile(files, "again.ini");
+  WorkingLines again = engine::reference::SplitLines(written);
   fuzz::Require(again.Count() == lines.Count(), "read back: same count");
-  for (engine::reference::LineIndex i = 0; i < lines.Count(); ++i)
+  for (LineIndex i = 0; i < lines.Count(); ++i)
     fuzz::Require(again.Get(i) == lines.Get(i), "read back: same lines");
 
   std::vector<std::string> cut;
   engine::ForEachLine(bytes, [&cut](std::string_view line) {
     cut.emplace_back(line);
   });
-  fuzz::Require(cut == expected, "a run cuts the lines by the reading rules");
+  fuzz::Require(cut == testing_support::AsVector(lines),
+                "a run cuts the lines by the reading rules");
   engine::IndexedLines indexed(bytes, engine::HashKey{1, 2},
                                [n = std::uint64_t{2}]() mutable {
                                  return engine::HashKey{1, ++n};
                                });
-  fuzz::Require(
-      indexed.Count() == static_cast<engine::reference::LineIndex>(expected.size()),
-      "a run counts the lines by the reading rules");
-  fuzz::Require(indexed.Join() == expected_bytes,
+  fuzz::Require(indexed.Count() == lines.Count(),
+                "a run counts the lines by the reading rules");
+  fuzz::Require(indexed.Join() == written,
                 "a run writes unchanged lines back as they were read");
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/reference/working_lines.h"
+#include "tests/support/reference/working_lines.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "engine/reference/key_lookup.h"
+#include "tests/support/reference/key_lookup.h"
 
 #include <gtest/gtest.h>
 

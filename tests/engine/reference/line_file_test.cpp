@@ -1,4 +1,4 @@
-#include "engine/reference/line_file.h"
+#include "tests/support/reference/line_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@ namespace engine::reference {
 namespace {
 
 using testing_support::AsVector;
-using testing_support::ReadBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
@@ -49,14 +48,13 @@ TEST(JoinLines, EndsEveryLineWithCrLf) {
   EXPECT_EQ("", JoinLines(WorkingLines()));
 }
 
-TEST(ReadLineFile, ReadsFileAndWriteLineFileWritesItBack) {
+TEST(ReadLineFile, ReadsFileAndJoinLinesGivesItsBytesBack) {
   TempDir dir;
   platform::PosixFileSystem files;
   WriteBytes(dir / "in.ini", "[Net]\nPort=80\n\xe4");
   WorkingLines lines = ReadLineFile(files, dir / "in.ini");
   EXPECT_EQ((std::vector<std::string>{"[Net]", "Port=80", "\xe4"}), AsVector(lines));
-  WriteLineFile(files, lines, dir / "out.ini");
-  EXPECT_EQ("[Net]\r\nPort=80\r\n\xe4\r\n", ReadBytes(dir / "out.ini"));
+  EXPECT_EQ("[Net]\r\nPort=80\r\n\xe4\r\n", JoinLines(lines));
 }
 
 TEST(ReadLineFile, MissingFileGivesOpenMessageWithPathAsPassed) {

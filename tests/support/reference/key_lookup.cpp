@@ -1,6 +1,6 @@
-#include "engine/reference/key_lookup.h"
+#include "tests/support/reference/key_lookup.h"
 
-#include "engine/key_lookup.h"
+#include "engine/key_part.h"
 
 namespace engine::reference {
 

@@ -1,8 +1,8 @@
-#include "engine/reference/set_key.h"
+#include "tests/support/reference/set_key.h"
 
 #include <string>
 
-#include "engine/reference/key_lookup.h"
+#include "tests/support/reference/key_lookup.h"
 
 namespace engine::reference {
 

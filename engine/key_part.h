@@ -1,7 +1,7 @@
 // Key part: the text by which a line is found. Cannot fail.
 
-#ifndef ENGINE_KEY_LOOKUP_H_
-#define ENGINE_KEY_LOOKUP_H_
+#ifndef ENGINE_KEY_PART_H_
+#define ENGINE_KEY_PART_H_
 
 #include <string_view>
 
@@ -14,4 +14,4 @@ std::string_view KeyPartOf(std::string_view line);
 
 }  // namespace engine
 
-#endif  // ENGINE_KEY_LOOKUP_H_
+#endif  // ENGINE_KEY_PART_H_

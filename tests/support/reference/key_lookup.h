@@ -1,12 +1,12 @@
 // The reference search for a line by its key part: a plain scan of the line
 // list, which the indexed engine must match. Cannot fail.
 
-#ifndef ENGINE_REFERENCE_KEY_LOOKUP_H_
-#define ENGINE_REFERENCE_KEY_LOOKUP_H_
+#ifndef TESTS_SUPPORT_REFERENCE_KEY_LOOKUP_H_
+#define TESTS_SUPPORT_REFERENCE_KEY_LOOKUP_H_
 
 #include <string_view>
 
-#include "engine/reference/working_lines.h"
+#include "tests/support/reference/working_lines.h"
 
 namespace engine::reference {
 
@@ -18,4 +18,4 @@ LineIndex FindKeyLine(const WorkingLines& lines, LineIndex start,
 
 }  // namespace engine::reference
 
-#endif  // ENGINE_REFERENCE_KEY_LOOKUP_H_
+#endif  // TESTS_SUPPORT_REFERENCE_KEY_LOOKUP_H_

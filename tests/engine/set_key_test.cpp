@@ -1,17 +1,81 @@
-#include "engine/reference/set_key.h"
+// The rule for one change, case by case, against both engines: the
+// reference (plain scans over a line list) and the engine a run uses
+// (IndexedLines). Each case names its expected lines, log and result.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/indexed_lines.h"
+#include "engine/indexed_set_key.h"
+#include "engine/run_log.h"
+#include "engine/sip_hash.h"
 #include "tests/support/lines.h"
 #include "tests/support/memory_log.h"
+#include "tests/support/reference/set_key.h"
+#include "tests/support/reference/working_lines.h"
 
-namespace engine::reference {
+namespace engine {
 namespace {
 
-using testing_support::AsVector;
+// Each engine behind the same three steps: made from a list of lines, a
+// record applied, the lines read back as a list.
+class ReferenceEngine {
+ public:
+  explicit ReferenceEngine(std::vector<std::string> lines)
+      : lines_(std::move(lines)) {}
+  bool SetKeyValue(RunLog& log, std::string_view section, std::string_view key,
+                   std::string_view value) {
+    return reference::SetKeyValue(lines_, log, section, key, value);
+  }
+  std::vector<std::string> Lines() const {
+    return testing_support::AsVector(lines_);
+  }
+
+ private:
+  reference::WorkingLines lines_;
+};
+
+class IndexedEngine {
+ public:
+  explicit IndexedEngine(const std::vector<std::string>& lines)
+      : lines_(Text(lines), HashKey{0x5eed5eed5eed5eedu, 0x0123456789abcdefu},
+               []() -> std::optional<HashKey> { return std::nullopt; }) {}
+  bool SetKeyValue(RunLog& log, std::string_view section, std::string_view key,
+                   std::string_view value) {
+    return engine::SetKeyValue(lines_, log, section, key, value);
+  }
+  // Every line comes back followed by CR LF, and none holds a break.
+  std::vector<std::string> Lines() const {
+    std::string text = lines_.Join();
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find("\r\n", at);
+      lines.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+    return lines;
+  }
+
+ private:
+  static std::string Text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text.append(line).append("\r\n");
+    return text;
+  }
+
+  IndexedLines lines_;
+};
+
+template <typename Engine>
+class SetKeyValueTest : public ::testing::Test {};
+
+using Engines = ::testing::Types<ReferenceEngine, IndexedEngine>;
+TYPED_TEST_SUITE(SetKeyValueTest, Engines);
 
 struct Record {
   const char* section;
@@ -19,7 +83,7 @@ struct Record {
   const char* value;
 };
 
-TEST(SetKeyValue, AddsCommentsOutOrLeavesLines) {
+TYPED_TEST(SetKeyValueTest, AddsCommentsOutOrLeavesLines) {
   struct Case {
     const char* label;
     std::vector<std::string> lines;
@@ -86,16 +150,16 @@ TEST(SetKeyValue, AddsCommentsOutOrLeavesLines) {
        {"[Net]", "Port=1", "Sub=x"}, "A: Port=1\nA: Sub=x\n", true},
   };
   for (const Case& c : kCases) {
-    WorkingLines lines(c.lines);
+    TypeParam lines(c.lines);
     testing_support::MemoryLog log;
     bool changed = false;
     for (const Record& r : c.records)
-      changed = SetKeyValue(lines, log, r.section, r.key, r.value);
-    EXPECT_EQ(c.expected_lines, AsVector(lines)) << c.label;
+      changed = lines.SetKeyValue(log, r.section, r.key, r.value);
+    EXPECT_EQ(c.expected_lines, lines.Lines()) << c.label;
     EXPECT_EQ(c.expected_log, log.text()) << c.label;
     EXPECT_EQ(c.expected_changed, changed) << c.label;
   }
 }
 
 }  // namespace
-}  // namespace engine::reference
+}  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/key_lookup.h"
+#include "engine/key_part.h"
 
 #include <gtest/gtest.h>
 

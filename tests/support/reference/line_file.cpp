@@ -1,23 +1,32 @@
-#include "engine/reference/line_file.h"
+#include "tests/support/reference/line_file.h"
 
 #include <vector>
-
-#include "engine/line_breaks.h"
 
 namespace engine::reference {
 
 WorkingLines SplitLines(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
   std::vector<std::string> lines;
-  ForEachLine(text,
-              [&lines](std::string_view line) { lines.emplace_back(line); });
+  std::string line;
+  bool open = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+      open = true;
+    }
+  }
+  if (open) lines.push_back(line);
   return WorkingLines(std::move(lines));
 }
 
 std::string JoinLines(const WorkingLines& lines) {
-  size_t size = 0;
-  for (LineIndex i = 0; i < lines.Count(); ++i) size += lines.Get(i).size() + 2;
   std::string text;
-  text.reserve(size);
   for (LineIndex i = 0; i < lines.Count(); ++i) {
     text += lines.Get(i);
     text += "\r\n";
@@ -27,11 +36,6 @@ std::string JoinLines(const WorkingLines& lines) {
 
 WorkingLines ReadLineFile(platform::FileSystem& files, const std::string& path) {
   return SplitLines(files.ReadFile(path));
-}
-
-void WriteLineFile(platform::FileSystem& files, const WorkingLines& lines,
-                   const std::string& path) {
-  files.WriteFile(path, JoinLines(lines));
 }
 
 }  // namespace engine::reference

@@ -1,18 +1,18 @@
 // Setting a key, the reference way: plain scans over a line list, the
-// behaviour the indexed engine (engine/indexed_set_key.h) is held against.
+// behaviour the engine that runs (engine/indexed_set_key.h) is held against.
 // Makes sure that at or below an anchor line a key line carries a value. A
 // missing key is added directly under the anchor; a key line with another
 // value is kept as a comment ("# " before it) and followed by the new line,
 // so the file holds its own history. Each change appends one line to the
 // log: "A: " (added) or "M: " (modified) and the new line.
 
-#ifndef ENGINE_REFERENCE_SET_KEY_H_
-#define ENGINE_REFERENCE_SET_KEY_H_
+#ifndef TESTS_SUPPORT_REFERENCE_SET_KEY_H_
+#define TESTS_SUPPORT_REFERENCE_SET_KEY_H_
 
 #include <string_view>
 
-#include "engine/reference/working_lines.h"
 #include "engine/run_log.h"
+#include "tests/support/reference/working_lines.h"
 
 namespace engine::reference {
 
@@ -24,4 +24,4 @@ bool SetKeyValue(WorkingLines& lines, RunLog& log, std::string_view section,
 
 }  // namespace engine::reference
 
-#endif  // ENGINE_REFERENCE_SET_KEY_H_
+#endif  // TESTS_SUPPORT_REFERENCE_SET_KEY_H_

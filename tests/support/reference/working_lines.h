@@ -1,10 +1,10 @@
 // WorkingLines: the reference engine's lines, the plain form of the target's
-// lines that the indexed engine (engine/indexed_lines.h), which runs, is
-// tested against. An ordered list of byte strings with 0-based indices,
-// unsorted, duplicates allowed.
+// lines that the engine that runs (engine/indexed_lines.h) is tested
+// against. An ordered list of byte strings with 0-based indices, unsorted,
+// duplicates allowed.
 
-#ifndef ENGINE_REFERENCE_WORKING_LINES_H_
-#define ENGINE_REFERENCE_WORKING_LINES_H_
+#ifndef TESTS_SUPPORT_REFERENCE_WORKING_LINES_H_
+#define TESTS_SUPPORT_REFERENCE_WORKING_LINES_H_
 
 #include <cstdint>
 #include <string>
@@ -36,4 +36,4 @@ class WorkingLines {
 
 }  // namespace engine::reference
 
-#endif  // ENGINE_REFERENCE_WORKING_LINES_H_
+#endif  // TESTS_SUPPORT_REFERENCE_WORKING_LINES_H_
