@@ -2,7 +2,8 @@
 // one. Every failure throws Exception with the message a user reads
 // (platform/messages.h):
 //   CannotOpen(<path>)    the file cannot be opened;
-//   CannotRead(<path>)    the read failed after the open;
+//   CannotRead(<path>)    the read failed after the open, memory that runs
+//                         out while reading included;
 //   CannotCreate(<path>)  the new file cannot be made;
 //   kStreamWriteError     the write stored too little.
 // <path> is the path exactly as passed. Only regular files are read; any
@@ -10,8 +11,8 @@
 // byte, so reading stops there. No run waits longer in all than an
 // implementation's bounded wait for locks that other programs hold.
 
-#ifndef PLATFORM_FILE_SYSTEM_H_
-#define PLATFORM_FILE_SYSTEM_H_
+#ifndef FILES_FILE_SYSTEM_H_
+#define FILES_FILE_SYSTEM_H_
 
 #include <cstring>
 #include <memory>
@@ -166,11 +167,14 @@ class FileSystem {
   virtual std::unique_ptr<UpdateFile> OpenForUpdate(
       const std::string& path) = 0;
 
-  // Creates or replaces `path` with `content`, safely as UpdateFile::Replace
-  // does but without a backup.
-  virtual void WriteFile(const std::string& path, std::string_view content) = 0;
+  // TRANSITIONAL, to be removed when the folders being reorganised
+  // alongside are merged: engine/reference/line_file.cpp still calls it
+  // and test doubles in tests/app, tests/fltk and tests/fuzz still override
+  // it. The program never calls it. Writes `content` to `path` plainly,
+  // without a lock, a backup or any of Replace's care (write_file_stub.cpp).
+  virtual void WriteFile(const std::string& path, std::string_view content);
 };
 
 }  // namespace platform
 
-#endif  // PLATFORM_FILE_SYSTEM_H_
+#endif  // FILES_FILE_SYSTEM_H_

@@ -1,8 +1,6 @@
 #include "files/output_buffer.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "files/io.h"
 
 namespace platform {
 namespace {
@@ -17,16 +15,7 @@ OutputBuffer::OutputBuffer(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {
 }
 
 void OutputBuffer::WriteOut(std::string_view bytes) {
-  while (error_ == 0 && !bytes.empty()) {
-    ssize_t put = write(fd_, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      // A write that stores nothing and reports no error is a full disk.
-      error_ = put < 0 ? errno : ENOSPC;
-      return;
-    }
-    bytes.remove_prefix(static_cast<size_t>(put));
-  }
+  if (!failed_ && !WriteAll(fd_, bytes, &failure_)) failed_ = true;
 }
 
 void OutputBuffer::Overflow(std::string_view piece) {
@@ -39,16 +28,17 @@ void OutputBuffer::Overflow(std::string_view piece) {
   }
 }
 
-int OutputBuffer::Finish() {
+bool OutputBuffer::Finish(Failure* failure) {
   WriteOut(Buffered());
   Empty();
-  return error_;
+  if (failed_) *failure = failure_;
+  return !failed_;
 }
 
-int WriteContent(int fd, const Content& content) {
+bool WriteContent(int fd, const Content& content, Failure* failure) {
   OutputBuffer out(fd);
   content.WriteTo(out);
-  return out.Finish();
+  return out.Finish(failure);
 }
 
 }  // namespace platform

@@ -3,13 +3,15 @@
 // does not fit in the room left goes out after the buffered bytes: straight
 // from where it lies when it is large, else through the emptied buffer. The
 // first failed write stops all further writes, and Finish reports it.
+// Failures as failure.h says.
 
-#ifndef PLATFORM_POSIX_OUTPUT_BUFFER_H_
-#define PLATFORM_POSIX_OUTPUT_BUFFER_H_
+#ifndef FILES_OUTPUT_BUFFER_H_
+#define FILES_OUTPUT_BUFFER_H_
 
 #include <memory>
 #include <string_view>
 
+#include "files/failure.h"
 #include "files/file_system.h"
 
 namespace platform {
@@ -20,22 +22,24 @@ class OutputBuffer : public ContentSink {
   // buffer cannot be had.
   explicit OutputBuffer(int fd);
 
-  // Writes out what is still buffered; 0 when every byte appended since
-  // the start reached the file, else the error number of the failed write.
-  int Finish();
+  // Writes out what is still buffered; true when every byte appended since
+  // the start reached the file, else `failure` tells why the first write
+  // that failed did.
+  bool Finish(Failure* failure);
 
  private:
   void Overflow(std::string_view piece) override;
   void WriteOut(std::string_view bytes);
 
   int fd_;
-  int error_ = 0;
+  bool failed_ = false;
+  Failure failure_;
   std::unique_ptr<char[]> buffer_;
 };
 
 // Writes `content` to `fd` through an OutputBuffer; as Finish.
-int WriteContent(int fd, const Content& content);
+bool WriteContent(int fd, const Content& content, Failure* failure);
 
 }  // namespace platform
 
-#endif  // PLATFORM_POSIX_OUTPUT_BUFFER_H_
+#endif  // FILES_OUTPUT_BUFFER_H_

@@ -9,7 +9,6 @@
 #include <deque>
 #include <utility>
 
-#include "files/file_system.h"
 #include "platform/messages.h"
 
 namespace platform {
@@ -50,9 +49,63 @@ std::string ReadLink(int link) {
   }
 }
 
-WalkResult Refused(WalkedPath* walked, std::string reason) {
-  walked->reason = std::move(reason);
-  return WalkResult::kRefused;
+// Where a walk stands between two names.
+struct Walk {
+  bool safe = true;
+  Descriptor current;  // the folder it stands in
+  // Whoever owns the folder we stand in, or the link we came through,
+  // answers for the next step.
+  uid_t from = 0;
+  std::deque<std::string> names;  // still to go, the next one first
+  bool given_name_seen = false;
+  int links = 0;
+};
+
+// Starts in "/" or in the current folder, with the names of `path` to go.
+bool StartWalk(const std::string& path, Walk& walk, Failure* failure) {
+  if (path.empty()) return Failed(failure, ENOENT);
+  if (path.back() == '/') return Failed(failure, EISDIR);
+  walk.current = OpenFolder(path[0] == '/' ? "/" : ".");
+  struct stat status;
+  if (!walk.current.valid() || fstat(walk.current.get(), &status) != 0)
+    return Failed(failure);
+  walk.from = status.st_uid;
+  PushNamesInFront(path, walk.names);
+  return true;
+}
+
+// Holds the folder the walk stands in as the one of the path's own last
+// name `name`, where the backup belongs.
+bool HoldGivenFolder(const Walk& walk, const std::string& name,
+                     WalkedPath* walked, Failure* failure) {
+  walked->given_folder =
+      Descriptor(fcntl(walk.current.get(), F_DUPFD_CLOEXEC, 0));
+  walked->given_name = name;
+  if (!walked->given_folder.valid()) return Failed(failure);
+  return true;
+}
+
+// Goes on from where the link `link` (described by `status`) points: its
+// names come first, from "/" when it is absolute.
+bool FollowLink(Walk& walk, int link, const struct stat& status,
+                Failure* failure) {
+  std::string target = ReadLink(link);
+  if (++walk.links > kMaxLinks) return Failed(failure, ELOOP);
+  if (target.empty()) return Failed(failure);
+  PushNamesInFront(target, walk.names);
+  walk.from = status.st_uid;
+  if (target[0] == '/') {
+    walk.current = OpenFolder("/");
+    struct stat root;
+    if (!walk.current.valid() || fstat(walk.current.get(), &root) != 0)
+      return Failed(failure);
+    if (walk.safe && Unsafe(walk.from, root.st_uid))
+      return Refused(failure, messages::kReasonForeignLink);
+    walk.from = root.st_uid;
+  }
+  // A link to "/" itself names a folder, not a file.
+  if (walk.names.empty()) return Failed(failure, EISDIR);
+  return true;
 }
 
 }  // namespace
@@ -71,79 +124,49 @@ bool Privileged() {
   return false;
 }
 
-WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked) {
-  if (path.empty()) return Refused(walked, SystemReason(ENOENT));
-  if (path.back() == '/') return Refused(walked, SystemReason(EISDIR));
-  Descriptor current = OpenFolder(path[0] == '/' ? "/" : ".");
-  struct stat status;
-  if (!current.valid() || fstat(current.get(), &status) != 0)
-    return Refused(walked, SystemReason(errno));
-  // Whoever owns the folder we stand in, or the link we came through,
-  // answers for the next step.
-  uid_t from = status.st_uid;
-
-  std::deque<std::string> names;
-  PushNamesInFront(path, names);
-  bool given_name_seen = false;
-  int links = 0;
-  while (!names.empty()) {
-    std::string name = std::move(names.front());
-    names.pop_front();
+bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,
+              Failure* failure) {
+  Walk walk;
+  walk.safe = safe;
+  if (!StartWalk(path, walk, failure)) return false;
+  while (!walk.names.empty()) {
+    std::string name = std::move(walk.names.front());
+    walk.names.pop_front();
     // Links only ever put names in front, so the path's own last name is
     // the one that empties the list first.
-    bool given_name = !given_name_seen && names.empty();
+    bool given_name = !walk.given_name_seen && walk.names.empty();
     if (given_name) {
-      given_name_seen = true;
-      walked->given_folder =
-          Descriptor(fcntl(current.get(), F_DUPFD_CLOEXEC, 0));
-      walked->given_name = name;
-      if (!walked->given_folder.valid())
-        return Refused(walked, SystemReason(errno));
+      walk.given_name_seen = true;
+      if (!HoldGivenFolder(walk, name, walked, failure)) return false;
     }
-    Descriptor next(openat(current.get(), name.c_str(),
+    Descriptor next(openat(walk.current.get(), name.c_str(),
                            O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!next.valid()) {
-      if (errno != ENOENT || !given_name)
-        return Refused(walked, SystemReason(errno));
-      walked->folder = std::move(current);
+      if (errno != ENOENT || !given_name) return Failed(failure);
+      walked->folder = std::move(walk.current);
       walked->name = name;
-      return WalkResult::kMissing;
+      return Failed(failure, ENOENT);
     }
-    if (fstat(next.get(), &status) != 0)
-      return Refused(walked, SystemReason(errno));
-    if (safe && Unsafe(from, status.st_uid))
-      return Refused(walked, messages::kReasonForeignLink);
+    struct stat status;
+    if (fstat(next.get(), &status) != 0) return Failed(failure);
+    if (safe && Unsafe(walk.from, status.st_uid))
+      return Refused(failure, messages::kReasonForeignLink);
 
     if (S_ISLNK(status.st_mode)) {
-      std::string target = ReadLink(next.get());
-      if (++links > kMaxLinks) return Refused(walked, SystemReason(ELOOP));
-      if (target.empty()) return Refused(walked, SystemReason(errno));
-      PushNamesInFront(target, names);
-      from = status.st_uid;
-      if (target[0] == '/') {
-        current = OpenFolder("/");
-        struct stat root;
-        if (!current.valid() || fstat(current.get(), &root) != 0)
-          return Refused(walked, SystemReason(errno));
-        if (safe && Unsafe(from, root.st_uid))
-          return Refused(walked, messages::kReasonForeignLink);
-        from = root.st_uid;
-      }
-      // A link to "/" itself names a folder, not a file.
-      if (names.empty()) return Refused(walked, SystemReason(EISDIR));
+      if (!FollowLink(walk, next.get(), status, failure)) return false;
       continue;
     }
-    if (names.empty()) {
-      walked->folder = std::move(current);
+    if (walk.names.empty()) {
+      walked->folder = std::move(walk.current);
       walked->name = name;
       walked->status = status;
-      return WalkResult::kFound;
+      return true;
     }
-    if (!S_ISDIR(status.st_mode)) return Refused(walked, SystemReason(ENOTDIR));
-    current = std::move(next);
-    from = status.st_uid;
+    if (!S_ISDIR(status.st_mode)) return Failed(failure, ENOTDIR);
+    walk.current = std::move(next);
+    walk.from = status.st_uid;
   }
-  return Refused(walked, SystemReason(ENOENT));
+  return Failed(failure, ENOENT);
 }
 
 }  // namespace platform

@@ -10,15 +10,18 @@
 // root to an entry owned by anybody else (root included): such a user could
 // have put the link or the entry there to make root work on a file they may
 // not touch themselves.
+//
+// Failures as failure.h says.
 
-#ifndef PLATFORM_POSIX_PATH_WALK_H_
-#define PLATFORM_POSIX_PATH_WALK_H_
+#ifndef FILES_PATH_WALK_H_
+#define FILES_PATH_WALK_H_
 
 #include <sys/stat.h>
 
 #include <string>
 
 #include "files/descriptor.h"
+#include "files/failure.h"
 
 namespace platform {
 
@@ -29,11 +32,7 @@ struct WalkedPath {
 
   Descriptor given_folder;  // holds the path's own last name, O_PATH
   std::string given_name;   // that last name (a link, if the path is one)
-
-  std::string reason;  // why the walk was refused (see file_system.h)
 };
-
-enum class WalkResult { kFound, kMissing, kRefused };
 
 // Whether this process walks under the safe rule: when it runs as root, or
 // holds in its effective set any capability that lets it read, write or
@@ -42,13 +41,15 @@ enum class WalkResult { kFound, kMissing, kRefused };
 // not follow themselves.
 bool Privileged();
 
-// Walks `path` (relative to the current folder unless it starts with "/").
-// kFound: every field is set. kMissing: only the last name is missing (and
-// no link leads to it); everything but `status` is set.
-// kRefused: anything else, such as a missing folder, a loop of links, a path
-// ending in "/" or a step the safe rule forbids.
-WalkResult WalkPath(const std::string& path, bool safe, WalkedPath* walked);
+// Walks `path` (relative to the current folder unless it starts with "/")
+// to the entry it names; then every field is set. It fails on a missing
+// name, a loop of links, a path ending in "/" or a step the safe rule
+// forbids (messages::kReasonForeignLink). When only the last name is
+// missing (and no link leads to it), the error is ENOENT and everything but
+// `status` is set all the same.
+bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,
+              Failure* failure);
 
 }  // namespace platform
 
-#endif  // PLATFORM_POSIX_PATH_WALK_H_
+#endif  // FILES_PATH_WALK_H_

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "files/posix_file_system.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 using testing_support::ReadBytes;
+using testing_support::SameBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
@@ -63,9 +65,10 @@ TEST(OutputBuffer, WritesEveryPieceInOrder) {
     std::string path = dir / "out";
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(0, WriteContent(fd, content)) << c.label;
+    Failure failure;
+    EXPECT_TRUE(WriteContent(fd, content, &failure)) << c.label;
     close(fd);
-    EXPECT_TRUE(content.Whole() == ReadBytes(path)) << c.label;
+    EXPECT_TRUE(SameBytes(content.Whole(), ReadBytes(path))) << c.label;
   }
 }
 
@@ -74,8 +77,20 @@ TEST(OutputBuffer, ReportsAFailedWrite) {
   WriteBytes(dir / "read-only", "kept");
   int fd = open((dir / "read-only").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(EBADF, WriteContent(fd, Pieces({3 << 20, 1})));
-  EXPECT_EQ(EBADF, WriteContent(fd, Pieces({1})));
+  struct Case {
+    const char* label;
+    std::vector<size_t> sizes;
+  };
+  const Case kCases[] = {
+      {"a piece larger than the buffer", {3 << 20, 1}},
+      {"a piece that waits in the buffer until the end", {1}},
+  };
+  for (const Case& c : kCases) {
+    Failure failure;
+    EXPECT_FALSE(WriteContent(fd, Pieces(c.sizes), &failure)) << c.label;
+    EXPECT_EQ(EBADF, failure.error) << c.label;
+    EXPECT_EQ("Bad file descriptor", failure.Reason()) << c.label;
+  }
   close(fd);
   EXPECT_EQ("kept", ReadBytes(dir / "read-only"));
 }

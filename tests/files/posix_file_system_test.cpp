@@ -18,25 +18,44 @@
 #include <vector>
 
 #include "platform/exception.h"
-#include "platform/messages.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace platform {
 namespace {
 
 using testing_support::ReadBytes;
+using testing_support::SameBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-// The message of the Exception `call` throws, or "no error".
+// What the Exception `call` throws says: its message, then the path and
+// reason that go to standard error, or "no error".
 std::string ErrorOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const Exception& e) {
-    return e.what();
+    return std::string(e.what()) + " (" + e.path() + ": " + e.reason() + ")";
   }
   return "no error";
 }
+
+// The failures as ErrorOf shows them, written out.
+std::string OpenError(const std::string& path, const std::string& reason) {
+  return "Datei " + path + " kann nicht ge\xF6" "ffnet werden (" + path +
+         ": " + reason + ")";
+}
+std::string CreateError(const std::string& path, const std::string& reason) {
+  return "Datei " + path + " kann nicht erstellt werden (" + path + ": " +
+         reason + ")";
+}
+
+// The reasons, as the system (in the C locale) and the program give them.
+const std::string kNoSuchFile = "No such file or directory";
+const std::string kNotRegular = "keine gew\xC3\xB6hnliche Datei";
+const std::string kLockHeld =
+    "ein anderes Programm hielt die Datei l\xC3\xA4nger als die Wartezeit "
+    "gesperrt";
 
 class PosixFileSystemTest : public ::testing::Test {
  protected:
@@ -67,14 +86,27 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
   ASSERT_LT(socket_path.size(), sizeof address.sun_path);
   std::strcpy(address.sun_path, socket_path.c_str());
   ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
-  for (std::string path : {dir_ / "folder", dir_ / "fifo", dir_ / "dangling",
-                           socket_path, std::string("/dev/zero"),
-                           dir_ / "missing", std::string()}) {
-    EXPECT_EQ(messages::CannotOpen(path), ErrorOf([&] { files_.ReadFile(path); }))
-        << path;
-    EXPECT_EQ(messages::CannotOpen(path),
-              ErrorOf([&] { files_.OpenForUpdate(path); }))
-        << path;
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case kCases[] = {
+      {dir_ / "folder", kNotRegular},
+      {dir_ / "fifo", kNotRegular},
+      {dir_ / "dangling", kNoSuchFile},
+      {socket_path, kNotRegular},
+      {"/dev/zero", kNotRegular},
+      {dir_ / "missing", kNoSuchFile},
+      {dir_ / "missing/x.ini", kNoSuchFile},
+      {"", kNoSuchFile},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(OpenError(c.path, c.reason),
+              ErrorOf([&] { files_.ReadFile(c.path); }))
+        << c.path;
+    EXPECT_EQ(OpenError(c.path, c.reason),
+              ErrorOf([&] { files_.OpenForUpdate(c.path); }))
+        << c.path;
   }
   close(sock);
 }
@@ -84,17 +116,18 @@ TEST_F(PosixFileSystemTest, SharesReadingButNotUpdating) {
   WriteBytes(path, "a\n");
   HoldLock(path, LOCK_SH);
   EXPECT_EQ("a\n", files_.ReadFile(path));
-  EXPECT_EQ(messages::CannotOpen(path), ErrorOf([&] { files_.OpenForUpdate(path); }));
-  EXPECT_EQ(messages::CannotCreate(path), ErrorOf([&] { files_.WriteFile(path, "b"); }));
-
+  EXPECT_EQ(OpenError(path, kLockHeld),
+            ErrorOf([&] { files_.OpenForUpdate(path); }));
+  EXPECT_EQ("a\n", ReadBytes(path));
+  EXPECT_EQ(std::vector<std::string>{"my.ini"}, dir_.Names());
 }
 
 TEST_F(PosixFileSystemTest, UpdateKeepsOthersFromReading) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "a\n");
   std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
-  EXPECT_EQ(messages::CannotOpen(path), ErrorOf([&] { files_.ReadFile(path); }));
-  EXPECT_EQ("a\n", update->ReadAll());
+  EXPECT_EQ(OpenError(path, kLockHeld), ErrorOf([&] { files_.ReadFile(path); }));
+  EXPECT_EQ("a\n", update->ReadAll().view());
   update.reset();
   EXPECT_EQ("a\n", files_.ReadFile(path));
 }
@@ -122,9 +155,11 @@ TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteUpToTheFirstNul) {
     WriteBytes(path, c.content);
     FileBytes read = files_.OpenForUpdate(path)->ReadAll();
     EXPECT_EQ(c.text_size, read.size());
-    EXPECT_TRUE(read == std::string_view(c.content).substr(0, c.text_size))
+    EXPECT_TRUE(SameBytes(c.content.substr(0, c.text_size), read.view()))
         << c.content.size() << " bytes";
-    EXPECT_EQ(c.content.substr(0, c.text_size), files_.ReadFile(path));
+    EXPECT_TRUE(SameBytes(c.content.substr(0, c.text_size),
+                          files_.ReadFile(path)))
+        << c.content.size() << " bytes";
   }
 }
 
@@ -146,7 +181,10 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
   files_.OpenForUpdate(path)->Replace(WholeContent("new"), dir_ / "taken.ini");
   // Only an earlier backup counts; anything else under the name stops the
   // write.
-  EXPECT_EQ(messages::CannotCreate(dir_ / "folder.ini"), ErrorOf([&] {
+  EXPECT_EQ(CreateError(dir_ / "folder.ini",
+                        "der Name der Sicherung ist durch etwas belegt, das "
+                        "keine Sicherung ist"),
+            ErrorOf([&] {
               files_.OpenForUpdate(path)->Replace(WholeContent("newer"),
                                                   dir_ / "folder.ini");
             }));
@@ -156,20 +194,19 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
             dir_.Names());
 }
 
-TEST_F(PosixFileSystemTest, WriteFileCreatesOrReplaces) {
-  std::string path = dir_ / "new.ini";
-  files_.WriteFile(path, "one");
-  EXPECT_EQ("one", ReadBytes(path));
+TEST_F(PosixFileSystemTest, ReplaceKeepsPermissionBits) {
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "one");
   ASSERT_EQ(0, chmod(path.c_str(), 0640));
-  files_.WriteFile(path, "two");
+  files_.OpenForUpdate(path)->Replace(WholeContent("two"),
+                                      dir_ / "my_backup.ini");
   EXPECT_EQ("two", ReadBytes(path));
+  EXPECT_EQ("one", ReadBytes(dir_ / "my_backup.ini"));
   struct stat status;
   ASSERT_EQ(0, stat(path.c_str(), &status));
   EXPECT_EQ(0640u, status.st_mode & 07777);
-  EXPECT_EQ(std::vector<std::string>{"new.ini"}, dir_.Names());
-
-  std::string nowhere = dir_ / "missing/x.ini";
-  EXPECT_EQ(messages::CannotCreate(nowhere), ErrorOf([&] { files_.WriteFile(nowhere, "x"); }));
+  EXPECT_EQ((std::vector<std::string>{"my.ini", "my_backup.ini"}),
+            dir_.Names());
 }
 
 TEST_F(PosixFileSystemTest, WaitsForALockUntilItIsLetGo) {
@@ -207,7 +244,8 @@ TEST_F(PosixFileSystemTest, WaitsForALockUntilItIsLetGo) {
         files.ReadFile(path);
     });
     letting_go.join();
-    EXPECT_EQ(c.expected_to_open ? "no error" : messages::CannotOpen(path), error)
+    EXPECT_EQ(c.expected_to_open ? "no error" : OpenError(path, kLockHeld),
+              error)
         << c.what;
   }
 }
@@ -228,8 +266,8 @@ TEST_F(PosixFileSystemTest, AllWaitsOfARunTogetherLastOneWait) {
   });
   PosixFileSystem files(std::chrono::milliseconds(1000));
   files.StartRun();
-  EXPECT_EQ(messages::CannotOpen(held), ErrorOf([&] { files.ReadFile(held); }));
-  EXPECT_EQ(messages::CannotOpen(let_go),
+  EXPECT_EQ(OpenError(held, kLockHeld), ErrorOf([&] { files.ReadFile(held); }));
+  EXPECT_EQ(OpenError(let_go, kLockHeld),
             ErrorOf([&] { files.OpenForUpdate(let_go); }));
   letting_go.join();
   files.StartRun();
@@ -248,7 +286,10 @@ TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
   std::string path = dir_ / "a.i";
   WriteBytes(path, "old");
   std::string backup = dir_.path() + "_2024-05-17/a.i";
-  EXPECT_EQ(messages::CannotCreate(backup), ErrorOf([&] {
+  EXPECT_EQ(CreateError(backup,
+                        "die Sicherung l\xC3\xA4ge in einem anderen Ordner "
+                        "als die Datei"),
+            ErrorOf([&] {
               files_.OpenForUpdate(path)->Replace(WholeContent("new"), backup);
             }));
   EXPECT_EQ("old", ReadBytes(path));

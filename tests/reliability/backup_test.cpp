@@ -97,7 +97,8 @@ TEST(Backup, WhereTheKernelRefusesALinkIsACopyAndTheTargetNeverGoesMissing) {
   int status = 0;
   waitpid(watcher, &status, 0);
 
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+  EXPECT_TRUE(WIFEXITED(status)) << "the watcher did not finish";
+  EXPECT_EQ(0, WEXITSTATUS(status))
       << "the target was missing or changed while the backup existed";
   EXPECT_EQ(0, finish.exit_code) << finish.out << finish.err;
   EXPECT_EQ(kNewBytes, ReadBytes(target));

@@ -22,6 +22,7 @@
 #include "tests/reliability/files.h"
 #include "tests/reliability/report.h"
 #include "tests/support/program.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
@@ -31,6 +32,7 @@ using testing_support::Exists;
 using testing_support::Finish;
 using testing_support::ReadBytes;
 using testing_support::RunProgram;
+using testing_support::SameBytes;
 using testing_support::TempDir;
 using testing_support::TodayStamp;
 using testing_support::WriteBytes;
@@ -123,15 +125,15 @@ TEST(BadInput, GetsItsBehaviourInBoundedTime) {
     EXPECT_FALSE(finish.hung) << c.what;
     EXPECT_EQ(0, finish.exit_code) << c.what << finish.err;
     EXPECT_EQ("", finish.err) << c.what;
-    EXPECT_TRUE(finish.out == c.out()) << c.what << "\n" << finish.out.substr(0, 500);
+    EXPECT_TRUE(SameBytes(c.out(), finish.out)) << c.what;
     std::string after = ReadBytes(dir / "my.ini");
     std::uint64_t lost = 0;
     if (c.written) {
-      EXPECT_TRUE(after == c.written()) << c.what;
-      EXPECT_TRUE(ReadBytes(backup) == old_bytes) << c.what;
+      EXPECT_TRUE(SameBytes(c.written(), after)) << c.what;
+      EXPECT_TRUE(SameBytes(old_bytes, ReadBytes(backup))) << c.what;
       if (ReadBytes(backup) != old_bytes) lost = old_bytes.size();
     } else {
-      EXPECT_TRUE(after == old_bytes) << c.what;
+      EXPECT_TRUE(SameBytes(old_bytes, after)) << c.what;
       EXPECT_FALSE(Exists(backup)) << c.what;
       if (after != old_bytes) lost = old_bytes.size();
     }

@@ -14,6 +14,7 @@
 #include "tests/reliability/files.h"
 #include "tests/reliability/report.h"
 #include "tests/support/program.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
@@ -25,6 +26,7 @@ using testing_support::Launch;
 using testing_support::ProgramSanitized;
 using testing_support::ReadBytes;
 using testing_support::RunProgram;
+using testing_support::SameBytes;
 using testing_support::TempDir;
 using testing_support::TodayStamp;
 using testing_support::WriteBytes;
@@ -129,11 +131,11 @@ TEST(OutOfMemory, StopsWithAMessageAndLeavesOldOrNewBytes) {
     std::string after = ReadBytes(dir / "my.ini");
     if (finish.exit_code == 0) {
       ++completed;
-      EXPECT_TRUE(after == new_bytes) << label;
-      EXPECT_TRUE(ReadBytes(backup) == old_bytes) << label;
+      EXPECT_TRUE(SameBytes(new_bytes, after)) << label;
+      EXPECT_TRUE(SameBytes(old_bytes, ReadBytes(backup))) << label;
     } else {
       EXPECT_EQ(1, finish.exit_code) << label << finish.err;
-      EXPECT_TRUE(after == old_bytes) << label;
+      EXPECT_TRUE(SameBytes(old_bytes, after)) << label;
       EXPECT_FALSE(testing_support::Exists(backup)) << label;
       if (finish.out == "Datei " + dir / "my.ini" +
                             " kann nicht gelesen werden\n") {

@@ -1,0 +1,24 @@
+// Reading a locked file's text: from its start to its first NUL, where the
+// text ends, or to its end, whatever size the file claims, but never
+// further than 16 MiB past the size it had when locked (then
+// messages::kReasonTooLarge): enough for the files of /proc, which say 0
+// and still hold text, and little enough that a file somebody keeps
+// appending to ends the read soon. It is read in pieces, so that memory
+// follows the text found so far and not the size the file claims (a sparse
+// file claims any). Failures as failure.h says.
+
+#ifndef FILES_READING_H_
+#define FILES_READING_H_
+
+#include "files/failure.h"
+#include "files/file_system.h"
+
+namespace platform {
+
+// The text of the file open as `fd`, in memory that the read alone fills.
+// Throws std::bad_alloc when memory runs out.
+bool ReadText(int fd, FileBytes* text, Failure* failure);
+
+}  // namespace platform
+
+#endif  // FILES_READING_H_
