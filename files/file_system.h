@@ -166,13 +166,6 @@ class FileSystem {
   // when another program holds any lock on it for too long.
   virtual std::unique_ptr<UpdateFile> OpenForUpdate(
       const std::string& path) = 0;
-
-  // TRANSITIONAL, to be removed when the folders being reorganised
-  // alongside are merged: engine/reference/line_file.cpp still calls it
-  // and test doubles in tests/app, tests/fltk and tests/fuzz still override
-  // it. The program never calls it. Writes `content` to `path` plainly,
-  // without a lock, a backup or any of Replace's care (write_file_stub.cpp).
-  virtual void WriteFile(const std::string& path, std::string_view content);
 };
 
 }  // namespace platform

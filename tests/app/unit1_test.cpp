@@ -168,7 +168,6 @@ class SilentFailures : public platform::FileSystem {
       const std::string&) override {
     throw platform::Exception("Zu wenig Arbeitsspeicher");
   }
-  void WriteFile(const std::string&, std::string_view) override {}
 };
 
 TEST_F(TForm1Test, FailureWithoutReasonNamesTargetAndGivesItsMessage) {

@@ -66,9 +66,6 @@ class RefusingWrites : public platform::FileSystem {
     };
     return std::make_unique<Refusing>(files_.OpenForUpdate(path), path);
   }
-  void WriteFile(const std::string& path, std::string_view) override {
-    throw platform::Exception(messages::CannotCreate(path));
-  }
 
  private:
   platform::PosixFileSystem files_;
@@ -85,9 +82,6 @@ class WatchedFiles : public platform::FileSystem {
   std::unique_ptr<platform::UpdateFile> OpenForUpdate(
       const std::string& path) override {
     return files_.OpenForUpdate(path);
-  }
-  void WriteFile(const std::string& path, std::string_view content) override {
-    files_.WriteFile(path, content);
   }
   std::function<void()> on_read;
 
