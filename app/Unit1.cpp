@@ -24,7 +24,7 @@ void WriteReason(std::FILE* stream, const std::string& target,
 
 }  // namespace
 
-TForm1::TForm1(platform::TApplication& application, Environment environment)
+TForm1::TForm1(widgets::TApplication& application, Environment environment)
     : TForm(application.toolkit(), {193, 108, 417, 305}, messages::kTitle),
       Button2(AddButton({328, 264, 75, 25}, messages::kStartButton)),
       Label1(AddLabel({8, 8, 54, 13}, messages::kTargetLabel)),

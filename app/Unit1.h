@@ -24,7 +24,7 @@ namespace app {
 struct Environment {
   std::vector<std::string> arguments;  // after the program's own name
   std::string current_directory;
-  platform::FileSystem& files;
+  files::FileSystem& files;
   const platform::Clock& clock;
   std::FILE* log_copy;  // every log line also goes here (standard output)
   std::FILE* reasons;   // why a run failed (standard error)
@@ -39,14 +39,14 @@ enum class Outcome {
   kCompleted,    // the latest run reached "-- Ende --"
 };
 
-class TForm1 : public platform::TForm {
+class TForm1 : public widgets::TForm {
  public:
-  TForm1(platform::TApplication& application, Environment environment);
+  TForm1(widgets::TApplication& application, Environment environment);
 
-  platform::TButton* Button2;
-  platform::TLabel* Label1;
-  platform::TLabel* Label2;
-  platform::TMemo* Memo1;
+  widgets::TButton* Button2;
+  widgets::TLabel* Label1;
+  widgets::TLabel* Label2;
+  widgets::TMemo* Memo1;
 
   void Button2Click();
   void FormCreate();
@@ -57,7 +57,7 @@ class TForm1 : public platform::TForm {
   Outcome outcome() const { return outcome_; }
 
  private:
-  platform::TApplication& application_;
+  widgets::TApplication& application_;
   Environment environment_;
   engine::RunSettings settings_;
   FormLog log_;

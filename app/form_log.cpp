@@ -7,14 +7,14 @@
 
 namespace app {
 
-FormLog::FormLog(platform::TMemo& memo, std::FILE* out)
+FormLog::FormLog(widgets::TMemo& memo, std::FILE* out)
     : memo_(memo), out_(out), out_is_terminal_(platform::IsTerminal(out)) {}
 
 void FormLog::Append(std::string_view line) {
   memo_.Append(line);
   std::string shown;
   shown.reserve(line.size() + 1);
-  platform::ForEachLogLine(line, [this, &shown](std::string_view part) {
+  widgets::ForEachLogLine(line, [this, &shown](std::string_view part) {
     platform::AppendStreamLine(part, out_is_terminal_, shown);
     shown += '\n';
   });

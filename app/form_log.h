@@ -16,13 +16,13 @@ namespace app {
 
 class FormLog : public engine::RunLog {
  public:
-  FormLog(platform::TMemo& memo, std::FILE* out);
+  FormLog(widgets::TMemo& memo, std::FILE* out);
   void Append(std::string_view line) override;
   // Empties the log box; what went to the stream stays there.
   void Clear() override { memo_.Clear(); }
 
  private:
-  platform::TMemo& memo_;
+  widgets::TMemo& memo_;
   std::FILE* out_;
   bool out_is_terminal_;
 };

@@ -59,7 +59,7 @@ void SetUpProcess() {
 // Without a window, once the form is up: wrong syntax gets the usage line,
 // a manual start presses "Start" once (only "-t" gets this far), and the
 // exit code says how the run went.
-int RunWindowless(platform::TApplication& application, app::TForm1& form) {
+int RunWindowless(widgets::TApplication& application, app::TForm1& form) {
   if (form.outcome() == app::Outcome::kWrongSyntax) {
     std::fputs(messages::kUsage, stderr);
     return 2;
@@ -85,13 +85,13 @@ int main(int argc, char** argv) {
       break;
   }
 
-  std::unique_ptr<platform::Toolkit> window = platform::OpenWindowToolkit();
-  platform::HeadlessToolkit headless;
-  platform::Toolkit& toolkit = window ? *window : headless;
+  std::unique_ptr<widgets::Toolkit> window = widgets::OpenWindowToolkit();
+  widgets::HeadlessToolkit headless;
+  widgets::Toolkit& toolkit = window ? *window : headless;
 
-  platform::PosixFileSystem files;
+  files::PosixFileSystem files;
   platform::PosixClock clock;
-  platform::TApplication Application(toolkit);
+  widgets::TApplication Application(toolkit);
   Application.set_title(messages::kTitle);
   app::TForm1* Form1 = Application.CreateForm<app::TForm1>(
       app::Environment{std::move(arguments), platform::CurrentDirectory(),

@@ -153,7 +153,7 @@ class NullLog : public engine::RunLog {
   void Clear() override {}
 };
 
-class CountingSink : public platform::ContentSink {
+class CountingSink : public files::ContentSink {
  public:
   CountingSink() { SetBuffer(buffer_, buffer_ + sizeof buffer_); }
   std::uint64_t Finish() {

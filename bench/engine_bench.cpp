@@ -179,7 +179,7 @@ BENCHMARK(BM_ApplyRecords)
 
 // A sink that keeps only the number of bytes, through a buffer of the size
 // the program writes through.
-class CountingSink : public platform::ContentSink {
+class CountingSink : public files::ContentSink {
  public:
   CountingSink() : buffer_(new char[kSize]) {
     SetBuffer(buffer_.get(), buffer_.get() + kSize);

@@ -28,7 +28,7 @@ std::optional<platform::Exception> ReadFailure(const std::string& path,
   } catch (const platform::Exception& e) {
     return e;
   } catch (const std::bad_alloc&) {
-    return platform::ReadFailed(path, messages::kReasonTooLarge);
+    return files::ReadFailed(path, messages::kReasonTooLarge);
   }
   return std::nullopt;
 }
@@ -46,7 +46,7 @@ RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
 struct RunInput {
   std::string change_text;
   std::optional<platform::Exception> change_list_failure;
-  std::unique_ptr<platform::UpdateFile> target;
+  std::unique_ptr<files::UpdateFile> target;
   std::optional<IndexedLines> lines;
   std::optional<platform::Exception> target_failure;
 };
@@ -56,7 +56,7 @@ struct RunInput {
 // reported in its usual place after the target's. A run that may write
 // holds the target locked from its read until its write, so a second run
 // on the same file cannot drop this one's changes.
-void ReadInput(const RunSettings& settings, platform::FileSystem& files,
+void ReadInput(const RunSettings& settings, files::FileSystem& files,
                const HashKey& hash_key, const HashKeySource& hash_keys,
                RunInput& input) {
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
@@ -112,15 +112,14 @@ void ApplyAndReplace(const RunSettings& settings, RunLog& log,
     input.lines.reset();
     std::string().swap(input.change_text);
     throw platform::Exception(messages::kOutOfMemory, settings.TargetPath,
-                              platform::SystemReason(ENOMEM));
+                              files::SystemReason(ENOMEM));
   }
 }
 
 }  // namespace
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      platform::FileSystem& files,
-                      const platform::Clock& clock) {
+                      files::FileSystem& files, const platform::Clock& clock) {
   // The first key is drawn here, so that a system without random bytes
   // stops the run before it reads anything; a later draw that fails only
   // leaves the index without a new key.
@@ -145,7 +144,7 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
 }
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      platform::FileSystem& files,
+                      files::FileSystem& files,
                       const platform::Clock& clock, HashKeySource hash_keys) {
   // Every wait for a lock from here on shares the run's one deadline.
   files.StartRun();

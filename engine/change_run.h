@@ -41,12 +41,11 @@ struct RunOutcome {
 };
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      platform::FileSystem& files,
-                      const platform::Clock& clock);
+                      files::FileSystem& files, const platform::Clock& clock);
 // The same run with the source of the keys it hashes under given; its
 // first key is drawn before anything is read.
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      platform::FileSystem& files,
+                      files::FileSystem& files,
                       const platform::Clock& clock, HashKeySource hash_keys);
 
 }  // namespace engine

@@ -40,7 +40,7 @@ inline bool HasKeyPart(const char* data, size_t at, size_t end,
 }
 
 // Collects the pieces in a string.
-class StringSink : public platform::ContentSink {
+class StringSink : public files::ContentSink {
  public:
   explicit StringSink(std::string& text) : text_(text) {
     SetBuffer(buffer_, buffer_ + sizeof buffer_);
@@ -69,15 +69,15 @@ bool IndexedLines::EntryOrder::operator()(const Entry& a,
 
 IndexedLines::IndexedLines(std::string text, const HashKey& hash_key,
                            HashKeySource fresh_keys)
-    : IndexedLines(std::move(text), platform::FileBytes(), hash_key,
+    : IndexedLines(std::move(text), files::FileBytes(), hash_key,
                    std::move(fresh_keys)) {}
 
-IndexedLines::IndexedLines(platform::FileBytes text, const HashKey& hash_key,
+IndexedLines::IndexedLines(files::FileBytes text, const HashKey& hash_key,
                            HashKeySource fresh_keys)
     : IndexedLines(std::string(), std::move(text), hash_key,
                    std::move(fresh_keys)) {}
 
-IndexedLines::IndexedLines(std::string text, platform::FileBytes bytes,
+IndexedLines::IndexedLines(std::string text, files::FileBytes bytes,
                            const HashKey& hash_key, HashKeySource fresh_keys)
     : text_(std::move(text)),
       bytes_(std::move(bytes)),
@@ -284,7 +284,7 @@ void IndexedLines::IndexAdded(AddedLines::Id id) {
 
 // Lines as read that end in CR LF go out as they are, many at a time; any
 // other break becomes CR LF, and so does the end of a last line without one.
-void IndexedLines::PutOriginal(platform::ContentSink& sink, size_t from,
+void IndexedLines::PutOriginal(files::ContentSink& sink, size_t from,
                                size_t to) const {
   const char* data = lines_text_.data();
   size_t run = from;
@@ -309,7 +309,7 @@ void IndexedLines::PutOriginal(platform::ContentSink& sink, size_t from,
 
 // The changes are merged in by offset: a commented-out line gets its "# "
 // where it starts, the lines added in a gap follow the whole line before it.
-void IndexedLines::WriteTo(platform::ContentSink& sink) const {
+void IndexedLines::WriteTo(files::ContentSink& sink) const {
   std::vector<std::uint64_t> commented;
   commented.reserve(commented_.size());
   for (const auto& [offset, text] : commented_) commented.push_back(offset);

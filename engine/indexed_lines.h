@@ -33,7 +33,7 @@
 
 namespace engine {
 
-class IndexedLines : public platform::Content {
+class IndexedLines : public files::Content {
  public:
   using Line = std::uint64_t;
   static constexpr Line kNoLine = ~Line{0};
@@ -45,7 +45,7 @@ class IndexedLines : public platform::Content {
   // too large to hold and index.
   IndexedLines(std::string text, const HashKey& hash_key,
                HashKeySource fresh_keys);
-  IndexedLines(platform::FileBytes text, const HashKey& hash_key,
+  IndexedLines(files::FileBytes text, const HashKey& hash_key,
                HashKeySource fresh_keys);
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
@@ -70,7 +70,7 @@ class IndexedLines : public platform::Content {
   // the unchanged spans of the text as read in pieces as long as possible
   // (whole, where their lines already end in CR LF), the changed lines one
   // by one.
-  void WriteTo(platform::ContentSink& sink) const override;
+  void WriteTo(files::ContentSink& sink) const override;
   // The same bytes as one text.
   std::string Join() const;
 
@@ -97,7 +97,7 @@ class IndexedLines : public platform::Content {
   using Entries =
       std::set<Entry, EntryOrder, std::pmr::polymorphic_allocator<Entry>>;
 
-  IndexedLines(std::string text, platform::FileBytes bytes,
+  IndexedLines(std::string text, files::FileBytes bytes,
                const HashKey& hash_key, HashKeySource fresh_keys);
   static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
   static AddedLines::Id AddedId(Line line) {
@@ -123,14 +123,14 @@ class IndexedLines : public platform::Content {
            commented_.find(offset) != commented_.end();
   }
   void IndexAdded(AddedLines::Id id);
-  void PutOriginal(platform::ContentSink& sink, size_t from, size_t to) const;
+  void PutOriginal(files::ContentSink& sink, size_t from, size_t to) const;
 
   // Nodes of the maps and the tree, which come and go once per record, are
   // carved from large blocks instead of allocated one by one.
   std::pmr::monotonic_buffer_resource nodes_;
   // The text as read, held in one of the two forms.
   std::string text_;
-  platform::FileBytes bytes_;
+  files::FileBytes bytes_;
   std::string_view lines_text_;  // the text before its first NUL
   std::optional<KeyIndex> keys_;
   std::int64_t original_count_;

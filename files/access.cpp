@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-namespace platform {
+namespace files {
 namespace {
 
 // Where the kernel keeps a file's access ACL, in the form it hands out and
@@ -70,4 +70,4 @@ bool SetAccess(int fd, const struct stat& old, int acl_source, bool owner_only,
   return true;
 }
 
-}  // namespace platform
+}  // namespace files

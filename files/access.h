@@ -10,7 +10,7 @@
 
 #include "files/failure.h"
 
-namespace platform {
+namespace files {
 
 // Gives the new file `fd` its final permissions: the permission bits that
 // `old` allows for the owner and group the file got, and exactly the access
@@ -20,6 +20,6 @@ namespace platform {
 bool SetAccess(int fd, const struct stat& old, int acl_source, bool owner_only,
                Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_ACCESS_H_

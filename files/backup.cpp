@@ -14,7 +14,7 @@
 #include "files/new_file.h"
 #include "platform/messages.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 // Copies everything `from` holds, from its start, to `to`: every byte,
@@ -114,4 +114,4 @@ bool MakeBackup(int fd, const struct stat& old, int folder,
                   failure);
 }
 
-}  // namespace platform
+}  // namespace files

@@ -14,7 +14,7 @@
 #include "files/entries.h"
 #include "files/failure.h"
 
-namespace platform {
+namespace files {
 
 // Keeps the locked file `fd` (described by `old`) as `name` in `folder`,
 // never following or replacing anything of that name. A hard link when the
@@ -33,6 +33,6 @@ bool MakeBackup(int fd, const struct stat& old, int folder,
                 const std::string& given_name, const std::string& name,
                 bool elsewhere, OwnEntry* entry, Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_BACKUP_H_

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-namespace platform {
+namespace files {
 
 class Descriptor {
  public:
@@ -41,6 +41,6 @@ class Descriptor {
   int fd_;
 };
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_DESCRIPTOR_H_

@@ -7,7 +7,7 @@
 
 #include "files/descriptor.h"
 
-namespace platform {
+namespace files {
 
 void OwnEntry::Remove() {
   if (folder_ >= 0 && NamedFile(folder_, name_, file_))
@@ -44,4 +44,4 @@ bool LinkDescriptor(int fd, int folder, const std::string& name,
   return true;
 }
 
-}  // namespace platform
+}  // namespace files

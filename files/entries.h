@@ -13,7 +13,7 @@
 
 #include "files/failure.h"
 
-namespace platform {
+namespace files {
 
 // A name the run gave to a file of its own: removed again unless kept, and
 // then only while the name still leads to that very file, so that clean-up
@@ -63,6 +63,6 @@ void SyncFolder(int folder);
 bool LinkDescriptor(int fd, int folder, const std::string& name,
                     Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_ENTRIES_H_

@@ -4,7 +4,7 @@
 
 #include "files/file_system.h"
 
-namespace platform {
+namespace files {
 
 std::string Failure::Reason() const {
   return own_reason != nullptr ? own_reason : SystemReason(error);
@@ -24,4 +24,4 @@ bool Refused(Failure* failure, const char* reason) {
   return false;
 }
 
-}  // namespace platform
+}  // namespace files

@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace platform {
+namespace files {
 
 struct Failure {
   // The part of a replace that failed, which decides its message: the file
@@ -39,6 +39,6 @@ bool Failed(Failure* failure, int error);
 // The program's own reason.
 bool Refused(Failure* failure, const char* reason);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_FAILURE_H_

@@ -6,10 +6,11 @@
 #include "platform/large_pages.h"
 #include "platform/messages.h"
 
-namespace platform {
+namespace files {
 
 FileBytes::FileBytes(size_t size)
-    : data_(size == 0 ? nullptr : static_cast<char*>(AllocateLarge(size))),
+    : data_(size == 0 ? nullptr
+                      : static_cast<char*>(platform::AllocateLarge(size))),
       size_(size),
       capacity_(size) {}
 
@@ -20,7 +21,7 @@ FileBytes::FileBytes(FileBytes&& other) noexcept
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this != &other) {
-    if (data_ != nullptr) FreeLarge(data_, capacity_);
+    if (data_ != nullptr) platform::FreeLarge(data_, capacity_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -29,26 +30,28 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
 }
 
 FileBytes::~FileBytes() {
-  if (data_ != nullptr) FreeLarge(data_, capacity_);
+  if (data_ != nullptr) platform::FreeLarge(data_, capacity_);
 }
 
-Exception OpenFailed(std::string_view path, std::string reason) {
-  return Exception(messages::CannotOpen(path), std::string(path),
-                   std::move(reason));
+platform::Exception OpenFailed(std::string_view path, std::string reason) {
+  return platform::Exception(messages::CannotOpen(path), std::string(path),
+                             std::move(reason));
 }
 
-Exception ReadFailed(std::string_view path, std::string reason) {
-  return Exception(messages::CannotRead(path), std::string(path),
-                   std::move(reason));
+platform::Exception ReadFailed(std::string_view path, std::string reason) {
+  return platform::Exception(messages::CannotRead(path), std::string(path),
+                             std::move(reason));
 }
 
-Exception CreateFailed(std::string_view path, std::string reason) {
-  return Exception(messages::CannotCreate(path), std::string(path),
-                   std::move(reason));
+platform::Exception CreateFailed(std::string_view path, std::string reason) {
+  return platform::Exception(messages::CannotCreate(path), std::string(path),
+                             std::move(reason));
 }
 
-Exception StreamWriteFailed(std::string_view path, std::string reason) {
-  return Exception(messages::kStreamWriteError, std::string(path), std::move(reason));
+platform::Exception StreamWriteFailed(std::string_view path,
+                                      std::string reason) {
+  return platform::Exception(messages::kStreamWriteError, std::string(path),
+                             std::move(reason));
 }
 
 std::string SystemReason(int error) {
@@ -56,4 +59,4 @@ std::string SystemReason(int error) {
   return std::strerror(error);
 }
 
-}  // namespace platform
+}  // namespace files

@@ -1,5 +1,5 @@
 // File system: the program's only way to files. PosixFileSystem is the real
-// one. Every failure throws Exception with the message a user reads
+// one. Every failure throws platform::Exception with the message a user reads
 // (platform/messages.h):
 //   CannotOpen(<path>)    the file cannot be opened;
 //   CannotRead(<path>)    the read failed after the open, memory that runs
@@ -21,15 +21,16 @@
 
 #include "platform/exception.h"
 
-namespace platform {
+namespace files {
 
 // The failures of a file, each with its message (platform/messages.h), its
 // path and why. `reason` is SystemReason(errno) taken right after the failing
 // call, or one of the program's own reasons (messages::kReason...).
-Exception OpenFailed(std::string_view path, std::string reason);
-Exception ReadFailed(std::string_view path, std::string reason);
-Exception CreateFailed(std::string_view path, std::string reason);
-Exception StreamWriteFailed(std::string_view path, std::string reason);
+platform::Exception OpenFailed(std::string_view path, std::string reason);
+platform::Exception ReadFailed(std::string_view path, std::string reason);
+platform::Exception CreateFailed(std::string_view path, std::string reason);
+platform::Exception StreamWriteFailed(std::string_view path,
+                                      std::string reason);
 
 // The system's text for an error number, in the user's language.
 std::string SystemReason(int error);
@@ -168,6 +169,6 @@ class FileSystem {
       const std::string& path) = 0;
 };
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_FILE_SYSTEM_H_

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace files {
 
 bool ReadAt(int fd, char* into, size_t size, off_t offset, size_t* got,
             Failure* failure) {
@@ -28,4 +28,4 @@ bool WriteAll(int fd, std::string_view bytes, Failure* failure) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace files

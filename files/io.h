@@ -12,7 +12,7 @@
 
 #include "files/failure.h"
 
-namespace platform {
+namespace files {
 
 // Reads up to `size` bytes at `offset` into `into`, in one read; `*got`
 // receives the count, which is 0 at the end of the file.
@@ -23,6 +23,6 @@ bool ReadAt(int fd, char* into, size_t size, off_t offset, size_t* got,
 // nothing and reports no error is a full disk (ENOSPC).
 bool WriteAll(int fd, std::string_view bytes, Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_IO_H_

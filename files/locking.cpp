@@ -12,7 +12,7 @@
 #include "files/entries.h"
 #include "platform/messages.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 bool Passed(Deadline deadline) {
@@ -70,4 +70,4 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
   }
 }
 
-}  // namespace platform
+}  // namespace files

@@ -12,7 +12,7 @@
 #include "files/failure.h"
 #include "files/path_walk.h"
 
-namespace platform {
+namespace files {
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -37,6 +37,6 @@ struct LockedFile {
 bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
                     LockedFile* locked, Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_LOCKING_H_

@@ -8,7 +8,7 @@
 
 #include "files/output_buffer.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 // ".<name>.zeilomat-XXXXXX", with the name cut short enough that a target
@@ -130,4 +130,4 @@ bool NameNewFile(NewFile& file, int folder, const std::string& name,
   return true;
 }
 
-}  // namespace platform
+}  // namespace files

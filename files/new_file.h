@@ -17,7 +17,7 @@
 #include "files/failure.h"
 #include "files/file_system.h"
 
-namespace platform {
+namespace files {
 
 // The marker in the names of our temporary files; a file whose name holds it
 // is a leftover of a run that was killed and can be removed.
@@ -51,6 +51,6 @@ NewFile WriteNewFile(int folder, const std::string& name,
 bool NameNewFile(NewFile& file, int folder, const std::string& name,
                  Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_NEW_FILE_H_

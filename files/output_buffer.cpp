@@ -2,7 +2,7 @@
 
 #include "files/io.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 constexpr size_t kBufferSize = size_t{2} << 20;
@@ -41,4 +41,4 @@ bool WriteContent(int fd, const Content& content, Failure* failure) {
   return out.Finish(failure);
 }
 
-}  // namespace platform
+}  // namespace files

@@ -14,7 +14,7 @@
 #include "files/failure.h"
 #include "files/file_system.h"
 
-namespace platform {
+namespace files {
 
 class OutputBuffer : public ContentSink {
  public:
@@ -40,6 +40,6 @@ class OutputBuffer : public ContentSink {
 // Writes `content` to `fd` through an OutputBuffer; as Finish.
 bool WriteContent(int fd, const Content& content, Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_OUTPUT_BUFFER_H_

@@ -11,7 +11,7 @@
 
 #include "platform/messages.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 // As many links as the kernel follows on one path.
@@ -169,4 +169,4 @@ bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,
   return Failed(failure, ENOENT);
 }
 
-}  // namespace platform
+}  // namespace files

@@ -23,7 +23,7 @@
 #include "files/descriptor.h"
 #include "files/failure.h"
 
-namespace platform {
+namespace files {
 
 struct WalkedPath {
   Descriptor folder;  // holds the entry the path names, O_PATH
@@ -50,6 +50,6 @@ bool Privileged();
 bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,
               Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_PATH_WALK_H_

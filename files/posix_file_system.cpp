@@ -13,7 +13,7 @@
 #include "platform/exception.h"
 #include "platform/messages.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 // Reads the text of the locked file `fd` and gives `keep` it, for what the
@@ -33,9 +33,9 @@ auto ReadLocked(int fd, const std::string& path, Keep keep) {
 
 // The one place where a replace that failed becomes its message: the
 // create error naming the path or the backup, or the write error.
-Exception ReplaceFailed(const std::string& path,
-                        const std::string& backup_path,
-                        const Failure& failure) {
+platform::Exception ReplaceFailed(const std::string& path,
+                                  const std::string& backup_path,
+                                  const Failure& failure) {
   switch (failure.part) {
     case Failure::Part::kBackup:
       return CreateFailed(backup_path, failure.Reason());
@@ -105,4 +105,4 @@ std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
   return std::make_unique<PosixUpdateFile>(path, std::move(locked));
 }
 
-}  // namespace platform
+}  // namespace files

@@ -21,7 +21,7 @@
 // process.
 //
 // The steps below report a failure as failure.h says; this class alone
-// turns it into the Exception a caller gets (file_system.h).
+// turns it into the platform::Exception a caller gets (file_system.h).
 
 #ifndef FILES_POSIX_FILE_SYSTEM_H_
 #define FILES_POSIX_FILE_SYSTEM_H_
@@ -30,7 +30,7 @@
 
 #include "files/file_system.h"
 
-namespace platform {
+namespace files {
 
 struct Failure;
 struct LockedFile;
@@ -58,6 +58,6 @@ class PosixFileSystem : public FileSystem {
   std::chrono::milliseconds wait_left_;
 };
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_POSIX_FILE_SYSTEM_H_

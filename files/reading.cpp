@@ -10,7 +10,7 @@
 #include "files/io.h"
 #include "platform/messages.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 // How far a read may go past the size the file had when it was locked.
@@ -71,4 +71,4 @@ bool ReadText(int fd, FileBytes* text, Failure* failure) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace files

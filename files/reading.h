@@ -13,12 +13,12 @@
 #include "files/failure.h"
 #include "files/file_system.h"
 
-namespace platform {
+namespace files {
 
 // The text of the file open as `fd`, in memory that the read alone fills.
 // Throws std::bad_alloc when memory runs out.
 bool ReadText(int fd, FileBytes* text, Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_READING_H_

@@ -14,7 +14,7 @@
 #include "files/path_walk.h"
 #include "platform/messages.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 std::string FolderPart(const std::string& path) {
@@ -145,4 +145,4 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
   return true;
 }
 
-}  // namespace platform
+}  // namespace files

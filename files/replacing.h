@@ -12,7 +12,7 @@
 #include "files/file_system.h"
 #include "files/locking.h"
 
-namespace platform {
+namespace files {
 
 // Puts `content` in the place of the locked file, keeping the old one as
 // `backup_path` first when that is not empty. `path` is the path as given.
@@ -25,6 +25,6 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
                    const Content& content, const std::string& backup_path,
                    Failure* failure);
 
-}  // namespace platform
+}  // namespace files
 
 #endif  // FILES_REPLACING_H_

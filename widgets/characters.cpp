@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace widgets {
 
 size_t CharacterLength(std::string_view line, size_t at) {
   unsigned char lead = static_cast<unsigned char>(line[at]);
@@ -17,4 +17,4 @@ size_t PreviousCharacter(std::string_view line, size_t at) {
   return at;
 }
 
-}  // namespace platform
+}  // namespace widgets

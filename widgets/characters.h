@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace platform {
+namespace widgets {
 
 // The length in bytes of the UTF-8 character that starts at `line[at]`
 // (1 for a byte that starts none), never past the end.
@@ -17,6 +17,6 @@ size_t CharacterLength(std::string_view line, size_t at);
 // The offset of the character start before `at` (0 stays 0).
 size_t PreviousCharacter(std::string_view line, size_t at);
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // WIDGETS_CHARACTERS_H_

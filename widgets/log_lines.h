@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace widgets {
 
 // Calls `each` with every line of `text`, split at CR LF.
 template <typename Each>
@@ -18,6 +18,6 @@ void ForEachLogLine(std::string_view text, Each each) {
   each(text.substr(start));
 }
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_LOG_LINES_H_

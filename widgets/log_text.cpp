@@ -4,7 +4,7 @@
 #include "widgets/characters.h"
 #include "widgets/log_lines.h"
 
-namespace platform {
+namespace widgets {
 
 std::string_view LogText::Line(size_t line) const {
   size_t end = line + 1 < starts_.size() ? starts_[line + 1] - 1 : text_.size();
@@ -25,7 +25,7 @@ void LogText::AppendLine(std::string_view line) {
     if (plain)
       text_.append(part);
     else
-      AppendDisplayLine(part, text_);
+      platform::AppendDisplayLine(part, text_);
     text_ += '\n';
     starts_.push_back(text_.size());
   });
@@ -234,7 +234,7 @@ void LogText::Insert(std::string_view bytes) {
   DeleteSelection();
   // Pasted bytes that are not UTF-8 are Windows-1252 letters, one
   // character each, as in every line the box shows.
-  std::string text = DisplayText(bytes);
+  std::string text = platform::DisplayText(bytes);
   // Every line break typed or pasted (CR LF, CR or LF) becomes "\n".
   std::string inserted;
   inserted.reserve(text.size());
@@ -283,4 +283,4 @@ void LogText::DeleteForward() {
   if (!DeleteSelection()) DeleteRange(caret_, Right(caret_));
 }
 
-}  // namespace platform
+}  // namespace widgets

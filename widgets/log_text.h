@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace widgets {
 
 // What the text needs of the view that shows it: how the rows of a line
 // are laid out, how many fit, and a call whenever the text, the caret,
@@ -52,7 +52,7 @@ class LogText {
   };
 
   // `line` holds the program's bytes; CR LF inside it starts a further line,
-  // and a lone CR or LF shows as "\r" or "\n" (AppendDisplayLine).
+  // and a lone CR or LF shows as "\r" or "\n" (platform::AppendDisplayLine).
   void AppendLine(std::string_view line);
   void Clear();
   // The content as display text, every line followed by "\n".
@@ -143,6 +143,6 @@ class LogText {
   int goal_x_ = -1;              // kept while moving up and down
 };
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // WIDGETS_LOG_TEXT_H_

@@ -1,6 +1,6 @@
 #include "widgets/widgets.h"
 
-namespace platform {
+namespace widgets {
 
 TLabel* TForm::AddLabel(Bounds bounds, const std::string& caption) {
   labels_.push_back(peer_->AddLabel(bounds, caption));
@@ -48,4 +48,4 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-}  // namespace platform
+}  // namespace widgets

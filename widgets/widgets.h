@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace widgets {
 
 // Left and top relative to the form's client area (the form's own: on the
 // screen); sizes in pixels.
@@ -160,6 +160,6 @@ class TApplication {
 // it is empty or its last byte is 0x2E or below.
 std::string ErrorBoxText(std::string_view message);
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_WIDGETS_H_

@@ -11,13 +11,13 @@
 #include "platform/standard_streams.h"
 #include "widgets/window_module.h"
 
-namespace platform {
+namespace widgets {
 
 namespace {
 
 // The one line a run that gets no window writes before it runs windowless.
 void NoWindow(const std::string& reason) {
-  WriteStreamLine(stderr, messages::NoWindow(reason));
+  platform::WriteStreamLine(stderr, messages::NoWindow(reason));
 }
 
 }  // namespace
@@ -56,4 +56,4 @@ std::unique_ptr<Toolkit> OpenWindowToolkit() {
   return std::unique_ptr<Toolkit>(open());
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -9,7 +9,7 @@
 
 #include "widgets/widgets.h"
 
-namespace platform {
+namespace widgets {
 
 // The FLTK toolkit, or null when DISPLAY is unset or empty (nothing is
 // loaded then), when no X server answers there, or when the module cannot
@@ -19,6 +19,6 @@ namespace platform {
 // in a build tree; a Debian system has it from the package zeilomat-window.
 std::unique_ptr<Toolkit> OpenWindowToolkit();
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_POSIX_WINDOW_LOADER_H_

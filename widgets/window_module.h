@@ -7,15 +7,15 @@
 
 #include "widgets/widgets.h"
 
-namespace platform {
+namespace widgets {
 
 // The name the module exports its entry point under.
 inline constexpr char kOpenWindowSymbol[] = "ZeilomatOpenWindow";
 
-}  // namespace platform
+}  // namespace widgets
 
 // A toolkit on the display DISPLAY names, or null when there is none. The
 // caller owns the result.
-extern "C" platform::Toolkit* ZeilomatOpenWindow();
+extern "C" widgets::Toolkit* ZeilomatOpenWindow();
 
 #endif  // PLATFORM_WINDOW_MODULE_H_

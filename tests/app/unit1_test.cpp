@@ -46,9 +46,9 @@ class TForm1Test : public ::testing::Test {
   }
 
   TempDir dir_;
-  platform::PosixFileSystem files_;
-  platform::HeadlessToolkit toolkit_;
-  platform::TApplication application_{toolkit_};
+  files::PosixFileSystem files_;
+  widgets::HeadlessToolkit toolkit_;
+  widgets::TApplication application_{toolkit_};
   std::FILE* copy_ = nullptr;
   std::FILE* reasons_ = nullptr;
 };
@@ -80,7 +80,7 @@ TEST_F(TForm1Test, ShowsWhatTheCommandLineSays) {
        Outcome::kWrongSyntax},
   };
   for (const Case& c : kCases) {
-    platform::TApplication application(toolkit_);
+    widgets::TApplication application(toolkit_);
     std::FILE* copy = std::tmpfile();
     TForm1* form = application.CreateForm<TForm1>(
         Environment{c.arguments, dir, files_, kMay17, copy, stderr, true});
@@ -147,7 +147,7 @@ TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
 
   WriteBytes(dir_ / "my.ini", "[Net]\n");
   WriteBytes(dir_ / "werte.ini", "");
-  platform::TApplication application(toolkit_);
+  widgets::TApplication application(toolkit_);
   std::FILE* copy = std::tmpfile();
   TForm1* form = application.CreateForm<TForm1>(
       Environment{{"my.ini", "werte.ini"}, dir_.path(), files_, kMay17, copy,
@@ -159,12 +159,12 @@ TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
 }
 
 // A file system that fails as one knowing no path or reason would.
-class SilentFailures : public platform::FileSystem {
+class SilentFailures : public files::FileSystem {
  public:
   std::string ReadFile(const std::string&) override {
     throw platform::Exception("Datei kann nicht ge\xF6" "ffnet werden");
   }
-  std::unique_ptr<platform::UpdateFile> OpenForUpdate(
+  std::unique_ptr<files::UpdateFile> OpenForUpdate(
       const std::string&) override {
     throw platform::Exception("Zu wenig Arbeitsspeicher");
   }

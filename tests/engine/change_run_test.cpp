@@ -45,7 +45,7 @@ class ChangeRunTest : public ::testing::Test {
   TempDir dir_;
   // Locks held by others are refused at once here; how long they are
   // waited for is the file system's own test.
-  platform::PosixFileSystem files_{std::chrono::milliseconds(0)};
+  files::PosixFileSystem files_{std::chrono::milliseconds(0)};
   MemoryLog log_;
 };
 

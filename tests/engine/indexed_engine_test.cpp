@@ -432,7 +432,7 @@ TEST(RunChanges, AppliesEveryKindOfRecordOnMixedLineBreaks) {
   RunSettings settings;
   settings.TargetPath = dir / "my.ini";
   settings.ChangeListPath = dir / "werte.ini";
-  platform::PosixFileSystem files;
+  files::PosixFileSystem files;
   MemoryLog log;
   EXPECT_TRUE(RunChanges(settings, log, files, platform::FixedClock({2024, 5, 17}))
                   .completed);

@@ -14,7 +14,7 @@
 #include "tests/support/same_bytes.h"
 #include "tests/support/temp_dir.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 using testing_support::ReadBytes;
@@ -117,4 +117,4 @@ TEST(OutputBuffer, ContentThatFailsLeavesTheOldFile) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace files

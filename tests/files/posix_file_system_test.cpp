@@ -21,7 +21,7 @@
 #include "tests/support/same_bytes.h"
 #include "tests/support/temp_dir.h"
 
-namespace platform {
+namespace files {
 namespace {
 
 using testing_support::ReadBytes;
@@ -29,12 +29,12 @@ using testing_support::SameBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
-// What the Exception `call` throws says: its message, then the path and
-// reason that go to standard error, or "no error".
+// What the platform::Exception `call` throws says: its message, then the path
+// and reason that go to standard error, or "no error".
 std::string ErrorOf(const std::function<void()>& call) {
   try {
     call();
-  } catch (const Exception& e) {
+  } catch (const platform::Exception& e) {
     return std::string(e.what()) + " (" + e.path() + ": " + e.reason() + ")";
   }
   return "no error";
@@ -297,4 +297,4 @@ TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace files

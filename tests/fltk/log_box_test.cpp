@@ -17,7 +17,7 @@
 #include "widgets/fltk/fltk_toolkit.h"
 #include "widgets/fltk/text_rows.h"
 
-namespace platform {
+namespace widgets {
 
 // Positions show as line and offset when a test fails.
 void PrintTo(const LogText::Position& p, std::ostream* out) {
@@ -442,4 +442,4 @@ TEST_F(LogBoxTest, TheWheelStopsWhereTheKeysStop) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace widgets

@@ -6,7 +6,7 @@
 
 #include "widgets/fltk/fltk_toolkit.h"
 
-namespace platform {
+namespace widgets {
 namespace {
 
 TEST(OpenFltkToolkit, WithoutADisplayGivesNothingAndTouchesNoX) {
@@ -32,4 +32,4 @@ TEST(OpenFltkToolkit, WithoutADisplayGivesNothingAndTouchesNoX) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace widgets

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace widgets {
 namespace {
 
 TEST(ParseShortcutText, HidesMarksAndUnderlinesTheMarkedCharacter) {
@@ -36,4 +36,4 @@ TEST(ParseShortcutText, HidesMarksAndUnderlinesTheMarkedCharacter) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace widgets

@@ -44,57 +44,57 @@ const char kChangedTarget[] = "[Net]\r\nUseTls=1\r\n# Port=80\r\nPort=8443\r\n";
 
 // Files as the real system has them, except that putting new content in
 // place fails as a full or read-only disk makes it fail.
-class RefusingWrites : public platform::FileSystem {
+class RefusingWrites : public files::FileSystem {
  public:
   std::string ReadFile(const std::string& path) override {
     return files_.ReadFile(path);
   }
-  std::unique_ptr<platform::UpdateFile> OpenForUpdate(
+  std::unique_ptr<files::UpdateFile> OpenForUpdate(
       const std::string& path) override {
-    class Refusing : public platform::UpdateFile {
+    class Refusing : public files::UpdateFile {
      public:
-      Refusing(std::unique_ptr<platform::UpdateFile> file, std::string path)
+      Refusing(std::unique_ptr<files::UpdateFile> file, std::string path)
           : file_(std::move(file)), path_(std::move(path)) {}
-      platform::FileBytes ReadAll() override { return file_->ReadAll(); }
-      void Replace(const platform::Content&, const std::string&) override {
+      files::FileBytes ReadAll() override { return file_->ReadAll(); }
+      void Replace(const files::Content&, const std::string&) override {
         throw platform::Exception(messages::CannotCreate(path_));
       }
 
      private:
-      std::unique_ptr<platform::UpdateFile> file_;
+      std::unique_ptr<files::UpdateFile> file_;
       std::string path_;
     };
     return std::make_unique<Refusing>(files_.OpenForUpdate(path), path);
   }
 
  private:
-  platform::PosixFileSystem files_;
+  files::PosixFileSystem files_;
 };
 
 // Files as the real system has them; `on_read` runs whenever a run reads
 // one.
-class WatchedFiles : public platform::FileSystem {
+class WatchedFiles : public files::FileSystem {
  public:
   std::string ReadFile(const std::string& path) override {
     if (on_read) on_read();
     return files_.ReadFile(path);
   }
-  std::unique_ptr<platform::UpdateFile> OpenForUpdate(
+  std::unique_ptr<files::UpdateFile> OpenForUpdate(
       const std::string& path) override {
     return files_.OpenForUpdate(path);
   }
   std::function<void()> on_read;
 
  private:
-  platform::PosixFileSystem files_;
+  files::PosixFileSystem files_;
 };
 
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    toolkit_ = platform::OpenFltkToolkit();
+    toolkit_ = widgets::OpenFltkToolkit();
     ASSERT_NE(nullptr, toolkit_) << "these tests need a display (xvfb-run)";
-    application_ = std::make_unique<platform::TApplication>(*toolkit_);
+    application_ = std::make_unique<widgets::TApplication>(*toolkit_);
     application_->set_title("Zeilomat");
     copy_ = std::tmpfile();
     WriteBytes(dir_ / "my.ini", kTarget);
@@ -106,7 +106,7 @@ class WindowTest : public ::testing::Test {
   }
 
   TForm1* Create(std::vector<std::string> arguments,
-                 platform::FileSystem* files = nullptr) {
+                 files::FileSystem* files = nullptr) {
     form_ = application_->CreateForm<TForm1>(
         Environment{std::move(arguments), dir_.path(), files ? *files : files_,
                     kMay17, copy_, stderr, true});
@@ -114,7 +114,7 @@ class WindowTest : public ::testing::Test {
   }
 
   Fl_Window& Window() {
-    return static_cast<platform::FltkForm&>(form_->peer()).window();
+    return static_cast<widgets::FltkForm&>(form_->peer()).window();
   }
   template <typename Widget>
   Widget& Nth(int n) {
@@ -123,10 +123,10 @@ class WindowTest : public ::testing::Test {
         if (n-- == 0) return *widget;
     throw std::runtime_error("no such widget");
   }
-  platform::PushButton& Start() { return Nth<platform::PushButton>(0); }
-  platform::LogBox& Log() { return Nth<platform::LogBox>(0); }
-  platform::CaptionLabel& Label(int n) {
-    return Nth<platform::CaptionLabel>(n);
+  widgets::PushButton& Start() { return Nth<widgets::PushButton>(0); }
+  widgets::LogBox& Log() { return Nth<widgets::LogBox>(0); }
+  widgets::CaptionLabel& Label(int n) {
+    return Nth<widgets::CaptionLabel>(n);
   }
 
   // Runs the message loop with `steps` as the user's actions; false when
@@ -140,9 +140,9 @@ class WindowTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  platform::PosixFileSystem files_;
-  std::unique_ptr<platform::Toolkit> toolkit_;
-  std::unique_ptr<platform::TApplication> application_;
+  files::PosixFileSystem files_;
+  std::unique_ptr<widgets::Toolkit> toolkit_;
+  std::unique_ptr<widgets::TApplication> application_;
   std::FILE* copy_ = nullptr;
   TForm1* form_ = nullptr;
 };
@@ -193,7 +193,7 @@ TEST_F(WindowTest, ShowsTheStoredLayout) {
          EXPECT_EQ(dir_ / "werte.ini", form_->Label2->caption());
          struct Place {
            const char* name;
-           platform::Bounds bounds;
+           widgets::Bounds bounds;
            int left, top, height;
          };
          const Place kPlaces[] = {
@@ -247,7 +247,7 @@ TEST_F(WindowTest, ModesShowOrHideStartAndPlaceTheFocus) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    application_ = std::make_unique<platform::TApplication>(*toolkit_);
+    application_ = std::make_unique<widgets::TApplication>(*toolkit_);
     Create(c.arguments);
     Run({[&] {
            EXPECT_EQ(c.start_visible, form_->Button2->visible());
@@ -444,7 +444,7 @@ TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
   bool modal = false, open = false;
   Run({[&] { ClickOn(Window(), Start()); },
        [&] {
-         auto* box = dynamic_cast<platform::ErrorBox*>(Fl::modal());
+         auto* box = dynamic_cast<widgets::ErrorBox*>(Fl::modal());
          ASSERT_NE(nullptr, box);
          modal = true;
          caption = box->label();
@@ -497,7 +497,7 @@ TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
   Create({"my.ini", "werte.ini", "x"}, &files);
   std::string focused, unfocused, after_box;
   auto start_pixels = [&] {
-    platform::PushButton& start = Start();
+    widgets::PushButton& start = Start();
     return testing_support::Pixels(Window(), start.x(), start.y(), start.w(),
                                    start.h());
   };
@@ -509,7 +509,7 @@ TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
        },
        [&] { PressKey(Window(), ' ', " "); },
        [&] {
-         auto* box = dynamic_cast<platform::ErrorBox*>(Fl::modal());
+         auto* box = dynamic_cast<widgets::ErrorBox*>(Fl::modal());
          ASSERT_NE(nullptr, box);
          PressKey(*box, FL_Enter, "\r");
        },
@@ -542,7 +542,7 @@ TEST_F(WindowTest, ErrorBoxShowsTheMessageWithAPeriodUnlessItEndsLow) {
   for (const Case& c : kCases) {
     std::string caption, shown;
     Steps({[&] {
-      auto* box = dynamic_cast<platform::ErrorBox*>(Fl::modal());
+      auto* box = dynamic_cast<widgets::ErrorBox*>(Fl::modal());
       ASSERT_NE(nullptr, box) << c.message;
       caption = box->label();
       shown = box->shown_text();
@@ -558,7 +558,7 @@ TEST_F(WindowTest, ErrorBoxShowsTheMessageWithAPeriodUnlessItEndsLow) {
 TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
   Create({"a&b.ini", "x&&y.ini", "x"});
   EXPECT_EQ(dir_ / "a&b.ini", form_->Label1->caption());
-  const platform::ShortcutText& first = Label(0).shown();
+  const widgets::ShortcutText& first = Label(0).shown();
   EXPECT_EQ(dir_ / "ab.ini", first.shown);
   ASSERT_EQ(1u, first.underlined.size());
   EXPECT_EQ("b", first.shown.substr(

@@ -144,8 +144,8 @@ std::string PointerCursor() {
 }
 
 int ControlTextWidth(const std::string& text) {
-  fl_font(platform::kFace, platform::kFaceSize);
-  return platform::TextWidth(text);
+  fl_font(widgets::kFace, widgets::kFaceSize);
+  return widgets::TextWidth(text);
 }
 
 }  // namespace testing_support

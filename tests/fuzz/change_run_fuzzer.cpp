@@ -135,7 +135,7 @@ bool Run(bool test_mode, RecordingLog& log) {
   settings.ChangeListPath = Folder() + "/werte.ini";
   settings.AutoRun = !test_mode;
   settings.TestMode = test_mode;
-  platform::PosixFileSystem files;
+  files::PosixFileSystem files;
   platform::FixedClock clock({2024, 5, 17});
   try {
     return engine::RunChanges(settings, log, files, clock,

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace widgets {
 
 // Positions show as line and offset when a test fails.
 void PrintTo(const LogText::Position& p, std::ostream* out) {
@@ -378,4 +378,4 @@ TEST_F(LogTextTest, EveryChangeReachesTheView) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace widgets

@@ -5,7 +5,7 @@
 #include "platform/exception.h"
 #include "widgets/headless/headless_toolkit.h"
 
-namespace platform {
+namespace widgets {
 namespace {
 
 TEST(ErrorBoxText, AddsPeriodUnlessEmptyOrEndingInPeriodOrBelow) {
@@ -43,11 +43,12 @@ TEST(TApplication, ShowsErrorThatLeavesAHandlerAndGoesOn) {
   TApplication application(toolkit);
   application.set_title("Zeilomat");
   bool after = false;
-  application.Dispatch([] { throw Exception("Stream-Write-Fehler"); });
+  application.Dispatch(
+      [] { throw platform::Exception("Stream-Write-Fehler"); });
   application.Dispatch([&] { after = true; });
   EXPECT_EQ(std::vector<std::string>{"Stream-Write-Fehler."}, toolkit.errors());
   EXPECT_TRUE(after);
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace widgets

@@ -7,7 +7,7 @@
 #include "widgets/fltk/look.h"
 #include "widgets/fltk/text_rows.h"
 
-namespace platform {
+namespace widgets {
 
 CaptionLabel::CaptionLabel(int x, int y, const std::string& caption)
     : Fl_Widget(x, y, 1, kTextHeight) {
@@ -37,4 +37,4 @@ void CaptionLabel::draw() {
   }
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -10,7 +10,7 @@
 
 #include "widgets/fltk/shortcut_text.h"
 
-namespace platform {
+namespace widgets {
 
 class CaptionLabel : public Fl_Widget {
  public:
@@ -29,6 +29,6 @@ class CaptionLabel : public Fl_Widget {
   ShortcutText shown_;
 };
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_CAPTION_LABEL_H_

@@ -13,7 +13,7 @@
 #include "widgets/fltk/text_rows.h"
 #include "widgets/log_lines.h"
 
-namespace platform {
+namespace widgets {
 namespace {
 
 constexpr int kMargin = 12;
@@ -104,7 +104,7 @@ ErrorBox::ErrorBox(const std::string& caption, const std::string& text)
   fl_font(kFace, kFaceSize);
   bool first = true;
   ForEachLogLine(text, [&](std::string_view bytes) {
-    std::string line = DisplayText(bytes);
+    std::string line = platform::DisplayText(bytes);
     if (!first) shown_ += '\n';
     first = false;
     shown_ += line;
@@ -134,4 +134,4 @@ void ErrorBox::Close(Fl_Widget*, void* box) {
   static_cast<ErrorBox*>(box)->hide();
 }
 
-}  // namespace platform
+}  // namespace widgets

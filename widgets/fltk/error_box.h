@@ -12,7 +12,7 @@
 
 #include "widgets/fltk/push_button.h"
 
-namespace platform {
+namespace widgets {
 
 class ErrorBox : public Fl_Double_Window {
  public:
@@ -31,6 +31,6 @@ class ErrorBox : public Fl_Double_Window {
   PushButton* ok_;
 };
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_ERROR_BOX_H_

@@ -6,7 +6,7 @@
 #include "widgets/fltk/fltk_toolkit.h"
 #include "widgets/fltk/look.h"
 
-namespace platform {
+namespace widgets {
 namespace {
 
 Bounds BoundsOf(const Fl_Widget& widget) {
@@ -145,4 +145,4 @@ void FltkForm::FocusFirst() {
     if (memo->take_focus()) return;
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -17,7 +17,7 @@
 #include "widgets/fltk/push_button.h"
 #include "widgets/widgets.h"
 
-namespace platform {
+namespace widgets {
 
 class FltkToolkit;
 
@@ -49,6 +49,6 @@ class FltkForm : public FormPeer {
   std::vector<LogBox*> memos_;
 };
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_FLTK_FORM_H_

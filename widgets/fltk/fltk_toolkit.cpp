@@ -16,7 +16,7 @@
 #include "widgets/fltk/log_box.h"
 #include "widgets/fltk/look.h"
 
-namespace platform {
+namespace widgets {
 namespace {
 
 #include "assets/zeilomat.xpm"
@@ -136,4 +136,4 @@ void FltkToolkit::ShowIdleCursor() {
   XFlush(fl_display);
 }
 
-}  // namespace platform
+}  // namespace widgets

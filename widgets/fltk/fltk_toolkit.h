@@ -16,7 +16,7 @@
 
 class Fl_Window;
 
-namespace platform {
+namespace widgets {
 
 // A toolkit on the display DISPLAY names, or null when there is none:
 // DISPLAY unset or empty (then no X connection is tried and no font is
@@ -52,6 +52,6 @@ class FltkToolkit : public Toolkit {
   bool quit_ = false;
 };
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_FLTK_TOOLKIT_H_

@@ -5,7 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-namespace platform {
+namespace widgets {
 namespace {
 
 // From the Motif window manager's conventions (MwmUtil.h).
@@ -67,4 +67,4 @@ void ShowWithFixedFrame(Fl_Window& window, FrameKind kind) {
   XFlush(fl_display);
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -12,7 +12,7 @@
 
 class Fl_Window;
 
-namespace platform {
+namespace widgets {
 
 enum class FrameKind {
   // The window's position is that of the frame's outer corner, as a
@@ -28,6 +28,6 @@ enum class FrameKind {
 // before it places the frame.
 void ShowWithFixedFrame(Fl_Window& window, FrameKind kind);
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_FRAME_HINTS_H_

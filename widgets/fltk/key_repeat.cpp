@@ -3,7 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-namespace platform {
+namespace widgets {
 namespace {
 
 bool repeating = false;
@@ -46,4 +46,4 @@ void WatchKeyRepeats() { Fl::add_system_handler(Watch, nullptr); }
 
 bool KeyPressRepeats() { return repeating; }
 
-}  // namespace platform
+}  // namespace widgets

@@ -9,7 +9,7 @@
 #ifndef PLATFORM_FLTK_KEY_REPEAT_H_
 #define PLATFORM_FLTK_KEY_REPEAT_H_
 
-namespace platform {
+namespace widgets {
 
 // Watches the key events of the display FLTK has open; once is enough.
 void WatchKeyRepeats();
@@ -18,6 +18,6 @@ void WatchKeyRepeats();
 // for a fresh press and for an event that did not come from the display.
 bool KeyPressRepeats();
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_KEY_REPEAT_H_

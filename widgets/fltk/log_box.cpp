@@ -10,7 +10,7 @@
 #include "widgets/fltk/look.h"
 #include "widgets/fltk/text_rows.h"
 
-namespace platform {
+namespace widgets {
 namespace {
 
 // What a key does to the text; `box` is the view, `shift` whether Shift is
@@ -287,4 +287,4 @@ void LogBox::DrawLineRow(size_t line, const std::vector<size_t>& rows, size_t k,
   }
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -23,7 +23,7 @@
 
 #include "widgets/log_text.h"
 
-namespace platform {
+namespace widgets {
 
 class LogBox : public Fl_Widget, private LogView {
  public:
@@ -78,6 +78,6 @@ class LogBox : public Fl_Widget, private LogView {
   bool caret_shown_ = true;  // the blink's phase
 };
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_LOG_BOX_H_

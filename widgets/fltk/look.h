@@ -9,7 +9,7 @@
 
 #include <FL/Enumerations.H>
 
-namespace platform {
+namespace widgets {
 
 constexpr Fl_Font kFace = FL_HELVETICA;  // "sans" through fontconfig
 constexpr Fl_Fontsize kFaceSize = 11;
@@ -18,6 +18,6 @@ constexpr Fl_Color kWindowText = FL_BLACK;
 constexpr Fl_Color kHighlight = 0x00008000;  // navy, as Fl_Color RGB
 constexpr int kTextHeight = 13;
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_LOOK_H_

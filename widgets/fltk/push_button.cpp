@@ -5,7 +5,7 @@
 #include "widgets/fltk/key_repeat.h"
 #include "widgets/fltk/look.h"
 
-namespace platform {
+namespace widgets {
 
 PushButton::PushButton(int x, int y, int w, int h, const char* label)
     : Fl_Button(x, y, w, h, label) {
@@ -28,4 +28,4 @@ int PushButton::handle(int event) {
   return Fl_Button::handle(event);
 }
 
-}  // namespace platform
+}  // namespace widgets

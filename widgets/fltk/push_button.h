@@ -7,7 +7,7 @@
 
 #include <FL/Fl_Button.H>
 
-namespace platform {
+namespace widgets {
 
 class PushButton : public Fl_Button {
  public:
@@ -15,6 +15,6 @@ class PushButton : public Fl_Button {
   int handle(int event) override;
 };
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_PUSH_BUTTON_H_

@@ -2,7 +2,7 @@
 
 #include "platform/display_text.h"
 
-namespace platform {
+namespace widgets {
 
 ShortcutText ParseShortcutText(std::string_view caption) {
   ShortcutText result;
@@ -10,7 +10,7 @@ ShortcutText ParseShortcutText(std::string_view caption) {
   size_t start = 0;  // of the bytes not yet converted
   for (size_t i = 0; i < caption.size(); ++i) {
     if (caption[i] != '&') continue;
-    AppendDisplayLine(caption.substr(start, i - start), result.shown);
+    platform::AppendDisplayLine(caption.substr(start, i - start), result.shown);
     start = i + 1;
     if (i + 1 == caption.size()) break;
     if (caption[i + 1] == '&') {
@@ -21,7 +21,7 @@ ShortcutText ParseShortcutText(std::string_view caption) {
     }
     // The marked character: one display character, which is a whole UTF-8
     // sequence when the bytes form one and a single byte otherwise.
-    std::string marked = DisplayText(caption.substr(i + 1, 4));
+    std::string marked = platform::DisplayText(caption.substr(i + 1, 4));
     size_t bytes = 1;
     unsigned char lead = static_cast<unsigned char>(marked[0]);
     size_t marked_length = lead < 0x80   ? 1
@@ -33,14 +33,14 @@ ShortcutText ParseShortcutText(std::string_view caption) {
     if (caption.compare(i + 1, marked_length, marked, 0, marked_length) == 0)
       bytes = marked_length;
     size_t begin = result.shown.size();
-    AppendDisplayLine(caption.substr(i + 1, bytes), result.shown);
+    platform::AppendDisplayLine(caption.substr(i + 1, bytes), result.shown);
     result.underlined.push_back({begin, result.shown.size()});
     start = i + 1 + bytes;
     i += bytes;
   }
   if (start < caption.size())
-    AppendDisplayLine(caption.substr(start), result.shown);
+    platform::AppendDisplayLine(caption.substr(start), result.shown);
   return result;
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace widgets {
 
 struct ShortcutText {
   std::string shown;  // display text (UTF-8) without the marks
@@ -24,9 +24,9 @@ struct ShortcutText {
 };
 
 // `caption` holds the program's bytes; `shown` is their display text as
-// one line (AppendDisplayLine: a CR or LF shows as "\r" or "\n").
+// one line (platform::AppendDisplayLine: a CR or LF shows as "\r" or "\n").
 ShortcutText ParseShortcutText(std::string_view caption);
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_SHORTCUT_TEXT_H_

@@ -8,7 +8,7 @@
 #include "widgets/characters.h"
 #include "widgets/fltk/look.h"
 
-namespace platform {
+namespace widgets {
 
 int RowBaseline() { return kTextHeight - fl_descent(); }
 
@@ -98,4 +98,4 @@ std::vector<size_t> WrapRows(std::string_view line, int width) {
   return starts;
 }
 
-}  // namespace platform
+}  // namespace widgets

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace widgets {
 
 // The byte offsets at which the rows of `line` start; the first is 0, and
 // there is always at least one row.
@@ -38,6 +38,6 @@ int RowWidth(std::string_view row);
 void DrawRow(std::string_view row, size_t from, size_t to, int left,
              int baseline);
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_FLTK_TEXT_ROWS_H_

@@ -2,7 +2,7 @@
 
 #include "widgets/fltk/fltk_toolkit.h"
 
-extern "C" __attribute__((visibility("default"))) platform::Toolkit*
+extern "C" __attribute__((visibility("default"))) widgets::Toolkit*
 ZeilomatOpenWindow() {
-  return platform::OpenFltkToolkit().release();
+  return widgets::OpenFltkToolkit().release();
 }

@@ -5,7 +5,7 @@
 #include "platform/standard_streams.h"
 #include "widgets/log_lines.h"
 
-namespace platform {
+namespace widgets {
 namespace {
 
 class HeadlessLabel : public TLabel {
@@ -83,7 +83,7 @@ void HeadlessToolkit::Run(TApplication& application, FormPeer&,
 
 void HeadlessToolkit::ShowError(const std::string&, const std::string& text) {
   errors_.push_back(text);
-  WriteStreamLine(stderr, text);
+  platform::WriteStreamLine(stderr, text);
 }
 
-}  // namespace platform
+}  // namespace widgets

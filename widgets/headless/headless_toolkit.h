@@ -11,7 +11,7 @@
 
 #include "widgets/widgets.h"
 
-namespace platform {
+namespace widgets {
 
 class HeadlessToolkit : public Toolkit {
  public:
@@ -30,6 +30,6 @@ class HeadlessToolkit : public Toolkit {
   std::vector<std::string> errors_;
 };
 
-}  // namespace platform
+}  // namespace widgets
 
 #endif  // PLATFORM_HEADLESS_HEADLESS_TOOLKIT_H_

@@ -50,7 +50,7 @@ TEST(JoinLines, EndsEveryLineWithCrLf) {
 
 TEST(ReadLineFile, ReadsFileAndJoinLinesGivesItsBytesBack) {
   TempDir dir;
-  platform::PosixFileSystem files;
+  files::PosixFileSystem files;
   WriteBytes(dir / "in.ini", "[Net]\nPort=80\n\xe4");
   WorkingLines lines = ReadLineFile(files, dir / "in.ini");
   EXPECT_EQ((std::vector<std::string>{"[Net]", "Port=80", "\xe4"}), AsVector(lines));
@@ -59,7 +59,7 @@ TEST(ReadLineFile, ReadsFileAndJoinLinesGivesItsBytesBack) {
 
 TEST(ReadLineFile, MissingFileGivesOpenMessageWithPathAsPassed) {
   TempDir dir;
-  platform::PosixFileSystem files;
+  files::PosixFileSystem files;
   std::string path = dir / "none%s.ini";
   try {
     ReadLineFile(files, path);

@@ -34,7 +34,7 @@ std::string JoinLines(const WorkingLines& lines) {
   return text;
 }
 
-WorkingLines ReadLineFile(platform::FileSystem& files, const std::string& path) {
+WorkingLines ReadLineFile(files::FileSystem& files, const std::string& path) {
   return SplitLines(files.ReadFile(path));
 }
 
