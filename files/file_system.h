@@ -2,14 +2,15 @@
 // one. Every failure throws platform::Exception with the message a user reads
 // (platform/messages.h):
 //   CannotOpen(<path>)    the file cannot be opened;
-//   CannotRead(<path>)    the read failed after the open, memory that runs
-//                         out while reading included;
+//   CannotRead(<path>)    the read failed after the open;
 //   CannotCreate(<path>)  the new file cannot be made;
 //   kStreamWriteError     the write stored too little.
 // <path> is the path exactly as passed. Only regular files are read; any
 // other kind of path gets the open error. A text ends at its first NUL
 // byte, so reading stops there. No run waits longer in all than an
-// implementation's bounded wait for locks that other programs hold.
+// implementation's bounded wait for locks that other programs hold. Memory
+// that runs out throws std::bad_alloc, which the run turns into the read
+// error (engine/change_run.cpp).
 
 #ifndef FILES_FILE_SYSTEM_H_
 #define FILES_FILE_SYSTEM_H_

@@ -3,7 +3,6 @@
 #include <sys/file.h>
 
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "files/failure.h"
@@ -17,17 +16,13 @@ namespace files {
 namespace {
 
 // Reads the text of the locked file `fd` and gives `keep` it, for what the
-// caller keeps: the one place where a read that fails, memory that runs
-// out included, becomes the read error naming `path`.
+// caller keeps: the one place where a read that fails becomes the read
+// error naming `path`.
 template <typename Keep>
 auto ReadLocked(int fd, const std::string& path, Keep keep) {
   Failure failure;
-  try {
-    FileBytes text;
-    if (ReadText(fd, &text, &failure)) return keep(std::move(text));
-  } catch (const std::bad_alloc&) {
-    Refused(&failure, messages::kReasonTooLarge);
-  }
+  FileBytes text;
+  if (ReadText(fd, &text, &failure)) return keep(std::move(text));
   throw ReadFailed(path, failure.Reason());
 }
 
