@@ -25,9 +25,11 @@ module = os.path.join(source, 'ansible', 'plugins', 'modules', 'zeilomat.py')
 failures = 0
 
 
-def run_module(folder, args, check=False, diff=False, temp=None):
+def run_module(folder, args, check=False, diff=False, temp=None,
+               wrapper=()):
     # Ansible's task folder is `folder`; the system's temporary folder, where
-    # the module keeps its files, is `temp`.
+    # the module keeps its files, is `temp`. `wrapper` runs the module (as
+    # another user, say).
     args = dict(args, _ansible_check_mode=check, _ansible_diff=diff,
                 _ansible_remote_tmp=folder)
     args_file = os.path.join(folder, 'args.json')
@@ -37,7 +39,8 @@ def run_module(folder, args, check=False, diff=False, temp=None):
     # A module that reads a FIFO or a device would hang here or fill the
     # memory; the timeout only keeps the test from hanging with it.
     try:
-        done = subprocess.run([sys.executable, module, args_file], env=env,
+        done = subprocess.run([*wrapper, sys.executable, module, args_file],
+                              env=env,
                               stdout=subprocess.PIPE, check=False, timeout=30)
     except subprocess.TimeoutExpired:
         return {'timed out': True}
@@ -187,6 +190,43 @@ with tempfile.TemporaryDirectory() as folder:
     expect('a FIFO as change list', dict(failed=True, msg=open_message(fifo)),
            project(result, ['failed', 'msg']))
     expect('the secret file', b'[Key]\r\nPin=1\r\n', open(secret, 'rb').read())
+
+# A service account with a capability that passes over permissions walks as
+# root does: another user's link to a file of root is refused before any
+# run, even where the file itself is readable to all.
+if os.geteuid() == 0 and os.access('/usr/bin/setpriv', os.X_OK):
+    with tempfile.TemporaryDirectory() as folder:
+        os.chmod(folder, 0o755)
+        temp = os.path.join(folder, 'temp')
+        os.mkdir(temp)
+        os.chown(temp, 4242, 4242)
+        calls = os.path.join(temp, 'calls')
+        counting = script(os.path.join(folder, 'counting'),
+                          '#!/bin/sh\necho "$@" >> %s\nexec %s "$@"\n'
+                          % (calls, program))
+        readable = write(os.path.join(folder, 'readable.ini'),
+                         b'[Key]\r\nPin=1\r\n')
+        os.chmod(readable, 0o644)
+        foreign = os.path.join(folder, 'foreign.ini')
+        os.symlink(readable, foreign)
+        os.lchown(foreign, nobody.pw_uid, nobody.pw_gid)
+        for capability in ('+dac_override', '+dac_read_search', '+fowner',
+                           '+chown'):
+            result = run_module(folder, dict(
+                path=foreign, executable=counting,
+                changes=[{'anchor': '[Key]', 'key': 'Pin', 'value': '2'}]),
+                diff=True, temp=temp, wrapper=(
+                    '/usr/bin/setpriv', '--reuid=4242', '--regid=4242',
+                    '--clear-groups', '--inh-caps=' + capability,
+                    '--ambient-caps=' + capability))
+            expect('another user\'s link to a file of root, with %s'
+                   % capability, dict(failed=True, msg=open_message(foreign),
+                                      rc=None, diff=None),
+                   project(result, ['failed', 'msg', 'rc', 'diff']))
+        expect('runs of the program with a capability', False,
+               os.path.exists(calls))
+        expect('the file of root', b'[Key]\r\nPin=1\r\n',
+               open(readable, 'rb').read())
 
 # A target swapped for a link to a file only root may read just after the
 # run: the diff still shows the text the run wrote, from the module's copy.

@@ -37,7 +37,8 @@ options:
     description:
       - The file to change, on the managed host. It must exist and be a
         regular file of at most 64 MiB.
-      - Run as root, the module reads it only through links that the
+      - Run as root (or with a capability that passes over file
+        permissions), the module reads it only through links that the
         program itself follows (a link or folder of another user must lead
         to an entry of that user). A file it cannot read that way fails the
         task before anything runs, with the program's message
@@ -237,6 +238,10 @@ _BREAKS = ('\t', '\r', '\n', '\0')
 _READ_LIMIT = 64 * 1024 * 1024
 # As many links as the kernel follows on one path.
 _LINK_LIMIT = 40
+# The capabilities that pass over file permissions or ownership (CHOWN,
+# DAC_OVERRIDE, DAC_READ_SEARCH, FOWNER): a process with any of them walks
+# as root does, as the program does.
+_OVERRIDING_CAPABILITIES = 0xF
 
 
 def _display_text_errors(error):
@@ -302,10 +307,27 @@ def _open_folder(raw):
     return os.open(raw, os.O_PATH | os.O_DIRECTORY | os.O_CLOEXEC)
 
 
+def privileged():
+    """Whether the safe rule holds for this process, as for the program:
+    root, or any capability that passes over permissions. A process that
+    cannot tell walks safely."""
+    if os.geteuid() == 0:
+        return True
+    try:
+        with open('/proc/self/status', 'rb') as status:
+            for line in status:
+                if line.startswith(b'CapEff:'):
+                    return bool(int(line.split()[1], 16)
+                                & _OVERRIDING_CAPABILITIES)
+    except (OSError, ValueError, IndexError):
+        pass
+    return True
+
+
 def walk(raw, safe):
     """(O_PATH descriptor, status) of the entry the absolute path `raw`
     names after its links, walked one name at a time without following a
-    link by name. Under the safe rule (root), a step from a folder or link
+    link by name. Under the safe rule (privileged()), a step from a folder or link
     of a user other than root to an entry of anybody else is refused, as
     the program refuses it."""
     if not raw.startswith(b'/') or raw.endswith(b'/'):
@@ -361,7 +383,7 @@ def read_once(path):
     """The bytes of the regular file `path` names, read as the program
     opens it: never blocking, never through a link root must not follow,
     at most _READ_LIMIT bytes. Raises Refused (or OSError)."""
-    entry, status = walk(os.fsencode(path), os.geteuid() == 0)
+    entry, status = walk(os.fsencode(path), privileged())
     try:
         if not stat.S_ISREG(status.st_mode):
             raise Refused()
