@@ -70,11 +70,11 @@ void TForm1::FormCreate() {
                       environment_.with_window);
   settings_ = command_line.settings;
   if (command_line.wrong_syntax) outcome_ = Outcome::kWrongSyntax;
-  if (command_line.show_paths) {
+  if (command_line.show_paths()) {
     Label1->set_caption(settings_.TargetPath);
     Label2->set_caption(settings_.ChangeListPath);
   }
-  if (command_line.hide_start) Button2->set_visible(false);
+  if (command_line.hide_start()) Button2->set_visible(false);
   for (const std::string& line : command_line.log_lines) log_.Append(line);
   std::fflush(environment_.log_copy);
 }

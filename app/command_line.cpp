@@ -48,7 +48,6 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
   if (given.size() < 2 ||
       (!with_window && given.size() > 2 && given[2] != "-t")) {
     result.wrong_syntax = true;
-    result.hide_start = true;
     result.log_lines.push_back(messages::kWrongSyntax);
     return result;
   }
@@ -60,13 +59,10 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     // A path was refused: as with wrong syntax, no run can start.
     result.settings = {};
     result.wrong_syntax = true;
-    result.hide_start = true;
     return result;
   }
-  result.show_paths = true;
   if (given.size() == 2) {
     result.settings.AutoRun = true;
-    result.hide_start = true;
     return result;
   }
   result.settings.TestMode = given[2] == "-t";

@@ -22,8 +22,10 @@ namespace app {
 struct CommandLine {
   engine::RunSettings settings;
   bool wrong_syntax = false;  // no run can start: no paths, no "Start"
-  bool show_paths = false;    // the labels show the two paths
-  bool hide_start = false;
+  // The labels show the two paths.
+  bool show_paths() const { return !wrong_syntax; }
+  // Nobody presses "Start" for an automatic run either.
+  bool hide_start() const { return wrong_syntax || settings.AutoRun; }
   std::vector<std::string> log_lines;  // to append to the log, in order
 };
 

@@ -27,10 +27,10 @@ void ExpectModes(const std::vector<ModeCase>& cases, bool with_window) {
     EXPECT_EQ(c.expected.ChangeListPath, result.settings.ChangeListPath) << c.label;
     EXPECT_EQ(c.expected.AutoRun, result.settings.AutoRun) << c.label;
     EXPECT_EQ(c.expected.TestMode, result.settings.TestMode) << c.label;
-    EXPECT_EQ(c.show_paths, result.show_paths) << c.label;
+    EXPECT_EQ(c.show_paths, result.show_paths()) << c.label;
     // Wrong syntax is exactly the command line that shows no paths.
     EXPECT_EQ(!c.show_paths, result.wrong_syntax) << c.label;
-    EXPECT_EQ(c.hide_start, result.hide_start) << c.label;
+    EXPECT_EQ(c.hide_start, result.hide_start()) << c.label;
     EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
   }
 }
@@ -122,10 +122,10 @@ TEST(ReadCommandLine, RefusesOverLongPaths) {
     EXPECT_EQ(c.target, result.settings.TargetPath) << c.label;
     EXPECT_EQ(c.change_list, result.settings.ChangeListPath) << c.label;
     EXPECT_EQ(c.log_lines, result.log_lines) << c.label;
-    EXPECT_EQ(!c.refused, result.show_paths) << c.label;
+    EXPECT_EQ(!c.refused, result.show_paths()) << c.label;
     EXPECT_EQ(c.refused, result.wrong_syntax) << c.label;
     const bool automatic = !c.refused && c.arguments.size() == 2;
-    EXPECT_EQ(c.refused || automatic, result.hide_start) << c.label;
+    EXPECT_EQ(c.refused || automatic, result.hide_start()) << c.label;
     EXPECT_EQ(automatic, result.settings.AutoRun) << c.label;
     EXPECT_FALSE(result.settings.TestMode) << c.label;
   }
