@@ -303,8 +303,8 @@ def _names(raw):
     return [name for name in raw.split(b'/') if name]
 
 
-def _open_folder(raw):
-    return os.open(raw, os.O_PATH | os.O_DIRECTORY | os.O_CLOEXEC)
+def _open_root():
+    return os.open(b'/', os.O_PATH | os.O_DIRECTORY | os.O_CLOEXEC)
 
 
 def privileged():
@@ -332,7 +332,7 @@ def walk(raw, safe):
     the program refuses it."""
     if not raw.startswith(b'/') or raw.endswith(b'/'):
         raise Refused()
-    current = _open_folder(b'/')
+    current = _open_root()
     try:
         origin = os.fstat(current).st_uid
         names = collections.deque(_names(raw))
@@ -353,7 +353,7 @@ def walk(raw, safe):
                     names.extendleft(reversed(_names(target)))
                     origin = status.st_uid
                     if target.startswith(b'/'):
-                        top = _open_folder(b'/')
+                        top = _open_root()
                         os.close(current)
                         current = top
                         owner = os.fstat(current).st_uid
