@@ -221,6 +221,42 @@ void BM_Write(benchmark::State& state) {
 }
 BENCHMARK(BM_Write)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// Records that pile up under one section of a file of 1,000 sections: N
+// add a key under its header, then N change its key05 again and again. A
+// search that read every line added after a line would make this
+// quadratic in N; it must grow as N.
+void BM_OneSectionPiles(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  std::string text = Target(1000 * (kKeysPerSection + 1));
+  const std::string section = Section(500);
+  std::vector<Record> records;
+  for (std::int64_t i = 0; i < n; ++i)
+    records.push_back({section, Named("added", static_cast<std::uint64_t>(i)), "1"});
+  for (std::int64_t i = 0; i < n; ++i)
+    records.push_back({section, Key(5), Named("c", static_cast<std::uint64_t>(i))});
+  NullLog log;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto lines = std::make_unique<engine::IndexedLines>(text, kHashKey, NextKey);
+    lines->Reserve(records.size());
+    state.ResumeTiming();
+    for (const Record& record : records)
+      engine::SetKeyValue(*lines, log, record.section, record.key, record.value);
+    benchmark::DoNotOptimize(lines->Count());
+    state.PauseTiming();
+    lines.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 2 * n);
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_OneSectionPiles)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 // Every line goes directly after the same one: the labels run out of room
 // again and again and are renumbered.
 void BM_AddAtOnePlace(benchmark::State& state) {

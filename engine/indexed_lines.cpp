@@ -15,6 +15,8 @@ namespace {
 constexpr std::uint32_t kFewLines = 16;
 // How far the text is read for a key before the index is asked.
 constexpr int kNearLines = 32;
+// How many added lines of one gap a search reads before it asks the tree.
+constexpr int kNearAdded = 8;
 
 // The offset where the line after the one starting at `at` starts, or the
 // size of the text.
@@ -130,33 +132,69 @@ IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
   return near == kUndecided ? FindFar(k, start) : near;
 }
 
+// The first added line at or after `start` that carries `key`, from the
+// key's tree: O(log n) however many lines its gap holds. kUndecided when
+// there is none.
+IndexedLines::Line IndexedLines::FirstAddedFrom(Key key, Line start) {
+  PlantTree(key);
+  Entry from{key, 0, start, 0};
+  if (!IsOriginal(start)) {
+    from.gap = added_.gap(AddedId(start));
+    from.label = added_.label(AddedId(start));
+  }
+  auto found = added_by_key_.lower_bound(from);
+  if (found == added_by_key_.end() || found->key != key) return kUndecided;
+  return kAdded | found->id;
+}
+
 // The first line from the added line `id` on, in its gap, that carries
-// `key`, or kUndecided.
+// `key`; kNoLine when the gap holds none, kUndecided when it holds more
+// lines than are worth reading one by one.
 IndexedLines::Line IndexedLines::FirstAddedWith(Key key,
                                                 AddedLines::Id id) const {
-  for (; id != AddedLines::kNone; id = added_.Next(id))
+  for (int i = 0; i < kNearAdded; ++i, id = added_.Next(id)) {
+    if (id == AddedLines::kNone) return kNoLine;
     if (added_key_[id] == key) return kAdded | id;
-  return kUndecided;
+  }
+  return id == AddedLines::kNone ? kNoLine : kUndecided;
 }
 
 // The nearest lines are read first, in the text itself and in the gaps
 // after them, in document order: a key most often stands a few lines below
 // its anchor, and reading on from there touches less memory than a search
 // among a frequent key's many lines. Only a gap whose bit is set is worth
-// looking up.
+// looking up, and only its first few lines are read: a gap that records
+// made longer is searched in the key's tree instead, once per search.
 IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
-                                          Line start) const {
+                                          Line start) {
   if (keys_->LinesWith(key) <= kFewLines) return kUndecided;
   bool added = key < added_of_key_.size() && added_of_key_[key].count > 0;
+  // The first added line from `start` on that carries the key, once the
+  // tree was asked (kUndecided for none).
+  bool asked = false;
+  Line tree = kUndecided;
+  // The line of the gap `gap`, whose first line to read is `first`, that
+  // carries the key, or kNoLine.
+  auto in_gap = [&](std::uint64_t gap, AddedLines::Id first) -> Line {
+    if (!asked) {
+      Line found = FirstAddedWith(key, first);
+      if (found != kUndecided) return found;
+      asked = true;
+      tree = FirstAddedFrom(key, start);
+    }
+    return tree != kUndecided && added_.gap(AddedId(tree)) == gap ? tree
+                                                                    : kNoLine;
+  };
   size_t at;
   if (IsOriginal(start)) {
     at = start;
   } else {
+    std::uint64_t gap = added_.gap(AddedId(start));
     if (added) {
-      Line found = FirstAddedWith(key, AddedId(start));
-      if (found != kUndecided) return found;
+      Line found = in_gap(gap, AddedId(start));
+      if (found != kNoLine) return found;
     }
-    at = NextLineStart(lines_text_, added_.gap(AddedId(start)));
+    at = NextLineStart(lines_text_, gap);
   }
   const char* data = lines_text_.data();
   const size_t size = lines_text_.size();
@@ -165,8 +203,11 @@ IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
     size_t end = FindBreak(data, at, size);
     if (HasKeyPart(data, at, end, key_text) && !IsCommented(at)) return at;
     if (added && Marked(gap_marks_, at)) {
-      Line found = FirstAddedWith(key, added_.FirstIn(at));
-      if (found != kUndecided) return found;
+      AddedLines::Id first = added_.FirstIn(at);
+      if (first != AddedLines::kNone) {
+        Line found = in_gap(at, first);
+        if (found != kNoLine) return found;
+      }
     }
     if (end == size) return kNoLine;
     at = end + 1;

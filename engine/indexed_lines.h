@@ -106,7 +106,8 @@ class IndexedLines : public files::Content {
   std::string_view OriginalAt(std::uint64_t offset) const;
   Key NumberOf(std::string_view key);
   Line FirstAddedWith(Key key, AddedLines::Id id) const;
-  Line FindNear(Key key, std::string_view key_text, Line start) const;
+  Line FirstAddedFrom(Key key, Line start);
+  Line FindNear(Key key, std::string_view key_text, Line start);
   Line FindFar(Key key, Line start);
   void PlantTree(Key key);
   using Marks = platform::LargeVector<std::uint64_t>;

@@ -243,6 +243,25 @@ TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
     cases.push_back(c);
   }
   {
+    // Every key on more lines than a search reads line by line; one
+    // header's gap and one key's history grow longer than a search reads
+    // of a gap, and lines of that gap serve as anchors.
+    Case c{"keys piled under one header, then one key changed over and over",
+           {}, {}};
+    for (int s = 0; s < 30; ++s) {
+      c.text += Named("[S", s) + "]\r\n";
+      for (int k = 0; k < 5; ++k) c.text += Named("k", k) + "=0\r\n";
+    }
+    for (int i = 0; i < 300; ++i) c.records.push_back({"[S10]", Named("n", i), "1"});
+    for (int i = 0; i < 300; ++i) {
+      c.records.push_back({"[S10]", "k3", std::to_string(i % 7)});
+      c.records.push_back({Named("n", i), i % 2 ? "k3" : "k4", std::to_string(i % 5)});
+      c.records.push_back({"[S29]", Named("n", i / 2), "2"});
+      c.records.push_back({"[S9]", "k3", std::to_string(i % 3)});
+    }
+    cases.push_back(c);
+  }
+  {
     Random random(424242);
     Case c{"thousands of random records on one text", {}, {}};
     for (int i = 0; i < 200; ++i) c.text += RandomLine(random) + "\r\n";
@@ -272,6 +291,63 @@ TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
   }
   for (const Case& c : cases) {
     ExpectSameAsReference(c.text, c.records, c.label);
+    if (HasFailure()) return;
+  }
+}
+
+// Records whose results depend on their order, on keys of many lines (more
+// than a search reads line by line) and on gaps that records make long:
+// anchor texts that recur, keys missing from some sections (found under a
+// later one), a key twice in one section, keys that one record adds and
+// another finds or uses as its anchor, keys that are never found and pile
+// up under their anchor, histories of one key changed again and again, and
+// values that are often already set.
+TEST(IndexedLines, GivesTheReferenceResultsWhereTheOrderOfRecordsMatters) {
+  static const std::vector<std::string> kOrderKeys = {
+      "k0", "k1", "k2", "k3", "k4", "k5", "n0", "n1"};
+  static const std::vector<std::string> kFewValues = {"1", "2", "", "1 "};
+  for (std::uint64_t seed = 1; seed <= 30; ++seed) {
+    Random random(seed);
+    std::string text;
+    const int sections = 10 + static_cast<int>(random.Below(60));
+    for (int s = 0; s < sections; ++s) {
+      text += Named("[S", s % 8) + "]" + random.Pick(kBreaks);
+      for (const std::string& key : kOrderKeys) {
+        if (random.OneIn(3) || (key[0] == 'n' && !random.OneIn(4))) continue;
+        int copies = random.OneIn(10) ? 2 : 1;
+        for (int c = 0; c < copies; ++c)
+          text += random.Pick(kPads) + key + "=" + random.Pick(kFewValues) +
+                  random.Pick(kBreaks);
+      }
+    }
+    std::vector<Record> records;
+    const int count = 200 + static_cast<int>(random.Below(1500));
+    for (int r = 0; r < count; ++r) {
+      std::string section = Named("[S", static_cast<int>(random.Below(9))) + "]";
+      std::string key = random.Pick(kOrderKeys);
+      switch (random.Below(10)) {
+        case 0:
+          key = Named("a", static_cast<int>(random.Below(12)));
+          break;
+        case 1:
+          key = random.Pick(kOrderKeys) + " ";
+          break;
+        case 2:
+          section = random.OneIn(2) ? random.Pick(kOrderKeys)
+                                    : Named("a", static_cast<int>(random.Below(12)));
+          break;
+        default:
+          break;
+      }
+      // Runs of records on one section and one key, as a change list
+      // that sets a key over and over gives them.
+      int repeat = random.OneIn(8) ? 1 + static_cast<int>(random.Below(20)) : 1;
+      for (int i = 0; i < repeat; ++i)
+        records.push_back(
+            {section, key, random.OneIn(2) ? random.Pick(kFewValues)
+                                           : Named("v", r * 100 + i)});
+    }
+    ExpectSameAsReference(text, records, "order, seed " + std::to_string(seed));
     if (HasFailure()) return;
   }
 }
