@@ -73,6 +73,33 @@ void ReadInput(const RunSettings& settings, files::FileSystem& files,
   });
 }
 
+// Whether this build checks that everything taken is given back (the
+// sanitizers): it then frees what a run took even when the program ends.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFreeAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+constexpr bool kFreeAtExit = true;
+#else
+constexpr bool kFreeAtExit = false;
+#endif
+#else
+constexpr bool kFreeAtExit = false;
+#endif
+
+// A run after which the program ends leaves the memory of its lines and
+// its index to the system, which takes it back whole as the program ends:
+// freeing it piece by piece would only cost time. The target is closed and
+// unlocked all the same. A later run in the same process frees what the
+// one before it kept, so that only one run's memory is ever kept.
+void Release(std::unique_ptr<RunInput> input, bool program_ends) {
+  input->target.reset();
+  static RunInput* kept = nullptr;
+  delete kept;
+  kept = nullptr;
+  if (program_ends && !kFreeAtExit) kept = input.release();
+}
+
 std::int64_t CountLines(std::string_view text) {
   std::int64_t count = 0;
   ForEachLine(text, [&count](std::string_view) { ++count; });
@@ -149,7 +176,8 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   // Every wait for a lock from here on shares the run's one deadline.
   files.StartRun();
   const HashKey hash_key = hash_keys().value();
-  RunInput input;
+  auto kept = std::make_unique<RunInput>();
+  RunInput& input = *kept;
   ReadInput(settings, files, hash_key, hash_keys, input);
   if (input.target_failure) return StoppedAt(*input.target_failure, log);
   log.Append(messages::TargetLineCount(input.lines->Count()));
@@ -159,6 +187,7 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
   ApplyAndReplace(settings, log, clock, change_count, input);
+  Release(std::move(kept), settings.AutoRun);
   log.Append(messages::kEnd);
   return RunOutcome{.completed = true};
 }

@@ -1,5 +1,7 @@
 #include "files/output_buffer.h"
 
+#include <fcntl.h>
+
 #include "files/io.h"
 
 namespace files {
@@ -16,9 +18,19 @@ OutputBuffer::OutputBuffer(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {
 
 void OutputBuffer::WriteOut(std::string_view bytes) {
   if (!failed_ && !WriteAll(fd_, bytes, &failure_)) failed_ = true;
+  written_ += bytes.size();
+}
+
+// The disk may start on what is written while the rest is made: the flush
+// that makes the file lasting then has less left to wait for. Only a hint;
+// a file system that takes none is flushed whole all the same.
+void OutputBuffer::StartWriteback(off_t from) {
+  if (!failed_ && written_ > from)
+    sync_file_range(fd_, from, written_ - from, SYNC_FILE_RANGE_WRITE);
 }
 
 void OutputBuffer::Overflow(std::string_view piece) {
+  const off_t from = written_;
   WriteOut(Buffered());
   Empty();
   if (piece.size() >= kBufferSize / 2) {
@@ -26,6 +38,7 @@ void OutputBuffer::Overflow(std::string_view piece) {
   } else {
     Append(piece);
   }
+  StartWriteback(from);
 }
 
 bool OutputBuffer::Finish(Failure* failure) {

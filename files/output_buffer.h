@@ -2,11 +2,15 @@
 // through one buffer of 2 MiB that is used again and again. A piece that
 // does not fit in the room left goes out after the buffered bytes: straight
 // from where it lies when it is large, else through the emptied buffer. The
-// first failed write stops all further writes, and Finish reports it.
+// first failed write stops all further writes, and Finish reports it. The
+// disk is asked to start writing each full buffer back at once
+// (sync_file_range); whoever needs the file lasting still flushes it.
 // Failures as failure.h says.
 
 #ifndef FILES_OUTPUT_BUFFER_H_
 #define FILES_OUTPUT_BUFFER_H_
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string_view>
@@ -30,8 +34,10 @@ class OutputBuffer : public ContentSink {
  private:
   void Overflow(std::string_view piece) override;
   void WriteOut(std::string_view bytes);
+  void StartWriteback(off_t from);
 
   int fd_;
+  off_t written_ = 0;
   bool failed_ = false;
   Failure failure_;
   std::unique_ptr<char[]> buffer_;
