@@ -164,11 +164,15 @@ IndexedLines::Line IndexedLines::FirstAddedWith(Key key,
 // its anchor, and reading on from there touches less memory than a search
 // among a frequent key's many lines. Only a gap whose bit is set is worth
 // looking up, and only its first few lines are read: a gap that records
-// made longer is searched in the key's tree instead, once per search.
+// made longer is searched in the key's tree instead, once per search, and
+// so is every gap of a key whose tree was planted already.
 IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
                                           Line start) {
   if (keys_->LinesWith(key) <= kFewLines) return kUndecided;
   bool added = key < added_of_key_.size() && added_of_key_[key].count > 0;
+  // A key whose added lines are in the tree already is looked up there at
+  // once: one search instead of a look-up of every gap the scan passes.
+  const bool planted = added && added_of_key_[key].in_tree;
   // The first added line from `start` on that carries the key, once the
   // tree was asked (kUndecided for none).
   bool asked = false;
@@ -177,7 +181,7 @@ IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
   // carries the key, or kNoLine.
   auto in_gap = [&](std::uint64_t gap, AddedLines::Id first) -> Line {
     if (!asked) {
-      Line found = FirstAddedWith(key, first);
+      Line found = planted ? kUndecided : FirstAddedWith(key, first);
       if (found != kUndecided) return found;
       asked = true;
       tree = FirstAddedFrom(key, start);
@@ -203,8 +207,11 @@ IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
     size_t end = FindBreak(data, at, size);
     if (HasKeyPart(data, at, end, key_text) && !IsCommented(at)) return at;
     if (added && Marked(gap_marks_, at)) {
-      AddedLines::Id first = added_.FirstIn(at);
-      if (first != AddedLines::kNone) {
+      // Once the tree decides, the gap itself need not be found.
+      bool tree_decides = planted || asked;
+      AddedLines::Id first = tree_decides ? AddedLines::kNone
+                                          : added_.FirstIn(at);
+      if (tree_decides || first != AddedLines::kNone) {
         Line found = in_gap(at, first);
         if (found != kNoLine) return found;
       }
