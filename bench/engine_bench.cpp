@@ -230,18 +230,19 @@ void BM_OneSectionPiles(benchmark::State& state) {
   std::string text = Target(1000 * (kKeysPerSection + 1));
   const std::string section = Section(500);
   std::vector<Record> records;
-  for (std::int64_t i = 0; i < n; ++i)
-    records.push_back({section, Named("added", static_cast<std::uint64_t>(i)), "1"});
-  for (std::int64_t i = 0; i < n; ++i)
-    records.push_back({section, Key(5), Named("c", static_cast<std::uint64_t>(i))});
+  for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(n); ++i)
+    records.push_back({section, Named("added", i), "1"});
+  for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(n); ++i)
+    records.push_back({section, Key(5), Named("c", i)});
   NullLog log;
   for (auto _ : state) {
     state.PauseTiming();
-    auto lines = std::make_unique<engine::IndexedLines>(text, kHashKey, NextKey);
+    auto lines =
+        std::make_unique<engine::IndexedLines>(text, kHashKey, NextKey);
     lines->Reserve(records.size());
     state.ResumeTiming();
-    for (const Record& record : records)
-      engine::SetKeyValue(*lines, log, record.section, record.key, record.value);
+    for (const Record& r : records)
+      engine::SetKeyValue(*lines, log, r.section, r.key, r.value);
     benchmark::DoNotOptimize(lines->Count());
     state.PauseTiming();
     lines.reset();

@@ -252,10 +252,12 @@ TEST(IndexedLines, GivesTheReferenceResultsWhenManyLinesGoToOnePlace) {
       c.text += Named("[S", s) + "]\r\n";
       for (int k = 0; k < 5; ++k) c.text += Named("k", k) + "=0\r\n";
     }
-    for (int i = 0; i < 300; ++i) c.records.push_back({"[S10]", Named("n", i), "1"});
+    for (int i = 0; i < 300; ++i)
+      c.records.push_back({"[S10]", Named("n", i), "1"});
     for (int i = 0; i < 300; ++i) {
       c.records.push_back({"[S10]", "k3", std::to_string(i % 7)});
-      c.records.push_back({Named("n", i), i % 2 ? "k3" : "k4", std::to_string(i % 5)});
+      c.records.push_back(
+          {Named("n", i), i % 2 ? "k3" : "k4", std::to_string(i % 5)});
       c.records.push_back({"[S29]", Named("n", i / 2), "2"});
       c.records.push_back({"[S9]", "k3", std::to_string(i % 3)});
     }
@@ -323,7 +325,8 @@ TEST(IndexedLines, GivesTheReferenceResultsWhereTheOrderOfRecordsMatters) {
     std::vector<Record> records;
     const int count = 200 + static_cast<int>(random.Below(1500));
     for (int r = 0; r < count; ++r) {
-      std::string section = Named("[S", static_cast<int>(random.Below(9))) + "]";
+      std::string section =
+          Named("[S", static_cast<int>(random.Below(9))) + "]";
       std::string key = random.Pick(kOrderKeys);
       switch (random.Below(10)) {
         case 0:
@@ -333,8 +336,9 @@ TEST(IndexedLines, GivesTheReferenceResultsWhereTheOrderOfRecordsMatters) {
           key = random.Pick(kOrderKeys) + " ";
           break;
         case 2:
-          section = random.OneIn(2) ? random.Pick(kOrderKeys)
-                                    : Named("a", static_cast<int>(random.Below(12)));
+          section = random.OneIn(2)
+                        ? random.Pick(kOrderKeys)
+                        : Named("a", static_cast<int>(random.Below(12)));
           break;
         default:
           break;
