@@ -117,6 +117,34 @@ inline constexpr const char* kReasonPathChanged =
 inline constexpr const char* kReasonBackupElsewhere =
     "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
 inline constexpr const char* kReasonNoRandomBytes = "no random bytes";
+// `offset` counts the file's bytes from 0.
+inline std::string ReasonNulByte(unsigned long long offset) {
+  return "ein NUL-Byte an Stelle " + std::to_string(offset) +
+         " (ab 0 gez\xC3\xA4hlt): keine Textdatei";
+}
+
+// Standard error: a change record that cannot do what it says, as
+// "zeilomat: <change list>:<line>: <what>", or the target's folder, as
+// "zeilomat: <target>: <what>" (UTF-8; the texts quoted from the files are
+// shown as any stream line is).
+inline std::string WarningNoAnchor(std::string_view anchor) {
+  return "der Anker \"" + std::string(anchor) +
+         "\" steht in keiner Zeile; die Zeile \xC3\xA4ndert nichts";
+}
+inline std::string WarningKeyNeverFound(std::string_view key) {
+  return "der Schl\xC3\xBCssel \"" + std::string(key) +
+         "\" wird nie gefunden (\"#\" oder \"=\" darin oder ein Leer- oder "
+         "Steuerzeichen am Rand): jeder Lauf f\xC3\xBCgt ihn neu ein";
+}
+inline std::string WarningBelowHeader(std::string_view key,
+                                      std::string_view header) {
+  return "der Schl\xC3\xBCssel \"" + std::string(key) +
+         "\" steht erst unter " + std::string(header) +
+         ", nach dem Abschnitt des Ankers; die Zeile wirkt dort";
+}
+inline constexpr const char* kWarningFolderReadWhole =
+    "der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
+    "auch die Sicherung neben der Datei";
 
 // Standard error, outside a run.
 inline constexpr const char* kOutputIncomplete =
