@@ -90,7 +90,13 @@ NewFile CreateNewFile(int folder, const std::string& name,
     file = NewFile();
     return file;
   }
-  fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid);
+  // Not even the group: the file stays the creator's own, as it is, and
+  // the permission bits later give the group no more than everybody has.
+  if (fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0 &&
+      errno != EPERM && errno != EINVAL) {
+    Failed(failure);
+    file = NewFile();
+  }
   return file;
 }
 
