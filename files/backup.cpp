@@ -30,7 +30,7 @@ constexpr int kFurtherNames = 99;
 // "my_2026-12-15_01.ini"). 0 is the name itself.
 std::string NumberedName(const std::string& name, int number) {
   if (number == 0) return name;
-  char suffix[8];
+  char suffix[16];
   std::snprintf(suffix, sizeof suffix, "_%02d", number);
   size_t at = name.size() < 4 ? 0 : name.size() - 4;
   return name.substr(0, at) + suffix + name.substr(at);
