@@ -6,6 +6,7 @@
 // owner and mode, and its folder gains nothing.
 
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -412,7 +413,12 @@ TEST(SwappedDuringRun, TheNewFileIsNeverRootsToTake) {
 // The moment between the last check and the rename: the user puts a file of
 // their own under the target's name while the run is held at the rename.
 // The run gives the name back and fails; the user's file keeps its name and
-// bytes, and the locked file its bytes.
+// bytes, and the locked file its bytes. Where the file system cannot
+// exchange two names (the stand-in of fallbacks_preload.cpp), the name is
+// checked and then replaced: the moment between the two stays, and the
+// user's own file under the name gives way to the run's new file, which is
+// the user's as the target was; the locked file keeps its bytes, and so
+// does the backup.
 TEST(SwappedDuringRun, AtTheRenameTheNameGoesBack) {
   if (geteuid() != 0) GTEST_SKIP() << "the race is against root";
   if (access(kHoldAtFlush[0].c_str(), X_OK) != 0)
@@ -434,6 +440,27 @@ TEST(SwappedDuringRun, AtTheRenameTheNameGoesBack) {
                    "inject=rename,renameat,renameat2:delay_enter=1000000"}});
 
   ASSERT_TRUE(attacker.Done()) << "the swap did not happen";
+  if (getenv("ZEILOMAT_FALLBACKS_PRELOADED") != nullptr) {
+    std::string backup = "my" + testing_support::TodayStamp() + ".ini";
+    EXPECT_EQ(0, finish.exit_code) << finish.out << finish.err;
+    EXPECT_EQ("[Net]\r\n# Port=1\r\nPort=2\r\n", ReadBytes(stage.target));
+    EXPECT_EQ(kUser, StateOf(stage.target).uid);
+    EXPECT_EQ(kOldBytes, ReadBytes(stage.home + "/moved.ini"));
+    EXPECT_EQ(kOldBytes, ReadBytes(stage.home + "/" + backup));
+    EXPECT_EQ(std::vector<std::string>{},
+              Others(stage.home, {"my.ini", "moved.ini", backup}));
+    bool kept = ReadBytes(stage.home + "/moved.ini") == kOldBytes &&
+                StateOf(stage.target).uid == kUser;
+    Record({"Without name exchange: root run held at its rename, the user "
+            "puts a file of their own under the name",
+            1,
+            kept ? "the check before the rename cannot see it: the user's "
+                   "file gives way to the run's new file, the user's own; "
+                   "the old bytes are kept"
+                 : "NOT AS PROMISED",
+            0, finish.seconds, finish.max_rss_kb});
+    return;
+  }
   EXPECT_EQ(1, finish.exit_code) << finish.out << finish.err;
   EXPECT_NE(std::string::npos,
             finish.err.find("Datei " + stage.target +
