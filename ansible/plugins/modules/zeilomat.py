@@ -334,8 +334,8 @@ def others_may_write(folder, owner):
     in the folder of status `folder`: its group or everybody may write it,
     or it belongs to a user other than `owner` and root. There, who owns a
     name does not tell who put it there."""
-    return bool(folder.st_mode & (stat.S_IWGRP | stat.S_IWOTH)) or \
-        folder.st_uid not in (owner, 0)
+    return (bool(folder.st_mode & (stat.S_IWGRP | stat.S_IWOTH))
+            or folder.st_uid not in (owner, 0))
 
 
 def walk(raw, safe):
