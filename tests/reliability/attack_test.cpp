@@ -753,6 +753,10 @@ TEST(PlantedBackupName, InASharedFolderOnlyARunsOwnBackupCounts) {
       if (S_ISREG(planted.st_mode)) {
         EXPECT_EQ(planted_bytes, ReadBytes(backup)) << what;
       }
+      // The first run's backup holds the bytes from before the first run.
+      if (!c.plant) {
+        EXPECT_EQ(kOldBytes, planted_bytes) << what;
+      }
       bool proven = !c.plant && may_mark;
       bool refused = c.taken == 100;
       std::string kept_as = numbered(c.taken);
