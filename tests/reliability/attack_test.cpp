@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -594,8 +595,14 @@ TEST(PlantedInSharedFolder, RootsOwnLinkOrASecondNameIsRefused) {
       {"a second name (hard link) of a root file", true, false,
        kNamesInSharedFolder},
   };
-  for (const Runner& runner : Runners()) {
-    for (const Case& c : kCases) {
+  const std::vector<Runner> runners = Runners();
+  for (const Case& c : kCases) {
+    Row row;
+    row.what = std::string("Planted in a shared sticky folder, for root and "
+                           "each capability: ") + c.what;
+    row.trials = static_cast<int>(runners.size());
+    bool all_kept = true;
+    for (const Runner& runner : runners) {
       std::string what = runner.what + ", " + c.what;
       Stage stage;
       std::string shared = stage.dir / "shared";
@@ -641,12 +648,16 @@ TEST(PlantedInSharedFolder, RootsOwnLinkOrASecondNameIsRefused) {
           << what;
       EXPECT_EQ(std::vector<std::string>{}, Others(stage.home, {"my.ini"}))
           << what;
-      bool kept = secret == StateOf(stage.secret) && finish.exit_code == 1;
-      Record({"Planted in a shared sticky folder (" + what + ")", 1,
-              kept ? "refused with the open error; nothing read or written"
-                   : "ROOT'S FILE READ OR CHANGED",
-              kept ? 0 : kSecret.size(), finish.seconds, finish.max_rss_kb});
+      all_kept = all_kept && secret == StateOf(stage.secret) &&
+                 finish.exit_code == 1;
+      row.seconds = std::max(row.seconds, finish.seconds);
+      row.max_rss_kb = std::max(row.max_rss_kb, finish.max_rss_kb);
     }
+    row.outcome = all_kept
+                      ? "refused with the open error; nothing read or written"
+                      : "ROOT'S FILE READ OR CHANGED";
+    row.bytes_lost = all_kept ? 0 : kSecret.size();
+    Record(row);
   }
 }
 
@@ -703,8 +714,14 @@ TEST(PlantedBackupName, InASharedFolderOnlyARunsOwnBackupCounts) {
       {"the name and all 99 numbered ones, files of the user", user_file,
        100},
   };
-  for (const Runner& runner : Runners()) {
-    for (const Case& c : cases) {
+  const std::vector<Runner> runners = Runners();
+  for (const Case& c : cases) {
+    Row row;
+    row.what = std::string("Today's backup name in a shared sticky folder, "
+                           "for root and each capability: ") + c.what;
+    row.trials = static_cast<int>(runners.size());
+    bool all_promised = true;
+    for (const Runner& runner : runners) {
       std::string what = runner.what + ", " + c.what;
       TempDir dir;
       ASSERT_EQ(0, chmod(dir.path().c_str(), 01777));
@@ -789,16 +806,22 @@ TEST(PlantedBackupName, InASharedFolderOnlyARunsOwnBackupCounts) {
           as_promised = as_promised && ReadBytes(kept_as) == old_bytes;
         }
       }
-      Record({"Today's backup name in a shared sticky folder (" + what + ")",
-              1,
-              !as_promised ? "NOT AS PROMISED"
-              : refused    ? "the run stops naming the backup; nothing written"
-              : proven     ? "kept as the earlier backup; the target is written"
-                           : "left alone; the old bytes kept under the next "
-                             "numbered name, the target written",
-              as_promised ? 0 : old_bytes.size(), finish.seconds,
-              finish.max_rss_kb});
+      all_promised = all_promised && as_promised;
+      if (!as_promised) row.bytes_lost += old_bytes.size();
+      row.seconds = std::max(row.seconds, finish.seconds);
+      row.max_rss_kb = std::max(row.max_rss_kb, finish.max_rss_kb);
     }
+    row.outcome =
+        !all_promised ? "NOT AS PROMISED"
+        : c.taken == 100
+            ? "the run stops naming the backup; nothing written"
+        : !c.plant
+            ? "root: kept as the earlier backup (marked); a capability "
+              "without the mark: the first run's result kept under the "
+              "next numbered name; the target written"
+            : "left alone; the old bytes kept under the next numbered name, "
+              "the target written";
+    Record(row);
   }
 }
 
