@@ -95,8 +95,9 @@ bool CopyAll(int from, int to, Failure* failure) {
 
 // What an existing `name` means in a folder that only the file's owner and
 // root may write: an earlier backup of the day only when a run could have
-// made it, that is a regular file of the file's owner or of root. A link, a folder, a FIFO or another user's file was put there by
-// somebody else, and writing without a backup would lose the old bytes.
+// made it, that is a regular file of the file's owner or of root. A link,
+// a folder, a FIFO or another user's file was put there by somebody else,
+// and writing without a backup would lose the old bytes.
 bool Existing(int folder, const std::string& name, const struct stat& old,
               Failure* failure) {
   struct stat existing;

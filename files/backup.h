@@ -24,9 +24,10 @@ namespace files {
 // named only when whole, so that a kill never leaves a partial backup.
 // `elsewhere` tells that `folder` is not the file's own (the path as given
 // is a link): then the backup is always a copy, and only its owner may
-// read it. An earlier backup under the name (a regular file of the file's
-// owner or of root) is left alone and counts as made; anything else under
-// the name fails (messages::kReasonBackupNameTaken).
+// read it. Whatever stands under the name already is left alone. In a
+// folder that only the file's owner and root may write, an earlier backup
+// there (a regular file of the file's owner or of root) counts as made;
+// anything else under the name fails (messages::kReasonBackupNameTaken).
 //
 // In a folder that others may write (see OthersMayWrite), where who owns a
 // name does not tell who put it there, the backup is always a copy, and a

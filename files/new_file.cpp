@@ -90,8 +90,8 @@ NewFile CreateNewFile(int folder, const std::string& name,
     file = NewFile();
     return file;
   }
-  // Not even the group: the file stays the creator's own, as it is, and
-  // the permission bits later give the group no more than everybody has.
+  // A group we do not belong to stays the one the file was made with;
+  // SetAccess then gives that group no more than everybody else has.
   if (fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0 &&
       errno != EPERM && errno != EINVAL) {
     Failed(failure);

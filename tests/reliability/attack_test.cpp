@@ -632,7 +632,8 @@ TEST(PlantedInSharedFolder, RootsOwnLinkOrASecondNameIsRefused) {
                                 ? "Test-Modus: es werden keine \xC3\x84"
                                   "nderungen geschrieben !\n\n"
                                 : "") +
-                    "Datei " + target + " kann nicht ge\xC3\xB6" "ffnet werden\n",
+                    "Datei " + target +
+                    " kann nicht ge\xC3\xB6" "ffnet werden\n",
                 finish.out)
           << what;
       EXPECT_EQ("zeilomat: " + target + ": " + c.reason + "\n", finish.err)
@@ -859,7 +860,8 @@ TEST(PlantedBackupName, InTheOwnersFolderStopsTheRunUnlessARegularFile) {
     struct stat planted = {};
     ASSERT_EQ(0, lstat(backup.c_str(), &planted));
 
-    Finish finish = RunProgram({.arguments = {stage.target, stage.change_list}});
+    Finish finish =
+        RunProgram({.arguments = {stage.target, stage.change_list}});
 
     struct stat after = {};
     ASSERT_EQ(0, lstat(backup.c_str(), &after)) << c.what;
