@@ -15,10 +15,10 @@
 // it ".<name>.zeilomat-XXXXXX" and exchanges that name with the old file's,
 // exchanging back when what came out is not the locked file. The backup
 // (backup.h), in the folder of the path as given, is a hard link to the old
-// file when nothing else links to it and the folder is the file's own, and
-// a flushed copy otherwise. The program ignores SIGXFSZ (see main) so that
-// a file size limit shows up as a short write instead of killing the
-// process.
+// file when nothing else links to it and the folder is the file's own and
+// only its owner and root may write it, and a flushed copy otherwise. The
+// program ignores SIGXFSZ (see main) so that a file size limit shows up as
+// a short write instead of killing the process.
 //
 // The steps below report a failure as failure.h says; this class alone
 // turns it into the platform::Exception a caller gets (file_system.h).

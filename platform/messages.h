@@ -106,6 +106,14 @@ inline constexpr const char* kReasonSeparator = ": ";
 // The program's own reasons, where it refused rather than the system (UTF-8).
 inline constexpr const char* kReasonForeignLink =
     "ein Link auf dem Pfad geh\xC3\xB6rt einem anderen Benutzer";
+// A name in a folder that others may write says nothing about who put it
+// there, whoever owns it.
+inline constexpr const char* kReasonLinkInSharedFolder =
+    "ein Link auf dem Pfad liegt in einem Ordner, in dem auch ein anderer "
+    "Benutzer Namen anlegen kann";
+inline constexpr const char* kReasonNamesInSharedFolder =
+    "die Datei hat mehrere Namen und liegt in einem Ordner, in dem auch ein "
+    "anderer Benutzer Namen anlegen kann";
 inline constexpr const char* kReasonBackupNameTaken =
     "der Name der Sicherung ist durch etwas belegt, das keine Sicherung ist";
 inline constexpr const char* kReasonLockHeld =
