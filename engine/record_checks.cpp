@@ -28,7 +28,8 @@ std::vector<std::uint64_t> HeaderOffsets(std::string_view text) {
   while (at < text.size()) {
     const void* found = std::memchr(data + at, '[', text.size() - at);
     if (found == nullptr) break;
-    size_t bracket = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t bracket =
+        static_cast<size_t>(static_cast<const char*>(found) - data);
     size_t start = bracket;
     while (start > 0 && data[start - 1] != '\r' && data[start - 1] != '\n' &&
            IsTrimmed(data[start - 1]))
@@ -109,8 +110,9 @@ void RecordChecks::Tell(RunLog& log, std::string_view change_list_path,
         log.Warn(place, messages::WarningKeyNeverFound(finding.text));
         break;
       case Kind::kBelowHeader:
-        log.Warn(place, messages::WarningBelowHeader(
-                            finding.text, KeyPartOf(lines.Get(finding.header))));
+        log.Warn(place,
+                 messages::WarningBelowHeader(
+                     finding.text, KeyPartOf(lines.Get(finding.header))));
         break;
     }
   }

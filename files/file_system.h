@@ -7,10 +7,10 @@
 //   kStreamWriteError     the write stored too little.
 // <path> is the path exactly as passed. Only regular files are read; any
 // other kind of path gets the open error, with a reason saying it is no
-// regular file. A file holding a NUL byte is no text: the read error. No run waits longer in all than an
-// implementation's bounded wait for locks that other programs hold. Memory
-// that runs out throws std::bad_alloc, which the run turns into the read
-// error (engine/change_run.cpp).
+// regular file. A file holding a NUL byte is no text: the read error. No
+// run waits longer in all than an implementation's bounded wait for locks
+// that other programs hold. Memory that runs out throws std::bad_alloc,
+// which the run turns into the read error (engine/change_run.cpp).
 
 #ifndef FILES_FILE_SYSTEM_H_
 #define FILES_FILE_SYSTEM_H_
