@@ -1,6 +1,9 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,9 +75,11 @@ class RefusingWrites : public files::FileSystem {
 };
 
 // Files as the real system has them; `on_read` runs whenever a run reads
-// one.
+// one, and `on_wait` whenever a run waits for a lock, after what the window
+// asked for.
 class WatchedFiles : public files::FileSystem {
  public:
+  void StartRun() override { files_.StartRun(); }
   std::string ReadFile(const std::string& path) override {
     if (on_read) on_read();
     return files_.ReadFile(path);
@@ -83,7 +88,14 @@ class WatchedFiles : public files::FileSystem {
       const std::string& path) override {
     return files_.OpenForUpdate(path);
   }
+  void set_while_waiting(std::function<void()> while_waiting) override {
+    files_.set_while_waiting([this, while_waiting] {
+      if (while_waiting) while_waiting();
+      if (on_wait) on_wait();
+    });
+  }
   std::function<void()> on_read;
+  std::function<void()> on_wait;
 
  private:
   files::PosixFileSystem files_;
@@ -521,6 +533,48 @@ TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
   EXPECT_NE(0u, DifferentPixels(focused, unfocused));
   EXPECT_EQ(0u, DifferentPixels(focused, after_box))
       << "Start has the focus again but is drawn without its rectangle";
+}
+
+TEST_F(WindowTest, ARunWaitingForALockDropsClicksAndKeysAndKeepsDrawing) {
+  WatchedFiles files;
+  Create({"my.ini", "werte.ini", "x"}, &files);
+  // Another program holds the target until the run has waited twice.
+  int other = open((dir_ / "my.ini").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(other, LOCK_EX));
+  std::string before, covered, after;
+  int waits = 0;
+  files.on_wait = [&] {
+    Fl_Window& window = Window();
+    auto picture = [&window] {
+      return testing_support::Pixels(window, 0, 0, window.w(), window.h());
+    };
+    if (++waits == 1) {
+      before = picture();
+      // Meanwhile the user clicks into the log, types, and presses
+      // "Start" twice more; another window is dragged across.
+      testing_support::SendClick(window, Log().x() + 20, Log().y() + 20);
+      testing_support::SendLetters(window, "abc");
+      for (int i = 0; i < 2; ++i)
+        testing_support::SendClick(window, Start().x() + 10,
+                                   Start().y() + 10);
+      testing_support::CoveringWindow across(window, 200, 150, 217, 155);
+      covered = picture();
+    } else if (waits == 2) {
+      after = picture();
+      close(other);
+      other = -1;
+    }
+  };
+  Run({[&] { testing_support::Pixels(Window(), 0, 0, 1, 1); },
+       [&] { ClickOn(Window(), Start()); },
+       [&] { EXPECT_EQ(&Start(), Fl::focus()); }, Close()});
+  if (other >= 0) close(other);
+  EXPECT_LE(2, waits);
+  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
+  EXPECT_NE(0u, DifferentPixels(before, covered));
+  EXPECT_EQ(0u, DifferentPixels(before, after))
+      << "the window was not drawn again while the run waited";
 }
 
 TEST_F(WindowTest, ErrorBoxShowsTheMessageWithAPeriodUnlessItEndsLow) {

@@ -40,6 +40,34 @@ int ReportDisplayLost(Display* display) {
 }
 void OnDisplayLost(Display*, void*) { display_lost = true; }
 
+// The events that ask a window to draw what another one uncovered.
+Bool IsExpose(Display*, XEvent* event, XPointer) {
+  return event->type == Expose || event->type == GraphicsExpose;
+}
+
+// What the user does with the mouse buttons and the keys.
+Bool IsInput(Display*, XEvent* event, XPointer) {
+  switch (event->type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case KeyPress:
+    case KeyRelease:
+      return True;
+  }
+  return False;
+}
+
+// Drops the clicks and keys the server has sent so far. Held keys are not
+// confused: the server makes a repeat's release and press together, so
+// both go or both stay.
+void DropInput() {
+  if (display_lost) return;
+  XSync(fl_display, False);
+  XEvent event;
+  while (!display_lost && XCheckIfEvent(fl_display, &event, IsInput, nullptr)) {
+  }
+}
+
 void SetUpFltk(Display* display) {
   Fl::error = PrintOnly;
   Fl::fatal = PrintOnly;
@@ -116,6 +144,14 @@ void FltkToolkit::ShowError(const std::string& caption,
   }
 }
 
+void FltkToolkit::DrawWhileBusy() {
+  if (window_ == nullptr || display_lost) return;
+  XEvent event;
+  while (!display_lost && XCheckIfEvent(fl_display, &event, IsExpose, nullptr))
+    fl_handle(event);
+  if (!display_lost) Fl::flush();
+}
+
 void FltkToolkit::Dispatch(const std::function<void()>& handler) {
   if (application_ != nullptr) DispatchBusy(handler);
 }
@@ -126,6 +162,7 @@ void FltkToolkit::DispatchBusy(const std::function<void()>& handler) {
   window_->cursor(FL_CURSOR_WAIT);
   XFlush(fl_display);
   application_->Dispatch(handler);
+  DropInput();
   ShowIdleCursor();
 }
 
