@@ -37,7 +37,8 @@ class TLabel {
   // shows one "&". The caption itself keeps every byte.
   virtual const std::string& caption() const = 0;
   virtual void set_caption(const std::string& caption) = 0;
-  // Grows with the caption.
+  // Grows with the caption, up to as far from the form's right edge as it
+  // lies from the left one; a longer caption shows its end there.
   virtual Bounds bounds() const = 0;
 };
 

@@ -1,4 +1,5 @@
 #include <FL/Fl.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Window.H>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -621,6 +622,57 @@ TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
   EXPECT_EQ(dir_ / "x&&y.ini", form_->Label2->caption());
   EXPECT_EQ(dir_ / "x&y.ini", Label(1).shown().shown);
   EXPECT_TRUE(Label(1).shown().underlined.empty());
+}
+
+TEST_F(WindowTest, ALongPathShowsItsEndAndTheWholePathAsTooltip) {
+  const std::string kEllipsis = "\xE2\x80\xA6";
+  const std::string kFolders = std::string(100, 'f') + "/" + std::string(60, 'g');
+  Create({kFolders + "/my@&x.ini", "werte.ini", "x"});
+  const std::string whole = dir_ / (kFolders + "/my@&x.ini");
+  const std::string shown = dir_ / (kFolders + "/my@x.ini");
+  EXPECT_EQ(whole, form_->Label1->caption());
+  EXPECT_EQ(shown, Label(0).shown().shown);
+  // The end of the path behind an ellipsis: as much as fits in the room
+  // from the label's left to 8 pixels before the window's right edge.
+  const std::string& drawn = Label(0).drawn().shown;
+  ASSERT_EQ(0u, drawn.rfind(kEllipsis, 0)) << drawn;
+  std::string end = drawn.substr(kEllipsis.size());
+  ASSERT_LT(end.size(), shown.size());
+  EXPECT_EQ(shown.substr(shown.size() - end.size()), end);
+  EXPECT_NE(std::string::npos, end.find("g/my@x.ini")) << end;
+  int room = 417 - 2 * 8;
+  EXPECT_LE(testing_support::ControlTextWidth(drawn), room);
+  EXPECT_GT(testing_support::ControlTextWidth(
+                kEllipsis + shown.substr(shown.size() - end.size() - 1)),
+            room);
+  EXPECT_EQ(testing_support::ControlTextWidth(drawn),
+            form_->Label1->bounds().width);
+  // The shortcut mark moves with its character.
+  const widgets::ShortcutText& marks = Label(0).drawn();
+  ASSERT_EQ(1u, marks.underlined.size());
+  EXPECT_EQ("x", drawn.substr(marks.underlined[0].begin,
+                              marks.underlined[0].end -
+                                  marks.underlined[0].begin));
+  // The whole path as the tooltip, in rows ("@@" draws one "@" there).
+  ASSERT_NE(nullptr, Label(0).tooltip());
+  std::string tooltip = Label(0).tooltip();
+  EXPECT_NE(std::string::npos, tooltip.find('\n'));
+  tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), '\n'),
+                tooltip.end());
+  EXPECT_EQ(dir_ / (kFolders + "/my@@x.ini"), tooltip);
+  // A path that fits is drawn whole, without a tooltip.
+  EXPECT_EQ(Label(1).shown().shown, Label(1).drawn().shown);
+  EXPECT_EQ(nullptr, Label(1).tooltip());
+
+  testing_support::KeepPointer keep;
+  Fl_Widget* under_pointer = nullptr;
+  Run({[&] {
+         ASSERT_TRUE(testing_support::MovePointer(Window(), 20, 12));
+         testing_support::MoveMouse(Window(), 20, 12);
+         under_pointer = Fl_Tooltip::current();
+       },
+       Close()});
+  EXPECT_EQ(&Label(0), under_pointer);
 }
 
 TEST_F(WindowTest, LabelsAndLogShowCrAndLfInAPathAsTheStreamDoes) {

@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Pixmap.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/x.H>
 
 #include <cstdarg>
@@ -77,6 +78,8 @@ void SetUpFltk(Display* display) {
   Fl::background(kDialogFace[0], kDialogFace[1], kDialogFace[2]);
   Fl::background2(255, 255, 255);
   Fl::foreground(0, 0, 0);
+  Fl_Tooltip::font(kFace);
+  Fl_Tooltip::size(kFaceSize);
   static Fl_Pixmap picture(zeilomat_xpm);
   static Fl_RGB_Image icon(&picture, FL_BACKGROUND_COLOR);
   Fl_Window::default_icon(&icon);
