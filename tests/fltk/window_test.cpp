@@ -25,6 +25,7 @@
 #include "widgets/fltk/fltk_toolkit.h"
 #include "widgets/fltk/log_box.h"
 #include "widgets/fltk/push_button.h"
+#include "widgets/fltk/window_place.h"
 
 namespace app {
 namespace {
@@ -238,6 +239,55 @@ TEST_F(WindowTest, ShowsTheStoredLayout) {
        Close()});
   EXPECT_TRUE(shown);
   EXPECT_FALSE(Window().shown());
+}
+
+TEST_F(WindowTest, OpensAStepOffAWindowOfItsTitleAtItsPlace) {
+  const int kStep = widgets::kStepWithoutFrame;
+  struct Other {
+    int x, y;
+    const char* title;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Other> others;
+    int x, y;
+  };
+  const Case kCases[] = {
+      {"none", {}, 193, 108},
+      {"one at the place", {{193, 108, "Zeilomat"}}, 193 + kStep, 108 + kStep},
+      {"one at the place, one a step off",
+       {{193 + kStep, 108 + kStep, "Zeilomat"}, {193, 108, "Zeilomat"}},
+       193 + 2 * kStep,
+       108 + 2 * kStep},
+      {"one a step off only", {{193 + kStep, 108 + kStep, "Zeilomat"}}, 193,
+       108},
+      {"one elsewhere", {{0, 0, "Zeilomat"}}, 193, 108},
+      {"another program's at the place", {{193, 108, "Zeilomat 2"}}, 193, 108},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::unique_ptr<Fl_Window>> others;
+    for (const Other& other : c.others) {
+      others.push_back(
+          std::make_unique<Fl_Window>(other.x, other.y, 100, 80, other.title));
+      others.back()->show();
+      others.back()->wait_for_expose();
+    }
+    application_ = std::make_unique<widgets::TApplication>(*toolkit_);
+    Create({"my.ini", "werte.ini", "x"});
+    int x = -1, y = -1;
+    testing_support::Placement placement{};
+    Run({[&] {
+           x = Window().x();
+           y = Window().y();
+           placement = testing_support::WindowPlacement(Window());
+         },
+         Close()});
+    EXPECT_EQ(c.x, x);
+    EXPECT_EQ(c.y, y);
+    EXPECT_EQ(c.x, placement.x);
+    EXPECT_EQ(c.y, placement.y);
+  }
 }
 
 TEST_F(WindowTest, ModesShowOrHideStartAndPlaceTheFocus) {
