@@ -58,12 +58,13 @@ Bool IsInput(Display*, XEvent* event, XPointer) {
   return False;
 }
 
-// Drops the clicks and keys the server has sent so far. Held keys are not
-// confused: the server makes a repeat's release and press together, so
-// both go or both stay.
+// Drops the clicks and keys that have reached us, queued or still unread.
+// Held keys are not confused: the server sends a repeat's release and
+// press together, so both go or both stay. No round trip to the server:
+// the events its answer would bring along (focus moving as the error box
+// goes, say) are left for the loop to take in their own time.
 void DropInput() {
   if (display_lost) return;
-  XSync(fl_display, False);
   XEvent event;
   while (!display_lost && XCheckIfEvent(fl_display, &event, IsInput, nullptr)) {
   }
