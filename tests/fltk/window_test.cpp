@@ -259,7 +259,9 @@ TEST_F(WindowTest, OpensAStepOffAWindowOfItsTitleAtItsPlace) {
        {{193 + kStep, 108 + kStep, "Zeilomat"}, {193, 108, "Zeilomat"}},
        193 + 2 * kStep,
        108 + 2 * kStep},
-      {"one a step off only", {{193 + kStep, 108 + kStep, "Zeilomat"}}, 193,
+      {"one a step off only",
+       {{193 + kStep, 108 + kStep, "Zeilomat"}},
+       193,
        108},
       {"one elsewhere", {{0, 0, "Zeilomat"}}, 193, 108},
       {"another program's at the place", {{193, 108, "Zeilomat 2"}}, 193, 108},
@@ -606,8 +608,7 @@ TEST_F(WindowTest, ARunWaitingForALockDropsClicksAndKeysAndKeepsDrawing) {
       testing_support::SendClick(window, Log().x() + 20, Log().y() + 20);
       testing_support::SendLetters(window, "abc");
       for (int i = 0; i < 2; ++i)
-        testing_support::SendClick(window, Start().x() + 10,
-                                   Start().y() + 10);
+        testing_support::SendClick(window, Start().x() + 10, Start().y() + 10);
       testing_support::CoveringWindow across(window, 200, 150, 217, 155);
       covered = picture();
     } else if (waits == 2) {
@@ -676,7 +677,8 @@ TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
 
 TEST_F(WindowTest, ALongPathShowsItsEndAndTheWholePathAsTooltip) {
   const std::string kEllipsis = "\xE2\x80\xA6";
-  const std::string kFolders = std::string(100, 'f') + "/" + std::string(60, 'g');
+  const std::string kFolders =
+      std::string(100, 'f') + "/" + std::string(60, 'g');
   Create({kFolders + "/my@&x.ini", "werte.ini", "x"});
   const std::string whole = dir_ / (kFolders + "/my@&x.ini");
   const std::string shown = dir_ / (kFolders + "/my@x.ini");
@@ -700,9 +702,9 @@ TEST_F(WindowTest, ALongPathShowsItsEndAndTheWholePathAsTooltip) {
   // The shortcut mark moves with its character.
   const widgets::ShortcutText& marks = Label(0).drawn();
   ASSERT_EQ(1u, marks.underlined.size());
-  EXPECT_EQ("x", drawn.substr(marks.underlined[0].begin,
-                              marks.underlined[0].end -
-                                  marks.underlined[0].begin));
+  EXPECT_EQ("x",
+            drawn.substr(marks.underlined[0].begin,
+                         marks.underlined[0].end - marks.underlined[0].begin));
   // The whole path as the tooltip, in rows ("@@" draws one "@" there).
   ASSERT_NE(nullptr, Label(0).tooltip());
   std::string tooltip = Label(0).tooltip();

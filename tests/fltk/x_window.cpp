@@ -5,8 +5,8 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 
 #include "widgets/fltk/look.h"
 #include "widgets/fltk/text_rows.h"
@@ -123,16 +123,15 @@ void SendLetters(Fl_Window& window, const std::string& letters) {
   XSync(fl_display, False);
 }
 
-CoveringWindow::CoveringWindow(Fl_Window& window, int x, int y, int w,
-                               int h) {
+CoveringWindow::CoveringWindow(Fl_Window& window, int x, int y, int w, int h) {
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.background_pixel = BlackPixel(fl_display, fl_screen);
-  id_ = XCreateWindow(fl_display, DefaultRootWindow(fl_display),
-                      window.x() + x, window.y() + y,
-                      static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
-                      CopyFromParent, InputOutput, CopyFromParent,
-                      CWOverrideRedirect | CWBackPixel, &attributes);
+  id_ = XCreateWindow(fl_display, DefaultRootWindow(fl_display), window.x() + x,
+                      window.y() + y, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                      &attributes);
   XMapRaised(fl_display, id_);
   XSync(fl_display, False);
 }

@@ -37,9 +37,8 @@ int TitleBarHeight(Window window) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   int top = 0;
-  if (XGetWindowProperty(fl_display, window, extents, 0, 4, False,
-                         XA_CARDINAL, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(fl_display, window, extents, 0, 4, False, XA_CARDINAL,
+                         &type, &format, &count, &after, &data) == Success &&
       data != nullptr && format == 32 && count == 4)
     top = static_cast<int>(reinterpret_cast<long*>(data)[2]);
   if (data != nullptr) XFree(data);
@@ -67,8 +66,8 @@ std::vector<Twin> FindTwins(const char* title) {
   XErrorHandler previous = XSetErrorHandler(SkipGoneWindow);
   Window root, parent, *children = nullptr;
   unsigned int count = 0;
-  if (XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root,
-                 &parent, &children, &count)) {
+  if (XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root, &parent,
+                 &children, &count)) {
     for (unsigned int i = 0; i < count; ++i) {
       XWindowAttributes attributes;
       if (!XGetWindowAttributes(fl_display, children[i], &attributes) ||
