@@ -60,7 +60,11 @@ Window FindTitled(Window window, const char* title, int depth) {
   return found;
 }
 
-std::vector<Twin> FindTwins(const char* title) {
+// The windows titled `title` whose frames stand at x, y or on from there
+// down and to the right in equal steps: only there can a twin be in the
+// way, and only there is the tree below a window read, a round trip to
+// the server for every window in it.
+std::vector<Twin> FindTwins(const char* title, int x, int y) {
   std::vector<Twin> twins;
   XSync(fl_display, False);
   XErrorHandler previous = XSetErrorHandler(SkipGoneWindow);
@@ -71,7 +75,8 @@ std::vector<Twin> FindTwins(const char* title) {
     for (unsigned int i = 0; i < count; ++i) {
       XWindowAttributes attributes;
       if (!XGetWindowAttributes(fl_display, children[i], &attributes) ||
-          attributes.map_state == IsUnmapped)
+          attributes.map_state == IsUnmapped ||
+          attributes.x - x != attributes.y - y || attributes.x < x)
         continue;
       Window titled = FindTitled(children[i], title, 3);
       if (titled == 0) continue;
@@ -90,7 +95,7 @@ std::vector<Twin> FindTwins(const char* title) {
 
 void MoveOffTwins(Fl_Window& window) {
   if (window.label() == nullptr) return;
-  std::vector<Twin> twins = FindTwins(window.label());
+  std::vector<Twin> twins = FindTwins(window.label(), window.x(), window.y());
   int x = window.x(), y = window.y();
   for (bool moved = true; moved;) {
     moved = false;
