@@ -37,6 +37,9 @@ TForm1::TForm1(widgets::TApplication& application, Environment environment)
   Memo1->OnDblClick = [this] { Memo1DblClick(); };
   OnCreate = [this] { FormCreate(); };
   OnActivate = [this] { FormActivate(); };
+  // A run that waits for another program's lock keeps the window drawn.
+  environment_.files.set_while_waiting(
+      [&toolkit = application.toolkit()] { toolkit.DrawWhileBusy(); });
 }
 
 void TForm1::Button2Click() {

@@ -16,6 +16,7 @@
 #define FILES_FILE_SYSTEM_H_
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -168,6 +169,11 @@ class FileSystem {
   // Starts a run: all the waits for locks from here to the next StartRun
   // together last no longer than the implementation's bounded wait.
   virtual void StartRun() {}
+
+  // What to call again and again while a file waits for another program's
+  // lock, no more than a few hundredths of a second apart: a window keeps
+  // itself drawn through it. It must not start a run of its own.
+  virtual void set_while_waiting(std::function<void()>) {}
 
   // The whole content of a regular file, read under a shared lock. Fails
   // when another program holds an exclusive lock on it for too long.

@@ -19,15 +19,22 @@ bool Passed(Deadline deadline) {
   return std::chrono::steady_clock::now() >= deadline;
 }
 
+void Pause(std::chrono::milliseconds pause,
+           const std::function<void()>& while_waiting) {
+  if (while_waiting) while_waiting();
+  std::this_thread::sleep_for(pause);
+}
+
 // Takes `operation`, waiting until `deadline` for whoever holds a lock that
 // stands in the way.
-bool Lock(int fd, int operation, Deadline deadline, Failure* failure) {
+bool Lock(int fd, int operation, Deadline deadline,
+          const std::function<void()>& while_waiting, Failure* failure) {
   std::chrono::milliseconds pause(1);
   for (;;) {
     if (flock(fd, operation | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return Failed(failure);
     if (Passed(deadline)) return Refused(failure, messages::kReasonLockHeld);
-    std::this_thread::sleep_for(pause);
+    Pause(pause, while_waiting);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
@@ -53,6 +60,7 @@ bool WalkToRegularFile(const std::string& path, WalkedPath* walked,
 }  // namespace
 
 bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
+                    const std::function<void()>& while_waiting,
                     LockedFile* locked, Failure* failure) {
   for (;;) {
     WalkedPath walked;
@@ -63,7 +71,8 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
     struct stat status;
     if (fd.valid() && fstat(fd.get(), &status) == 0 &&
         SameFile(status, walked.status)) {
-      if (!Lock(fd.get(), operation, deadline, failure)) return false;
+      if (!Lock(fd.get(), operation, deadline, while_waiting, failure))
+        return false;
       if (NamedFile(walked.folder.get(), walked.name, status)) {
         locked->walked = std::move(walked);
         locked->fd = std::move(fd);
@@ -75,7 +84,7 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
     if (Passed(deadline))
       return Refused(failure, messages::kReasonPathChanged);
     // Somebody else is replacing the file just now; give them a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Pause(std::chrono::milliseconds(1), while_waiting);
   }
 }
 

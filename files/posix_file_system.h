@@ -5,7 +5,8 @@
 // ends in (locking.h); from then on every step goes through descriptors,
 // never through the path again. Sharing is done with advisory locks
 // (flock): the locks other programs hold are waited for up to `lock_wait`
-// in all for one run (from one StartRun to the next), then the open fails.
+// in all for one run (from one StartRun to the next), then the open fails;
+// set_while_waiting's call comes every 20 ms at most apart meanwhile.
 // A file is read whole, and no further than a margin past the size it had
 // when locked; a NUL byte in it fails the read (reading.h).
 //
@@ -27,6 +28,8 @@
 #define FILES_POSIX_FILE_SYSTEM_H_
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 #include "files/file_system.h"
 
@@ -46,6 +49,9 @@ class PosixFileSystem : public FileSystem {
       : lock_wait_(lock_wait), wait_left_(lock_wait) {}
 
   void StartRun() override;
+  void set_while_waiting(std::function<void()> while_waiting) override {
+    while_waiting_ = std::move(while_waiting);
+  }
   std::string ReadFile(const std::string& path) override;
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override;
 
@@ -56,6 +62,7 @@ class PosixFileSystem : public FileSystem {
 
   std::chrono::milliseconds lock_wait_;
   std::chrono::milliseconds wait_left_;
+  std::function<void()> while_waiting_;
 };
 
 }  // namespace files

@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/exception.h"
@@ -294,6 +295,45 @@ TEST_F(PosixFileSystemTest, AllWaitsOfARunTogetherLastOneWait) {
   letting_go.join();
   files.StartRun();
   EXPECT_EQ("b\n", files.ReadFile(let_go));
+}
+
+// The caller's call comes again and again while a lock is waited for, and
+// not at all when none stands in the way.
+TEST_F(PosixFileSystemTest, CallsWhileWaitingOnlyWhileItWaits) {
+  std::string path = dir_ / "a.ini";
+  WriteBytes(path, "a\n");
+  struct Case {
+    const char* what;
+    int held_operation;  // 0: nobody holds a lock
+    bool update;
+    int calls;  // the call that lets go; the calls there are
+  };
+  const Case kCases[] = {
+      {"read, nothing held", 0, false, 0},
+      {"update, nothing held", 0, true, 0},
+      {"read, an updater holds on", LOCK_EX, false, 3},
+      {"update, a reader holds on", LOCK_SH, true, 5},
+  };
+  for (const Case& c : kCases) {
+    int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (c.held_operation != 0) {
+      ASSERT_EQ(0, flock(other, c.held_operation)) << c.what;
+    }
+    PosixFileSystem files;
+    int calls = 0;
+    files.set_while_waiting([&] {
+      if (++calls == c.calls) close(std::exchange(other, -1));
+    });
+    std::string error = ErrorOf([&] {
+      if (c.update)
+        files.OpenForUpdate(path);
+      else
+        files.ReadFile(path);
+    });
+    if (other >= 0) close(other);
+    EXPECT_EQ("no error", error) << c.what;
+    EXPECT_EQ(c.calls, calls) << c.what;
+  }
 }
 
 TEST_F(PosixFileSystemTest, ReadsToTheEndWhateverSizeIsReported) {
