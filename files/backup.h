@@ -24,11 +24,25 @@ namespace files {
 // named only when whole, so that a kill never leaves a partial backup.
 // `elsewhere` tells that `folder` is not the file's own (the path as given
 // is a link): then the backup is always a copy, and only its owner may
-// read it. An earlier backup under the name (a regular file of the file's
-// owner or of root) is left alone and counts as made; anything else under
-// the name fails (messages::kReasonBackupNameTaken). A backup made is
-// recorded in `entry`, so that a run that fails later removes it. The
-// caller flushes `folder` once the run's last name is in place.
+// read it. Whatever stands under the name already is left alone. In a
+// folder that only the file's owner and root may write, an earlier backup
+// there (a regular file of the file's owner or of root) counts as made;
+// anything else under the name fails (messages::kReasonBackupNameTaken).
+//
+// In a folder that others may write (see OthersMayWrite), where who owns a
+// name does not tell who put it there, the backup is always a copy, and a
+// copy made by a process that may set "trusted." attributes carries the
+// mark trusted.zeilomat.backup = "<folder's device>:<folder's inode>/<name
+// it was made under>". Only a regular file with that mark counts as an
+// earlier backup there; anything else keeps its name, and the copy takes
+// the first free name of "<name>_01" to "<name>_99", the number going
+// before the last four bytes, after the date (my_2026-12-15_01.ini). When
+// all of them are taken by something else, it fails
+// (messages::kReasonBackupNameTaken).
+//
+// A backup made is recorded in `entry`, so that a run that fails later
+// removes it. The caller flushes `folder` once the run's last name is in
+// place.
 bool MakeBackup(int fd, const struct stat& old, int folder,
                 const std::string& given_name, const std::string& name,
                 bool elsewhere, OwnEntry* entry, Failure* failure);

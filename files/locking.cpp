@@ -19,23 +19,39 @@ bool Passed(Deadline deadline) {
   return std::chrono::steady_clock::now() >= deadline;
 }
 
+void Pause(std::chrono::milliseconds pause,
+           const std::function<void()>& while_waiting) {
+  if (while_waiting) while_waiting();
+  std::this_thread::sleep_for(pause);
+}
+
 // Takes `operation`, waiting until `deadline` for whoever holds a lock that
 // stands in the way.
-bool Lock(int fd, int operation, Deadline deadline, Failure* failure) {
+bool Lock(int fd, int operation, Deadline deadline,
+          const std::function<void()>& while_waiting, Failure* failure) {
   std::chrono::milliseconds pause(1);
   for (;;) {
     if (flock(fd, operation | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return Failed(failure);
     if (Passed(deadline)) return Refused(failure, messages::kReasonLockHeld);
-    std::this_thread::sleep_for(pause);
+    Pause(pause, while_waiting);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
 
-// Walks `path` to the regular file it names.
+// Walks `path` to the regular file it names. A name the walk cannot follow
+// may still be there for the system: a link of /proc such as /dev/stdin or
+// /proc/self/fd/0 names a pipe or a socket by a text that is no path. Such
+// a thing is no regular file, and the reason says so.
 bool WalkToRegularFile(const std::string& path, WalkedPath* walked,
                        Failure* failure) {
-  if (!WalkPath(path, Privileged(), walked, failure)) return false;
+  if (!WalkPath(path, Privileged(), walked, failure)) {
+    struct stat status;
+    if (failure->own_reason == nullptr && failure->error == ENOENT &&
+        stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+      return Refused(failure, messages::kReasonNotRegular);
+    return false;
+  }
   if (!S_ISREG(walked->status.st_mode))
     return Refused(failure, messages::kReasonNotRegular);
   return true;
@@ -44,6 +60,7 @@ bool WalkToRegularFile(const std::string& path, WalkedPath* walked,
 }  // namespace
 
 bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
+                    const std::function<void()>& while_waiting,
                     LockedFile* locked, Failure* failure) {
   for (;;) {
     WalkedPath walked;
@@ -54,7 +71,8 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
     struct stat status;
     if (fd.valid() && fstat(fd.get(), &status) == 0 &&
         SameFile(status, walked.status)) {
-      if (!Lock(fd.get(), operation, deadline, failure)) return false;
+      if (!Lock(fd.get(), operation, deadline, while_waiting, failure))
+        return false;
       if (NamedFile(walked.folder.get(), walked.name, status)) {
         locked->walked = std::move(walked);
         locked->fd = std::move(fd);
@@ -66,7 +84,7 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
     if (Passed(deadline))
       return Refused(failure, messages::kReasonPathChanged);
     // Somebody else is replacing the file just now; give them a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Pause(std::chrono::milliseconds(1), while_waiting);
   }
 }
 

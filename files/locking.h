@@ -6,6 +6,7 @@
 #define FILES_LOCKING_H_
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "files/descriptor.h"
@@ -33,8 +34,10 @@ struct LockedFile {
 // waited for it has left us its old copy, which nobody will look at again:
 // then the path is walked anew, so that we never read, and later replace,
 // content already replaced (until `deadline`, then
-// messages::kReasonPathChanged).
+// messages::kReasonPathChanged). Every pause of the wait calls
+// `while_waiting` (when set) first.
 bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
+                    const std::function<void()>& while_waiting,
                     LockedFile* locked, Failure* failure);
 
 }  // namespace files

@@ -90,7 +90,13 @@ NewFile CreateNewFile(int folder, const std::string& name,
     file = NewFile();
     return file;
   }
-  fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid);
+  // A group we do not belong to stays the one the file was made with;
+  // SetAccess then gives that group no more than everybody else has.
+  if (fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0 &&
+      errno != EPERM && errno != EINVAL) {
+    Failed(failure);
+    file = NewFile();
+  }
   return file;
 }
 

@@ -53,6 +53,7 @@ std::string ReadLink(int link) {
 struct Walk {
   bool safe = true;
   Descriptor current;  // the folder it stands in
+  struct stat current_status = {};  // of that folder
   // Whoever owns the folder we stand in, or the link we came through,
   // answers for the next step.
   uid_t from = 0;
@@ -66,10 +67,10 @@ bool StartWalk(const std::string& path, Walk& walk, Failure* failure) {
   if (path.empty()) return Failed(failure, ENOENT);
   if (path.back() == '/') return Failed(failure, EISDIR);
   walk.current = OpenFolder(path[0] == '/' ? "/" : ".");
-  struct stat status;
-  if (!walk.current.valid() || fstat(walk.current.get(), &status) != 0)
+  if (!walk.current.valid() ||
+      fstat(walk.current.get(), &walk.current_status) != 0)
     return Failed(failure);
-  walk.from = status.st_uid;
+  walk.from = walk.current_status.st_uid;
   PushNamesInFront(path, walk.names);
   return true;
 }
@@ -96,19 +97,37 @@ bool FollowLink(Walk& walk, int link, const struct stat& status,
   walk.from = status.st_uid;
   if (target[0] == '/') {
     walk.current = OpenFolder("/");
-    struct stat root;
-    if (!walk.current.valid() || fstat(walk.current.get(), &root) != 0)
+    if (!walk.current.valid() ||
+        fstat(walk.current.get(), &walk.current_status) != 0)
       return Failed(failure);
-    if (walk.safe && Unsafe(walk.from, root.st_uid))
+    if (walk.safe && Unsafe(walk.from, walk.current_status.st_uid))
       return Refused(failure, messages::kReasonForeignLink);
-    walk.from = root.st_uid;
+    walk.from = walk.current_status.st_uid;
   }
   // A link to "/" itself names a folder, not a file.
   if (walk.names.empty()) return Failed(failure, EISDIR);
   return true;
 }
 
+// The rule for folders that others may write, for the entry `status`
+// describes in the folder the walk stands in; `last` tells that nothing
+// follows it.
+bool SharedFolderAllows(const Walk& walk, const struct stat& status, bool last,
+                        Failure* failure) {
+  if (!OthersMayWrite(walk.current_status, status.st_uid)) return true;
+  if (S_ISLNK(status.st_mode))
+    return Refused(failure, messages::kReasonLinkInSharedFolder);
+  if (last && !S_ISDIR(status.st_mode) && status.st_nlink > 1)
+    return Refused(failure, messages::kReasonNamesInSharedFolder);
+  return true;
+}
+
 }  // namespace
+
+bool OthersMayWrite(const struct stat& folder, uid_t owner) {
+  return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+         (folder.st_uid != owner && folder.st_uid != 0);
+}
 
 bool Privileged() {
   if (geteuid() == 0) return true;
@@ -151,6 +170,9 @@ bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,
     if (fstat(next.get(), &status) != 0) return Failed(failure);
     if (safe && Unsafe(walk.from, status.st_uid))
       return Refused(failure, messages::kReasonForeignLink);
+    if (safe &&
+        !SharedFolderAllows(walk, status, walk.names.empty(), failure))
+      return false;
 
     if (S_ISLNK(status.st_mode)) {
       if (!FollowLink(walk, next.get(), status, failure)) return false;
@@ -164,6 +186,7 @@ bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,
     }
     if (!S_ISDIR(status.st_mode)) return Failed(failure, ENOTDIR);
     walk.current = std::move(next);
+    walk.current_status = status;
     walk.from = status.st_uid;
   }
   return Failed(failure, ENOENT);

@@ -9,7 +9,11 @@
 // refuses a step from a folder or a symbolic link owned by a user other than
 // root to an entry owned by anybody else (root included): such a user could
 // have put the link or the entry there to make root work on a file they may
-// not touch themselves.
+// not touch themselves. In a folder that somebody other than an entry's
+// owner may write (its group or everybody may, or it is another user's),
+// the owner does not even tell who put the entry there: root's own link
+// may have been moved in from elsewhere. There the walk follows no link at
+// all, and takes no file that has further names, which may lead anywhere.
 //
 // Failures as failure.h says.
 
@@ -41,10 +45,16 @@ struct WalkedPath {
 // not follow themselves.
 bool Privileged();
 
+// Whether somebody other than `owner` may make, remove or rename names in
+// the folder `folder` describes: its group or everybody may write it, or
+// it belongs to a user other than `owner` and root.
+bool OthersMayWrite(const struct stat& folder, uid_t owner);
+
 // Walks `path` (relative to the current folder unless it starts with "/")
 // to the entry it names; then every field is set. It fails on a missing
 // name, a loop of links, a path ending in "/" or a step the safe rule
-// forbids (messages::kReasonForeignLink). When only the last name is
+// forbids (messages::kReasonForeignLink, messages::kReasonLinkInSharedFolder,
+// messages::kReasonNamesInSharedFolder). When only the last name is
 // missing (and no link leads to it), the error is ENOENT and everything but
 // `status` is set all the same.
 bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,

@@ -71,8 +71,8 @@ void PosixFileSystem::StartRun() { wait_left_ = lock_wait_; }
 bool PosixFileSystem::OpenLocked(const std::string& path, int operation,
                                  LockedFile* locked, Failure* failure) {
   auto start = std::chrono::steady_clock::now();
-  bool opened = OpenLockedFile(path, operation, start + wait_left_, locked,
-                               failure);
+  bool opened = OpenLockedFile(path, operation, start + wait_left_,
+                               while_waiting_, locked, failure);
   auto spent = std::chrono::steady_clock::now() - start;
   wait_left_ = spent < wait_left_
                    ? std::chrono::duration_cast<std::chrono::milliseconds>(

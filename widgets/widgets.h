@@ -5,6 +5,9 @@
 //
 // Event handlers run through TApplication::Dispatch: an error that leaves a
 // handler goes to the application's error display, and the program goes on.
+// Clicks and keys that reach a form while one of its handlers runs (a run,
+// above all) are dropped when it returns: a click on "Start" during a run
+// starts no further run, and keys typed meanwhile go nowhere.
 
 #ifndef PLATFORM_WIDGETS_H_
 #define PLATFORM_WIDGETS_H_
@@ -34,7 +37,8 @@ class TLabel {
   // shows one "&". The caption itself keeps every byte.
   virtual const std::string& caption() const = 0;
   virtual void set_caption(const std::string& caption) = 0;
-  // Grows with the caption.
+  // Grows with the caption, up to as far from the form's right edge as it
+  // lies from the left one; a longer caption shows its end there.
   virtual Bounds bounds() const = 0;
 };
 
@@ -95,6 +99,9 @@ class Toolkit {
   // A modal error box with one OK button.
   virtual void ShowError(const std::string& caption,
                          const std::string& text) = 0;
+  // While a handler runs (a run waiting for a lock, say): draws again what
+  // was uncovered or changed meanwhile, and handles nothing else.
+  virtual void DrawWhileBusy() {}
 };
 
 class TForm {

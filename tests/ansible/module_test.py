@@ -228,6 +228,115 @@ if os.geteuid() == 0 and os.access('/usr/bin/setpriv', os.X_OK):
         expect('the file of root', b'[Key]\r\nPin=1\r\n',
                open(readable, 'rb').read())
 
+# A shared sticky folder of root's (as /tmp): root once made a link in a
+# user's folder to a file only root may read, which is refused there, and
+# the user moved it into the shared folder; or a file of root has a second
+# name there. Who owns a name in such a folder does not tell who put it
+# there: refused before any run, in check mode with a diff too, as root and
+# with each capability.
+def as_user(uid, act):
+    child = os.fork()
+    if child == 0:
+        try:
+            os.setgid(uid)
+            os.setuid(uid)
+            act()
+            os._exit(0)
+        except BaseException:
+            os._exit(1)
+    return os.waitpid(child, 0)[1] == 0
+
+
+if os.geteuid() == 0 and os.access('/usr/bin/setpriv', os.X_OK):
+    with tempfile.TemporaryDirectory() as folder:
+        os.chmod(folder, 0o755)
+        temp = os.path.join(folder, 'temp')
+        os.mkdir(temp, 0o1777)
+        os.chmod(temp, 0o1777)
+        calls = os.path.join(folder, 'calls')
+        counting = script(os.path.join(folder, 'counting'),
+                          '#!/bin/sh\necho "$@" >> %s\nexec %s "$@"\n'
+                          % (calls, program))
+        shared, vault, home = (os.path.join(folder, name)
+                               for name in ('shared', 'vault', 'home'))
+        for made, mode in ((shared, 0o1777), (vault, 0o700), (home, 0o755)):
+            os.mkdir(made)
+            os.chmod(made, mode)
+        os.chown(home, nobody.pw_uid, nobody.pw_gid)
+        secret = write(os.path.join(vault, 'secret.ini'),
+                       b'[Key]\r\nPin=1\r\n# root only\r\n')
+        os.chmod(secret, 0o600)
+        moved = os.path.join(shared, 'moved.ini')
+        os.symlink(secret, os.path.join(home, 'root.ini'))
+        expect('the user moves root\'s link into the shared folder', True,
+               as_user(nobody.pw_uid, lambda: os.rename(
+                   os.path.join(home, 'root.ini'), moved)))
+        second = os.path.join(shared, 'second.ini')
+        os.link(secret, second)
+        runners = [('root', ())] + [
+            (capability, ('/usr/bin/setpriv', '--reuid=4242', '--regid=4242',
+                          '--clear-groups', '--inh-caps=' + capability,
+                          '--ambient-caps=' + capability))
+            for capability in ('+dac_override', '+dac_read_search',
+                               '+fowner', '+chown')]
+        for runner, wrapper in runners:
+            for label, path in (('root\'s link moved in by the user', moved),
+                                ('a second name of a file of root', second)):
+                for check in (False, True):
+                    result = run_module(folder, dict(
+                        path=path, executable=counting,
+                        changes=[{'anchor': '[Key]', 'key': 'Pin',
+                                  'value': '2'}]),
+                        check=check, diff=True, temp=temp, wrapper=wrapper)
+                    expect('shared folder, %s, %s (check mode %s)'
+                           % (runner, label, check),
+                           dict(failed=True, msg=open_message(path), rc=None,
+                                diff=None),
+                           project(result, ['failed', 'msg', 'rc', 'diff']))
+                    expect('the secret in the result', False,
+                           'root only' in json.dumps(result))
+        expect('runs of the program in the shared folder', False,
+               os.path.exists(calls))
+        expect('the file of root', b'[Key]\r\nPin=1\r\n# root only\r\n',
+               open(secret, 'rb').read())
+        expect('the shared folder', ['moved.ini', 'second.ini'],
+               sorted(os.listdir(shared)))
+        expect('the link is root\'s link as before', secret,
+               os.readlink(moved))
+
+# Today's backup name in a shared sticky folder, for root: root's own file
+# moved in under it is not taken for an earlier backup, so the backup the
+# run makes is the first numbered name; then a second run on the same day
+# finds the backup it marked and writes without one.
+if os.geteuid() == 0:
+    with tempfile.TemporaryDirectory() as folder:
+        os.chmod(folder, 0o1777)
+        today = datetime.date.today().strftime('%Y-%m-%d')
+        target = write(os.path.join(folder, 'my.ini'), b'[Net]\r\nPort=1\r\n')
+        planted = write(os.path.join(folder, 'my_%s.ini' % today),
+                        b'root only\r\n')
+        os.chmod(planted, 0o600)
+        numbered = os.path.join(folder, 'my_%s_01.ini' % today)
+        expected_backups = [numbered, None]
+        for value, backup in zip(('2', '3'), expected_backups):
+            result = run_module(folder, dict(
+                path=target, executable=program,
+                changes=[{'anchor': '[Net]', 'key': 'Port', 'value': value}]))
+            expect('shared folder, a root file under the backup name, run '
+                   'to %s' % value, dict(changed=True, rc=0,
+                                         backup_file=backup),
+                   project(result, ['changed', 'rc', 'backup_file']))
+        expect('the target after two runs',
+               b'[Net]\r\n# Port=1\r\n# Port=2\r\nPort=3\r\n',
+               open(target, 'rb').read())
+        expect('root\'s file under the backup name', b'root only\r\n',
+               open(planted, 'rb').read())
+        expect('the numbered backup', b'[Net]\r\nPort=1\r\n',
+               open(numbered, 'rb').read())
+        expect('the shared folder after two runs', sorted([
+            'args.json', 'my.ini', 'my_%s.ini' % today,
+            'my_%s_01.ini' % today]), sorted(os.listdir(folder)))
+
 # A target swapped for a link to a file only root may read just after the
 # run: the diff still shows the text the run wrote, from the module's copy.
 with tempfile.TemporaryDirectory() as folder:

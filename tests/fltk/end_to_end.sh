@@ -3,8 +3,11 @@
 # by itself with exit code 0 and the files changed; manual mode shows the
 # window, a click on "Start" runs, closing the window ends with 0; a run
 # that fails keeps the window and tells its reason on standard error; when
-# the X server goes away, the program ends with 0 too. Leaves a picture of
-# the window after the run in ./end_to_end_window.png.
+# the X server goes away, the program ends with 0 too. While a run waits
+# for another program's lock, more clicks on "Start" and keys typed into
+# the log are dropped (one run), and closing the window closes it after
+# the run. Leaves a picture of the window after the run in
+# ./end_to_end_window.png.
 #   end_to_end.sh PROGRAM CLOSE_WINDOW
 set -uo pipefail
 source "$(dirname "$0")/own_x_server.sh"
@@ -17,8 +20,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 dir=$(mktemp -d)
 pid=
 server=
+holder=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null
   rm -rf "$dir"
 }
@@ -72,6 +77,42 @@ code=$?
 pid=
 [ "$code" = 0 ] || fail "manual run ended with $code"
 grep -qx -- '-- Ende --' "$dir/manual.out" || fail "manual run: no end line"
+
+echo "clicks and keys while a run waits for a lock"
+reset_files
+"$program" "$dir/my.ini" "$dir/werte.ini" x > "$dir/busy.out" &
+pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zeilomat$' |
+         head -n 1)
+[ -n "$window" ] || fail "no window titled Zeilomat"
+# Another program holds the target until it is told to let go.
+mkfifo "$dir/let-go"
+flock "$dir/my.ini" cat "$dir/let-go" > /dev/null &
+holder=$!
+for _ in $(seq 100); do
+  flock -n "$dir/my.ini" true || break
+  sleep 0.1
+done
+flock -n "$dir/my.ini" true && fail "the other program took no lock"
+# Three clicks on "Start": the first starts a run, which waits; then a
+# click into the log, "abc" typed, and the window closed.
+xdotool mousemove --window "$window" 365 276 click --repeat 3 --delay 100 1 \
+  mousemove --window "$window" 100 150 click 1 key --window "$window" a b c \
+  2> "$dir/xdotool.err"  # it complains of the focus, which no manager set
+"$close_window" Zeilomat || fail "no window to close"
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "the window closed before the run ended"
+echo > "$dir/let-go"
+wait "$holder"
+holder=
+timeout 30 tail --pid="$pid" -f /dev/null || fail "closing did not end it"
+wait "$pid"
+code=$?
+pid=
+[ "$code" = 0 ] || fail "the program ended with $code"
+same_bytes "$dir/my.ini" "$changed" || fail "the run did not write"
+runs=$(grep -c '^Zeilen in my.ini' "$dir/busy.out")
+[ "$runs" = 1 ] || fail "three clicks during a run gave $runs runs"
 
 echo "a failing run with a window"
 reset_files

@@ -6,7 +6,8 @@
 # stay minimised where openbox minimises it all the same; a Return that stays
 # held in the server (an automation tool pressed it while "Start" had the
 # focus and sent the release as a synthetic event once the error box had
-# taken the focus) starts one run, not one per key repeat. Leaves a
+# taken the focus) starts one run, not one per key repeat; a second
+# window opens a title bar's height down and right of the first. Leaves a
 # picture of the framed window in ./window_manager_window.png.
 #   window_manager.sh PROGRAM CLOSE_WINDOW
 set -uo pipefail
@@ -18,10 +19,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 dir=$(mktemp -d)
 pid=
+second=
 server=
 manager=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$second" ] && kill "$second" 2>/dev/null
   [ -n "$manager" ] && kill "$manager" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null
   rm -rf "$dir"
@@ -92,6 +95,37 @@ import -window root \
   -crop "$((417 + left + right))x$((305 + top + bottom))+193+108" \
   "$PWD/window_manager_window.png" || fail "no picture of the window"
 stop
+
+echo "second window"
+start
+first_window=$window
+"$program" "$dir/my.ini" "$dir/werte.ini" x > /dev/null 2>&1 &
+second=$!
+# The program does not name its process on its window: the second window
+# is the one that is not the first.
+window=
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --name '^Zeilomat$' |
+           grep -vx "$first_window" | head -n 1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no second window"
+for _ in $(seq 100); do
+  xprop -id "$window" _NET_FRAME_EXTENTS | grep -q '=' && break
+  sleep 0.1
+done
+read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS |
+                                  sed 's/.*= //; s/,//g')
+[ -n "$top" ] || fail "openbox gave the second window no frame"
+x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
+y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
+[ "$((x - left)),$((y - top))" = "$((193 + top)),$((108 + top))" ] ||
+  fail "second frame's outer corner at $((x - left)),$((y - top))"
+stop
+timeout 30 tail --pid="$second" -f /dev/null || fail "closing did not end it"
+wait "$second"
+second=
 
 echo "error box"
 # A file size limit makes writing the target fail: every run ends with

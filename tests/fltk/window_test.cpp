@@ -1,6 +1,10 @@
 #include <FL/Fl.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Window.H>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include "widgets/fltk/fltk_toolkit.h"
 #include "widgets/fltk/log_box.h"
 #include "widgets/fltk/push_button.h"
+#include "widgets/fltk/window_place.h"
 
 namespace app {
 namespace {
@@ -72,9 +77,11 @@ class RefusingWrites : public files::FileSystem {
 };
 
 // Files as the real system has them; `on_read` runs whenever a run reads
-// one.
+// one, and `on_wait` whenever a run waits for a lock, after what the window
+// asked for.
 class WatchedFiles : public files::FileSystem {
  public:
+  void StartRun() override { files_.StartRun(); }
   std::string ReadFile(const std::string& path) override {
     if (on_read) on_read();
     return files_.ReadFile(path);
@@ -83,7 +90,14 @@ class WatchedFiles : public files::FileSystem {
       const std::string& path) override {
     return files_.OpenForUpdate(path);
   }
+  void set_while_waiting(std::function<void()> while_waiting) override {
+    files_.set_while_waiting([this, while_waiting] {
+      if (while_waiting) while_waiting();
+      if (on_wait) on_wait();
+    });
+  }
   std::function<void()> on_read;
+  std::function<void()> on_wait;
 
  private:
   files::PosixFileSystem files_;
@@ -225,6 +239,57 @@ TEST_F(WindowTest, ShowsTheStoredLayout) {
        Close()});
   EXPECT_TRUE(shown);
   EXPECT_FALSE(Window().shown());
+}
+
+TEST_F(WindowTest, OpensAStepOffAWindowOfItsTitleAtItsPlace) {
+  const int kStep = widgets::kStepWithoutFrame;
+  struct Other {
+    int x, y;
+    const char* title;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Other> others;
+    int x, y;
+  };
+  const Case kCases[] = {
+      {"none", {}, 193, 108},
+      {"one at the place", {{193, 108, "Zeilomat"}}, 193 + kStep, 108 + kStep},
+      {"one at the place, one a step off",
+       {{193 + kStep, 108 + kStep, "Zeilomat"}, {193, 108, "Zeilomat"}},
+       193 + 2 * kStep,
+       108 + 2 * kStep},
+      {"one a step off only",
+       {{193 + kStep, 108 + kStep, "Zeilomat"}},
+       193,
+       108},
+      {"one elsewhere", {{0, 0, "Zeilomat"}}, 193, 108},
+      {"another program's at the place", {{193, 108, "Zeilomat 2"}}, 193, 108},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::unique_ptr<Fl_Window>> others;
+    for (const Other& other : c.others) {
+      others.push_back(
+          std::make_unique<Fl_Window>(other.x, other.y, 100, 80, other.title));
+      others.back()->show();
+      others.back()->wait_for_expose();
+    }
+    application_ = std::make_unique<widgets::TApplication>(*toolkit_);
+    Create({"my.ini", "werte.ini", "x"});
+    int x = -1, y = -1;
+    testing_support::Placement placement{};
+    Run({[&] {
+           x = Window().x();
+           y = Window().y();
+           placement = testing_support::WindowPlacement(Window());
+         },
+         Close()});
+    EXPECT_EQ(c.x, x);
+    EXPECT_EQ(c.y, y);
+    EXPECT_EQ(c.x, placement.x);
+    EXPECT_EQ(c.y, placement.y);
+  }
 }
 
 TEST_F(WindowTest, ModesShowOrHideStartAndPlaceTheFocus) {
@@ -523,6 +588,47 @@ TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
       << "Start has the focus again but is drawn without its rectangle";
 }
 
+TEST_F(WindowTest, ARunWaitingForALockDropsClicksAndKeysAndKeepsDrawing) {
+  WatchedFiles files;
+  Create({"my.ini", "werte.ini", "x"}, &files);
+  // Another program holds the target until the run has waited twice.
+  int other = open((dir_ / "my.ini").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(other, LOCK_EX));
+  std::string before, covered, after;
+  int waits = 0;
+  files.on_wait = [&] {
+    Fl_Window& window = Window();
+    auto picture = [&window] {
+      return testing_support::Pixels(window, 0, 0, window.w(), window.h());
+    };
+    if (++waits == 1) {
+      before = picture();
+      // Meanwhile the user clicks into the log, types, and presses
+      // "Start" twice more; another window is dragged across.
+      testing_support::SendClick(window, Log().x() + 20, Log().y() + 20);
+      testing_support::SendLetters(window, "abc");
+      for (int i = 0; i < 2; ++i)
+        testing_support::SendClick(window, Start().x() + 10, Start().y() + 10);
+      testing_support::CoveringWindow across(window, 200, 150, 217, 155);
+      covered = picture();
+    } else if (waits == 2) {
+      after = picture();
+      close(other);
+      other = -1;
+    }
+  };
+  Run({[&] { testing_support::Pixels(Window(), 0, 0, 1, 1); },
+       [&] { ClickOn(Window(), Start()); },
+       [&] { EXPECT_EQ(&Start(), Fl::focus()); }, Close()});
+  if (other >= 0) close(other);
+  EXPECT_LE(2, waits);
+  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
+  EXPECT_NE(0u, DifferentPixels(before, covered));
+  EXPECT_EQ(0u, DifferentPixels(before, after))
+      << "the window was not drawn again while the run waited";
+}
+
 TEST_F(WindowTest, ErrorBoxShowsTheMessageWithAPeriodUnlessItEndsLow) {
   struct Case {
     const char* message;
@@ -567,6 +673,58 @@ TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
   EXPECT_EQ(dir_ / "x&&y.ini", form_->Label2->caption());
   EXPECT_EQ(dir_ / "x&y.ini", Label(1).shown().shown);
   EXPECT_TRUE(Label(1).shown().underlined.empty());
+}
+
+TEST_F(WindowTest, ALongPathShowsItsEndAndTheWholePathAsTooltip) {
+  const std::string kEllipsis = "\xE2\x80\xA6";
+  const std::string kFolders =
+      std::string(100, 'f') + "/" + std::string(60, 'g');
+  Create({kFolders + "/my@&x.ini", "werte.ini", "x"});
+  const std::string whole = dir_ / (kFolders + "/my@&x.ini");
+  const std::string shown = dir_ / (kFolders + "/my@x.ini");
+  EXPECT_EQ(whole, form_->Label1->caption());
+  EXPECT_EQ(shown, Label(0).shown().shown);
+  // The end of the path behind an ellipsis: as much as fits in the room
+  // from the label's left to 8 pixels before the window's right edge.
+  const std::string& drawn = Label(0).drawn().shown;
+  ASSERT_EQ(0u, drawn.rfind(kEllipsis, 0)) << drawn;
+  std::string end = drawn.substr(kEllipsis.size());
+  ASSERT_LT(end.size(), shown.size());
+  EXPECT_EQ(shown.substr(shown.size() - end.size()), end);
+  EXPECT_NE(std::string::npos, end.find("g/my@x.ini")) << end;
+  int room = 417 - 2 * 8;
+  EXPECT_LE(testing_support::ControlTextWidth(drawn), room);
+  EXPECT_GT(testing_support::ControlTextWidth(
+                kEllipsis + shown.substr(shown.size() - end.size() - 1)),
+            room);
+  EXPECT_EQ(testing_support::ControlTextWidth(drawn),
+            form_->Label1->bounds().width);
+  // The shortcut mark moves with its character.
+  const widgets::ShortcutText& marks = Label(0).drawn();
+  ASSERT_EQ(1u, marks.underlined.size());
+  EXPECT_EQ("x",
+            drawn.substr(marks.underlined[0].begin,
+                         marks.underlined[0].end - marks.underlined[0].begin));
+  // The whole path as the tooltip, in rows ("@@" draws one "@" there).
+  ASSERT_NE(nullptr, Label(0).tooltip());
+  std::string tooltip = Label(0).tooltip();
+  EXPECT_NE(std::string::npos, tooltip.find('\n'));
+  tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), '\n'),
+                tooltip.end());
+  EXPECT_EQ(dir_ / (kFolders + "/my@@x.ini"), tooltip);
+  // A path that fits is drawn whole, without a tooltip.
+  EXPECT_EQ(Label(1).shown().shown, Label(1).drawn().shown);
+  EXPECT_EQ(nullptr, Label(1).tooltip());
+
+  testing_support::KeepPointer keep;
+  Fl_Widget* under_pointer = nullptr;
+  Run({[&] {
+         ASSERT_TRUE(testing_support::MovePointer(Window(), 20, 12));
+         testing_support::MoveMouse(Window(), 20, 12);
+         under_pointer = Fl_Tooltip::current();
+       },
+       Close()});
+  EXPECT_EQ(&Label(0), under_pointer);
 }
 
 TEST_F(WindowTest, LabelsAndLogShowCrAndLfInAPathAsTheStreamDoes) {

@@ -6,6 +6,7 @@
 #include <FL/x.H>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 
 #include "widgets/fltk/look.h"
 #include "widgets/fltk/text_rows.h"
@@ -73,6 +74,71 @@ std::string Pixels(Fl_Window& window, int x, int y, int w, int h) {
                      static_cast<size_t>(w) * h * 3);
   delete[] data;
   return pixels;
+}
+
+namespace {
+
+void Send(Fl_Window& window, XEvent& event) {
+  XSendEvent(fl_display, fl_xid(&window), False, NoEventMask, &event);
+}
+
+}  // namespace
+
+void SendClick(Fl_Window& window, int x, int y) {
+  XEvent event{};
+  XButtonEvent& button = event.xbutton;
+  button.type = ButtonPress;
+  button.display = fl_display;
+  button.window = fl_xid(&window);
+  button.root = DefaultRootWindow(fl_display);
+  button.time = CurrentTime;
+  button.x = x;
+  button.y = y;
+  button.x_root = window.x() + x;
+  button.y_root = window.y() + y;
+  button.button = Button1;
+  button.same_screen = True;
+  Send(window, event);
+  button.type = ButtonRelease;
+  button.state = Button1Mask;
+  Send(window, event);
+  XSync(fl_display, False);
+}
+
+void SendLetters(Fl_Window& window, const std::string& letters) {
+  for (char letter : letters) {
+    XEvent event{};
+    XKeyEvent& key = event.xkey;
+    key.type = KeyPress;
+    key.display = fl_display;
+    key.window = fl_xid(&window);
+    key.root = DefaultRootWindow(fl_display);
+    key.time = CurrentTime;
+    key.keycode = XKeysymToKeycode(fl_display, XK_a + (letter - 'a'));
+    key.same_screen = True;
+    Send(window, event);
+    key.type = KeyRelease;
+    Send(window, event);
+  }
+  XSync(fl_display, False);
+}
+
+CoveringWindow::CoveringWindow(Fl_Window& window, int x, int y, int w, int h) {
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = BlackPixel(fl_display, fl_screen);
+  id_ = XCreateWindow(fl_display, DefaultRootWindow(fl_display), window.x() + x,
+                      window.y() + y, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h), 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWOverrideRedirect | CWBackPixel,
+                      &attributes);
+  XMapRaised(fl_display, id_);
+  XSync(fl_display, False);
+}
+
+CoveringWindow::~CoveringWindow() {
+  XDestroyWindow(fl_display, id_);
+  XSync(fl_display, False);
 }
 
 namespace {

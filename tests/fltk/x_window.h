@@ -64,6 +64,26 @@ int ControlTextWidth(const std::string& text);
 // The pixels of a shown window's area as drawn now, RGB, row by row.
 std::string Pixels(Fl_Window& window, int x, int y, int w, int h);
 
+// Input that another client sends the window through the X server, there
+// when these return: a click of the left button at x, y in the window,
+// and the keys that type `letters` (lower-case letters only).
+void SendClick(Fl_Window& window, int x, int y);
+void SendLetters(Fl_Window& window, const std::string& letters);
+
+// A black window of another kind over the area x, y, w, h of `window`, as
+// one dragged across it: mapped while this lives, gone from the screen
+// when it dies.
+class CoveringWindow {
+ public:
+  CoveringWindow(Fl_Window& window, int x, int y, int w, int h);
+  ~CoveringWindow();
+  CoveringWindow(const CoveringWindow&) = delete;
+  CoveringWindow& operator=(const CoveringWindow&) = delete;
+
+ private:
+  unsigned long id_;
+};
+
 }  // namespace testing_support
 
 #endif  // TESTS_FLTK_X_WINDOW_H_

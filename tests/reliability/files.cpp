@@ -70,8 +70,10 @@ bool SetImmutable(const std::string& path, bool on) {
 SmallDisk::SmallDisk(const std::string& folder, const std::string& size)
     : folder_(folder) {
   std::filesystem::create_directory(folder);
+  // A folder of root's like any other, not a shared sticky one (tmpfs's
+  // own default), where other rules hold.
   mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0,
-                   ("size=" + size).c_str()) == 0;
+                   ("size=" + size + ",mode=0755").c_str()) == 0;
 }
 
 SmallDisk::~SmallDisk() {

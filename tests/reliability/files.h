@@ -31,7 +31,8 @@ size_t LineCount(const std::string& bytes);
 bool SetImmutable(const std::string& path, bool on);
 
 // A folder of a given size on a file system of its own, where the system
-// lets us mount one; unmounted again at the end.
+// lets us mount one; unmounted again at the end. It is a folder of root's
+// that only root may write (0755), like the test's own folders.
 class SmallDisk {
  public:
   SmallDisk(const std::string& folder, const std::string& size);

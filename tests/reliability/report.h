@@ -1,6 +1,7 @@
 // The reliability table's rows. When ZEILOMAT_RELIABILITY_REPORT names a
 // file, every test appends its rows to it (tests/reliability/run turns them
-// into docs/RELIABILITY.md); otherwise rows go nowhere.
+// into docs/RELIABILITY.md); otherwise rows go nowhere. Rows of a run
+// through the fallbacks (ZEILOMAT_FALLBACKS_PRELOADED) say so.
 
 #ifndef TESTS_RELIABILITY_REPORT_H_
 #define TESTS_RELIABILITY_REPORT_H_

@@ -21,20 +21,24 @@ namespace {
 // The environment the program gets: ours, without a display unless the
 // window is wanted, and in the "C" locale, so that the system's error texts
 // are the known English ones. Under a tracer (strace) the leak check cannot
-// work and would only add its own complaint to standard error.
+// work and would only add its own complaint to standard error; the other
+// sanitizer options stay.
 std::vector<char*> ProgramEnvironment(bool with_display, bool traced) {
-  static char kNoLeakCheck[] = "ASAN_OPTIONS=detect_leaks=0";
+  static std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
   static char kCLocale[] = "LC_ALL=C";
   std::vector<char*> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text(*entry);
     if (!with_display && text.rfind("DISPLAY=", 0) == 0) continue;
-    if (traced && text.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+    if (traced && text.rfind("ASAN_OPTIONS=", 0) == 0) {
+      no_leak_check = text + ":detect_leaks=0";
+      continue;
+    }
     if (text.rfind("LC_ALL=", 0) == 0) continue;
     environment.push_back(*entry);
   }
   environment.push_back(kCLocale);
-  if (traced) environment.push_back(kNoLeakCheck);
+  if (traced) environment.push_back(no_leak_check.data());
   environment.push_back(nullptr);
   return environment;
 }

@@ -1,5 +1,9 @@
 // CaptionLabel: a line of text on the window's face that is exactly as
-// wide as its text, with "&" marks shown as in ShortcutText.
+// wide as its text, with "&" marks shown as in ShortcutText. A text wider
+// than the label's room shows its end behind an ellipsis ("…"), so that a
+// path keeps its file's name in sight; the whole text is then the label's
+// tooltip, in the window's font and in rows. The caption keeps every byte
+// either way.
 
 #ifndef PLATFORM_FLTK_CAPTION_LABEL_H_
 #define PLATFORM_FLTK_CAPTION_LABEL_H_
@@ -14,19 +18,29 @@ namespace widgets {
 
 class CaptionLabel : public Fl_Widget {
  public:
-  CaptionLabel(int x, int y, const std::string& caption);
+  // `room`: the widest the label may grow.
+  CaptionLabel(int x, int y, int room, const std::string& caption);
 
   const std::string& caption() const { return caption_; }
-  // Keeps the bytes of `caption` and sets the width to fit its text.
+  // Keeps the bytes of `caption` and sets the width to fit its text, or
+  // its end.
   void SetCaption(const std::string& caption);
+  // The whole text, and what of it is drawn: the same, or its end behind
+  // the ellipsis, with the underlines that are left.
   const ShortcutText& shown() const { return shown_; }
+  const ShortcutText& drawn() const { return drawn_; }
+
+  int handle(int event) override;
 
  protected:
   void draw() override;
 
  private:
+  int room_;
   std::string caption_;
   ShortcutText shown_;
+  ShortcutText drawn_;
+  std::string tooltip_;  // the whole text as FLTK's tooltip draws it
 };
 
 }  // namespace widgets

@@ -117,7 +117,9 @@ void FltkForm::AddBelowButtons(Fl_Widget* widget) {
 
 std::unique_ptr<TLabel> FltkForm::AddLabel(Bounds bounds,
                                            const std::string& caption) {
-  auto* view = new CaptionLabel(bounds.left, bounds.top, caption);
+  // As far from the window's right edge as from its left one.
+  auto* view = new CaptionLabel(bounds.left, bounds.top,
+                                window_->w() - 2 * bounds.left, caption);
   AddBelowButtons(view);
   return std::make_unique<FltkLabel>(view);
 }

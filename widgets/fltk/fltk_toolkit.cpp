@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Pixmap.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/x.H>
 
 #include <cstdarg>
@@ -40,6 +41,35 @@ int ReportDisplayLost(Display* display) {
 }
 void OnDisplayLost(Display*, void*) { display_lost = true; }
 
+// The events that ask a window to draw what another one uncovered.
+Bool IsExpose(Display*, XEvent* event, XPointer) {
+  return event->type == Expose || event->type == GraphicsExpose;
+}
+
+// What the user does with the mouse buttons and the keys.
+Bool IsInput(Display*, XEvent* event, XPointer) {
+  switch (event->type) {
+    case ButtonPress:
+    case ButtonRelease:
+    case KeyPress:
+    case KeyRelease:
+      return True;
+  }
+  return False;
+}
+
+// Drops the clicks and keys that have reached us, queued or still unread.
+// Held keys are not confused: the server sends a repeat's release and
+// press together, so both go or both stay. No round trip to the server:
+// the events its answer would bring along (focus moving as the error box
+// goes, say) are left for the loop to take in their own time.
+void DropInput() {
+  if (display_lost) return;
+  XEvent event;
+  while (!display_lost && XCheckIfEvent(fl_display, &event, IsInput, nullptr)) {
+  }
+}
+
 void SetUpFltk(Display* display) {
   Fl::error = PrintOnly;
   Fl::fatal = PrintOnly;
@@ -49,6 +79,8 @@ void SetUpFltk(Display* display) {
   Fl::background(kDialogFace[0], kDialogFace[1], kDialogFace[2]);
   Fl::background2(255, 255, 255);
   Fl::foreground(0, 0, 0);
+  Fl_Tooltip::font(kFace);
+  Fl_Tooltip::size(kFaceSize);
   static Fl_Pixmap picture(zeilomat_xpm);
   static Fl_RGB_Image icon(&picture, FL_BACKGROUND_COLOR);
   Fl_Window::default_icon(&icon);
@@ -116,6 +148,14 @@ void FltkToolkit::ShowError(const std::string& caption,
   }
 }
 
+void FltkToolkit::DrawWhileBusy() {
+  if (window_ == nullptr || display_lost) return;
+  XEvent event;
+  while (!display_lost && XCheckIfEvent(fl_display, &event, IsExpose, nullptr))
+    fl_handle(event);
+  if (!display_lost) Fl::flush();
+}
+
 void FltkToolkit::Dispatch(const std::function<void()>& handler) {
   if (application_ != nullptr) DispatchBusy(handler);
 }
@@ -126,6 +166,7 @@ void FltkToolkit::DispatchBusy(const std::function<void()>& handler) {
   window_->cursor(FL_CURSOR_WAIT);
   XFlush(fl_display);
   application_->Dispatch(handler);
+  DropInput();
   ShowIdleCursor();
 }
 

@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "widgets/fltk/window_place.h"
+
 namespace widgets {
 namespace {
 
@@ -61,6 +63,7 @@ void ShowWithFixedFrame(Fl_Window& window, FrameKind kind) {
   // server keeps the window manager from placing the frame before ours
   // replace them.
   XGrabServer(fl_display);
+  if (kind == FrameKind::kMainWindow) MoveOffTwins(window);
   window.show();
   SetHints(window, kind);
   XUngrabServer(fl_display);

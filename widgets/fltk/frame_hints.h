@@ -23,9 +23,10 @@ enum class FrameKind {
   kMessageBox,
 };
 
-// Shows `window` with the hints of its kind. The server is held while the
-// window is mapped and the hints are set, so the window manager reads them
-// before it places the frame.
+// Shows `window` with the hints of its kind; a main window first moves off
+// the windows of its title at its place (window_place.h). The server is
+// held while the window is mapped and the hints are set, so the window
+// manager reads them before it places the frame.
 void ShowWithFixedFrame(Fl_Window& window, FrameKind kind);
 
 }  // namespace widgets

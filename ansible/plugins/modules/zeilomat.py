@@ -27,7 +27,10 @@ description:
     backup name (the date inserted before the last four characters of the
     path, so C(/etc/app/my.ini) becomes C(/etc/app/my_2026-12-15.ini)) and
     writes the new content in its place. Only the first backup of a day is
-    kept.
+    kept. In a folder that others may write (its group or everybody, as
+    C(/tmp)), a name already taken counts as that backup only when the
+    program marked it as its own (as root); otherwise the backup takes the
+    first free name of C(my_2026-12-15_01.ini) to C(my_2026-12-15_99.ini).
   - The module reads the file once, into a private temporary folder of the
     user it runs as (root after C(become)), to find the anchors and, with
     C(--diff), the text before and after; it never reads the file again by
@@ -40,7 +43,8 @@ options:
       - Run as root (or with a capability that passes over file
         permissions), the module reads it only through links that the
         program itself follows (a link or folder of another user must lead
-        to an entry of that user). A file it cannot read that way fails the
+        to an entry of that user; in a folder that others may write, no
+        link at all, and no file with further hard links). A file it cannot read that way fails the
         task before anything runs, with the program's message
         C(Datei <path> kann nicht geöffnet werden).
     type: path
@@ -196,7 +200,8 @@ backup_file:
   description:
     - The backup this run made, or null when it made none (nothing changed,
       check mode, or today's backup already existed, since the program
-      keeps the first backup of a day).
+      keeps the first backup of a day). In a folder that others may write,
+      it may be a numbered name such as C(/tmp/client_2026-12-15_01.ini).
   returned: when the program ran
   type: str
   sample: /etc/inventory/client_2026-12-15.ini
@@ -324,17 +329,29 @@ def privileged():
     return True
 
 
+def others_may_write(folder, owner):
+    """Whether somebody other than `owner` may make, remove or rename names
+    in the folder of status `folder`: its group or everybody may write it,
+    or it belongs to a user other than `owner` and root. There, who owns a
+    name does not tell who put it there."""
+    return (bool(folder.st_mode & (stat.S_IWGRP | stat.S_IWOTH))
+            or folder.st_uid not in (owner, 0))
+
+
 def walk(raw, safe):
     """(O_PATH descriptor, status) of the entry the absolute path `raw`
     names after its links, walked one name at a time without following a
-    link by name. Under the safe rule (privileged()), a step from a folder or link
-    of a user other than root to an entry of anybody else is refused, as
-    the program refuses it."""
+    link by name. Under the safe rule (privileged()), as the program
+    refuses them: a step from a folder or link of a user other than root to
+    an entry of anybody else; any link in a folder that others may write
+    (others_may_write), whoever owns it; and a file there with further
+    names."""
     if not raw.startswith(b'/') or raw.endswith(b'/'):
         raise Refused()
     current = _open_root()
     try:
-        origin = os.fstat(current).st_uid
+        folder = os.fstat(current)
+        origin = folder.st_uid
         names = collections.deque(_names(raw))
         links = 0
         while names:
@@ -344,6 +361,11 @@ def walk(raw, safe):
             try:
                 status = os.fstat(entry)
                 if safe and origin not in (0, status.st_uid):
+                    raise Refused()
+                if safe and others_may_write(folder, status.st_uid) and (
+                        stat.S_ISLNK(status.st_mode)
+                        or (not names and not stat.S_ISDIR(status.st_mode)
+                            and status.st_nlink > 1)):
                     raise Refused()
                 if stat.S_ISLNK(status.st_mode):
                     target = os.readlink(b'', dir_fd=entry)
@@ -356,10 +378,10 @@ def walk(raw, safe):
                         top = _open_root()
                         os.close(current)
                         current = top
-                        owner = os.fstat(current).st_uid
-                        if safe and origin not in (0, owner):
+                        folder = os.fstat(current)
+                        if safe and origin not in (0, folder.st_uid):
                             raise Refused()
-                        origin = owner
+                        origin = folder.st_uid
                     if not names:
                         raise Refused()
                     continue
@@ -370,6 +392,7 @@ def walk(raw, safe):
                     raise Refused()
                 os.close(current)
                 current, entry = entry, None
+                folder = status
                 origin = status.st_uid
             finally:
                 if entry is not None:
@@ -460,12 +483,25 @@ def backup_path(path, date):
     return os.fsdecode(raw[:at] + stamp + raw[at:])
 
 
+def numbered(path, number):
+    # In a folder that others may write, a name that is taken by anything
+    # but the program's own earlier backup leaves the backup to the first
+    # free one of _01 to _99 after the date.
+    raw = os.fsencode(path)
+    at = max(len(raw) - 4, 0)
+    return os.fsdecode(raw[:at] + b'_%02d' % number + raw[at:])
+
+
 def backup_candidates(path):
     # A run that starts just before midnight may name its backup after the
     # next day.
     today = datetime.date.today()
-    return [backup_path(path, today),
-            backup_path(path, today + datetime.timedelta(days=1))]
+    names = []
+    for day in (today, today + datetime.timedelta(days=1)):
+        backup = backup_path(path, day)
+        names.append(backup)
+        names.extend(numbered(backup, number) for number in range(1, 100))
+    return names
 
 
 def run_program(module, executable, path, change_list, test_mode):
