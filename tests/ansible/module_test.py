@@ -67,8 +67,15 @@ def expect(label, expected, actual):
                                                           actual))
 
 
-def open_message(path):
-    return 'Datei %s kann nicht ge\u00f6ffnet werden' % path
+def open_message(path, reason):
+    return 'Datei %s kann nicht ge\u00f6ffnet werden: %s' % (path, reason)
+
+
+# The module's reasons for files it does not read.
+NOT_REGULAR = 'not a regular file'
+WALK_REFUSED = ('a link or folder of another user on the path leads to an '
+                'entry not theirs, or the path holds more than 40 links or a '
+                'part that is not a folder')
 
 
 def project(result, expected):
@@ -101,7 +108,7 @@ with tempfile.TemporaryDirectory() as folder:
     cases = [
         ('the target is missing: the program\'s open message, no run',
          dict(path=missing, changes=change, executable=program), False,
-         dict(failed=True, rc=None, msg=open_message(missing))),
+         dict(failed=True, rc=None, msg=open_message(missing, 'No such file or directory'))),
         ('a log cut short (exit code 3)',
          dict(path=target, changes=change, executable=log_cut), False,
          dict(failed=True, rc=3, log=['Zeilen in my.ini = 2'],
@@ -169,17 +176,19 @@ with tempfile.TemporaryDirectory() as folder:
     os.symlink(secret, foreign)
     nobody = pwd.getpwnam('nobody')
     os.lchown(foreign, nobody.pw_uid, nobody.pw_gid)
-    refused = [('a FIFO', fifo), ('a link to /dev/zero', zero)]
+    refused = [('a FIFO', fifo, NOT_REGULAR),
+               ('a link to /dev/zero', zero, NOT_REGULAR)]
     if os.geteuid() == 0:
-        refused.append(('a link of another user to a file of root', foreign))
-    for label, path in refused:
+        refused.append(('a link of another user to a file of root', foreign,
+                        WALK_REFUSED))
+    for label, path, reason in refused:
         for check in (False, True):
             result = run_module(folder, dict(
                 path=path, executable=counting,
                 changes=[{'anchor': '[Key]', 'key': 'Pin', 'value': '2'}]),
                 check=check, diff=True)
             expect('%s (check mode %s)' % (label, check),
-                   dict(failed=True, msg=open_message(path), rc=None,
+                   dict(failed=True, msg=open_message(path, reason), rc=None,
                         diff=None), project(result, ['failed', 'msg', 'rc',
                                                      'diff']))
     expect('runs of the program for refused targets', False,
@@ -187,7 +196,8 @@ with tempfile.TemporaryDirectory() as folder:
     # A change list is read the same way.
     result = run_module(folder, dict(path=secret, change_list=fifo,
                                      executable=counting))
-    expect('a FIFO as change list', dict(failed=True, msg=open_message(fifo)),
+    expect('a FIFO as change list',
+           dict(failed=True, msg=open_message(fifo, NOT_REGULAR)),
            project(result, ['failed', 'msg']))
     expect('the secret file', b'[Key]\r\nPin=1\r\n', open(secret, 'rb').read())
 
@@ -220,7 +230,8 @@ if os.geteuid() == 0 and os.access('/usr/bin/setpriv', os.X_OK):
                     '--clear-groups', '--inh-caps=' + capability,
                     '--ambient-caps=' + capability))
             expect('another user\'s link to a file of root, with %s'
-                   % capability, dict(failed=True, msg=open_message(foreign),
+                   % capability, dict(failed=True,
+                                      msg=open_message(foreign, WALK_REFUSED),
                                       rc=None, diff=None),
                    project(result, ['failed', 'msg', 'rc', 'diff']))
         expect('runs of the program with a capability', False,

@@ -220,6 +220,7 @@ missing_anchors:
 import codecs
 import collections
 import datetime
+import fnmatch
 import os
 import re
 import shutil
@@ -296,7 +297,25 @@ def change_problem(anchor, key, value):
 # Reading a file once, safely ---------------------------------------------
 
 class Refused(Exception):
-    """The file cannot be read the way the program would open it."""
+    """The file cannot be read the way the program would open it; the
+    argument, when given, says why."""
+
+
+NOT_REGULAR = 'not a regular file'
+TOO_LARGE = 'larger than 64 MiB'
+WALK_REFUSED = ('a link or folder of another user on the path leads to an '
+                'entry not theirs, or the path holds more than 40 links or a '
+                'part that is not a folder')
+
+
+def refusal_message(path, error):
+    """The task's message for a file the module does not read: the
+    program's open message and why."""
+    if isinstance(error, Refused):
+        reason = error.args[0] if error.args else WALK_REFUSED
+    else:
+        reason = error.strerror or str(error)
+    return '%s: %s' % (open_message(path), reason)
 
 
 def _names(raw):
@@ -386,7 +405,7 @@ def read_once(path):
     entry, status = walk(os.fsencode(path), privileged())
     try:
         if not stat.S_ISREG(status.st_mode):
-            raise Refused()
+            raise Refused(NOT_REGULAR)
         # Opened through the walked entry, not its name again: nobody can
         # swap the name for something else in between.
         handle = os.open('/proc/self/fd/%d' % entry, os.O_RDONLY
@@ -396,7 +415,7 @@ def read_once(path):
     with os.fdopen(handle, 'rb') as stream:
         data = stream.read(_READ_LIMIT + 1)
     if len(data) > _READ_LIMIT:
-        raise Refused()
+        raise Refused(TOO_LARGE)
     return data
 
 
@@ -444,6 +463,195 @@ def missing_anchors(data, changes):
     return missing
 
 
+# Checking a change list before any run ------------------------------------
+
+_BOM = b'\xef\xbb\xbf'
+
+
+def not_text(name, field):
+    """Why YAML's reading of a field is not the text written, or None."""
+    if isinstance(field, str):
+        return None
+    if isinstance(field, bool):
+        made = ('the boolean %s (YAML reads unquoted yes, no, true, false, '
+                'on and off so)' % field)
+    elif isinstance(field, (int, float)):
+        made = ('the number %r (YAML reads unquoted numbers so, 030 as the '
+                'octal 24, 1.10 as 1.1)' % field)
+    elif field is None:
+        made = 'null (YAML reads an empty field or ~ so)'
+    else:
+        made = ('a %s (YAML reads [Net] without quotes as a list)'
+                % type(field).__name__)
+    return ('YAML made the %s %s, not the text written: put it in quotes, '
+            "as in %s: '...'" % (name, made, name))
+
+
+def refuse_changes(module, changes):
+    problems = []
+    for number, change in enumerate(changes or [], 1):
+        problem = None
+        for name in ('anchor', 'key', 'value'):
+            problem = problem or not_text(name, change[name])
+        if not problem:
+            problem = change_problem(change['anchor'], change['key'],
+                                     change['value'])
+        if problem:
+            problems.append('item %d (anchor %r, key %r, value %r): %s'
+                            % (number, change['anchor'], change['key'],
+                               change['value'], problem))
+    if problems:
+        module.fail_json(msg='changes that the program cannot apply: '
+                         + '; '.join(problems))
+
+
+def change_list_problems(data):
+    """(line number, why) for each line of a change list that the program
+    would skip, or apply otherwise than its writer most likely meant, in
+    the order of the lines."""
+    nul = data.find(b'\0')
+    if nul >= 0:
+        line = len(re.findall(rb'\r\n|\r|\n', data[:nul])) + 1
+        return [(line, 'holds a NUL byte (at offset %d), which no text '
+                       'holds' % nul)]
+    if data.startswith(_BOM):
+        data = data[len(_BOM):]
+    problems = []
+    for number, line in enumerate(re.split(rb'\r\n|\r|\n', data), 1):
+        text = line.strip(_TRIMMED)
+        if not text:
+            continue
+        if b'\t' not in text:
+            # A line without a TAB is skipped by the program; one that
+            # starts with "#" is taken for a comment.
+            if not text.startswith(b'#'):
+                problems.append((number, 'holds no TAB between anchor, key '
+                                         'and value (blanks instead?): the '
+                                         'program would skip it'))
+            continue
+        fields = [display_text(field) for field in text.split(b'\t', 2)]
+        if len(fields) == 2 and line.count(b'\t') < 2:
+            problems.append((number, 'holds an anchor and a key but no TAB '
+                                     'and value after the key: the program '
+                                     'would set %r to nothing, blanking any '
+                                     'value it has (end the line with a TAB '
+                                     'to mean that)' % fields[1]))
+            continue
+        anchor, key, value = (fields + [''])[:3]
+        problem = change_problem(anchor, key, value)
+        if problem:
+            problems.append((number, problem))
+    return problems
+
+
+def refuse_change_list(module, path, data):
+    problems = change_list_problems(data)
+    if problems:
+        module.fail_json(msg='change list lines that the program would skip '
+                         'or apply otherwise than written: ' + '; '.join(
+                             '%s:%d: %s' % (path, number, why)
+                             for number, why in problems))
+
+
+# Patterns in paths ----------------------------------------------------------
+
+_MAGIC = re.compile(r'[*?[]')
+_BACKUP_STAMP = re.compile(rb'_[0-9]{4}-[0-9]{2}-[0-9]{2}\Z')
+
+
+def _folder_entries(folder):
+    """(name, is a folder) of each entry of `folder`, reached by the safe
+    walk and listed through its descriptor, never by name."""
+    entry, status = walk(os.fsencode(folder), privileged())
+    try:
+        if not stat.S_ISDIR(status.st_mode):
+            raise OSError(20, os.strerror(20))
+        handle = os.open('/proc/self/fd/%d' % entry, os.O_RDONLY
+                         | os.O_DIRECTORY | os.O_CLOEXEC)
+    finally:
+        os.close(entry)
+    try:
+        entries = []
+        for item in os.scandir(handle):
+            try:
+                is_folder = item.is_dir()
+            except OSError:
+                is_folder = False
+            entries.append((item.name, is_folder))
+        return entries
+    finally:
+        os.close(handle)
+
+
+def _backups_of_others(names):
+    """The names among `names` that are dated backups of another of them:
+    the program's backups lie beside their files and match their
+    patterns."""
+    present = set(os.fsencode(name) for name in names)
+    backups = set()
+    for name in names:
+        raw = os.fsencode(name)
+        if len(raw) >= 15 and _BACKUP_STAMP.search(raw[:-4]) \
+                and raw[:-15] + raw[-4:] in present:
+            backups.add(name)
+    return backups
+
+
+def expand(pattern):
+    """The files a shell-style pattern names, in byte order; a path without
+    a pattern as it is. Raises Refused or OSError for a folder the safe
+    walk does not list."""
+    if not _MAGIC.search(pattern):
+        return [pattern]
+    parts = [part for part in pattern.split('/') if part]
+    found = []
+
+    def descend(folder, rest):
+        if not rest:
+            found.append(folder)
+            return
+        part, rest = rest[0], rest[1:]
+        if not _MAGIC.search(part):
+            descend(folder.rstrip('/') + '/' + part, rest)
+            return
+        entries = _folder_entries(folder)
+        skipped = _backups_of_others([name for name, _ in entries])
+        for name, is_folder in sorted(entries,
+                                      key=lambda e: os.fsencode(e[0])):
+            # As the shell: "*" and "?" do not match a leading dot.
+            if name.startswith('.') and not part.startswith('.'):
+                continue
+            if not fnmatch.fnmatchcase(name, part) or name in skipped:
+                continue
+            if rest and not is_folder or not rest and is_folder:
+                continue
+            descend(folder.rstrip('/') + '/' + name, rest)
+
+    descend('/', parts)
+    return found
+
+
+def resolve_paths(module, patterns):
+    """The absolute paths the items of `paths` name, each once, in the
+    order given; fails the task on a pattern that names nothing."""
+    result = []
+    for pattern in patterns:
+        if not pattern.startswith('/'):
+            module.fail_json(msg='paths: %r is not an absolute path' % pattern)
+        try:
+            matches = expand(absolute_path(pattern))
+        except (Refused, OSError) as error:
+            module.fail_json(msg='paths: %r: %s' % (pattern, refusal_message(
+                error.filename if isinstance(error, OSError)
+                and error.filename else pattern, error)))
+        if not matches:
+            module.fail_json(msg='paths: %r names no file' % pattern)
+        for path in matches:
+            if path not in result:
+                result.append(path)
+    return result
+
+
 # Running the program ------------------------------------------------------
 
 def absolute_path(path):
@@ -479,19 +687,93 @@ def run_program(module, executable, path, change_list, test_mode):
     log = display_text(out).split('\n')
     if log and log[-1] == '':
         log.pop()
-    return rc, log, display_text(err).strip()
+    return rc, log, [line for line in err.split(b'\n') if line.strip()]
 
 
 def failure_message(rc, log, err):
+    # A failed run's reason is the last line on standard error; lines
+    # before it are warnings.
+    reason = display_text(err[-1]).strip() if err else ''
     if rc == 3:
         return ('zeilomat could not write its whole log to standard output '
                 '(exit code 3); the run itself may have completed'
-                + (': ' + err if err else ''))
-    if err:
-        return err
+                + (': ' + reason if reason else ''))
+    if reason:
+        return reason
     if rc == 1 and log:
         return log[-1]
     return 'zeilomat ended with exit code %d' % rc
+
+
+class Source(object):
+    """The change list of a call: its bytes, the private copy the program
+    reads, and where a warning about one of its lines points the user."""
+
+    def __init__(self, module, folder):
+        params = module.params
+        self.changes = params['changes']
+        if self.changes is not None:
+            self.data = change_list_text(self.changes)
+            self.path = None
+        else:
+            self.path = absolute_path(params['change_list'])
+            try:
+                self.data = read_once(self.path)
+            except (Refused, OSError) as error:
+                module.fail_json(msg=refusal_message(self.path, error))
+            refuse_change_list(module, self.path, self.data)
+        self.copy = write_file(folder, 'werte.ini', self.data)
+        self.parsed = parse_change_list(self.data)
+
+    def anchor_lines(self, anchor):
+        """The numbers of the lines whose change has this anchor."""
+        data = self.data[len(_BOM):] if self.data.startswith(_BOM) \
+            else self.data
+        return set(number for number, line in
+                   enumerate(re.split(rb'\r\n|\r|\n', data), 1)
+                   if display_text(line.strip(_TRIMMED).split(b'\t', 1)[0])
+                   == anchor)
+
+    def place(self, number):
+        if self.changes is None:
+            return '%s:%d' % (self.path, number)
+        if 1 <= number <= len(self.changes):
+            change = self.changes[number - 1]
+            return 'changes item %d (anchor %r, key %r)' % (
+                number, change['anchor'], change['key'])
+        return 'changes line %d' % number
+
+
+def warnings_of(err, target, source, failed):
+    """The program's warnings on standard error, as the user knows the
+    places they name (a change list line, or the target), and the numbers
+    of the change list lines they name."""
+    lines = err[:-1] if failed else err
+    of_list = re.compile(re.escape(b'zeilomat: ' + os.fsencode(source.copy))
+                         + rb':([0-9]+): (.*)\Z', re.S)
+    of_target = b'zeilomat: ' + os.fsencode(target) + b': '
+    warnings = []
+    warned = set()
+    for line in lines:
+        match = of_list.match(line)
+        if match:
+            warned.add(int(match.group(1)))
+            warnings.append('%s: %s' % (source.place(int(match.group(1))),
+                                        display_text(match.group(2))))
+        elif line.startswith(of_target):
+            warnings.append('%s: %s' % (target,
+                                        display_text(line[len(of_target):])))
+        else:
+            warnings.append(display_text(line))
+    return warnings, warned
+
+
+def other_line_ends(data):
+    """Whether a line of the text ends otherwise than with CR LF, or the
+    last one ends without a break."""
+    text = data.split(b'\0', 1)[0]
+    return bool(re.search(rb'(?<!\r)\n|\r(?!\n)', text)
+                or text and not text.endswith(b'\n'))
 
 
 def write_file(folder, name, data):
@@ -512,58 +794,37 @@ def change_list_text(changes):
 
 def after_text(module, executable, folder, name, before, change_list):
     """The text a real run writes to `before`, from a run of the program on
-    a copy of it in `folder`."""
+    a copy of it in a folder of its own under `folder`; or (None, why)."""
     copy_folder = tempfile.mkdtemp(dir=folder)
-    copy = write_file(copy_folder, name, before)
-    rc, log, err = run_program(module, executable, copy, change_list, False)
-    if rc != 0:
-        module.fail_json(msg='a run on a copy of the file failed: %s'
-                         % failure_message(rc, log, err),
-                         rc=rc, log=log, backup_file=None, changed=False)
-    with open(copy, 'rb') as stream:
-        return display_text(stream.read())
-
-
-def refuse_changes(module, changes):
-    problems = []
-    for number, change in enumerate(changes or [], 1):
-        problem = change_problem(change['anchor'], change['key'],
-                                 change['value'] or '')
-        if problem:
-            problems.append('item %d (anchor %r, key %r, value %r): %s'
-                            % (number, change['anchor'], change['key'],
-                               change['value'], problem))
-    if problems:
-        module.fail_json(msg='changes that the program cannot apply: '
-                         + '; '.join(problems))
-
-
-def apply(module, folder):
-    params = module.params
-    executable = params['executable']
-    if '/' not in executable:
-        executable = module.get_bin_path(executable, required=True)
-    path = absolute_path(params['path'])
-
-    if params['changes'] is not None:
-        list_data = change_list_text(params['changes'])
-    else:
-        list_path = absolute_path(params['change_list'])
-        try:
-            list_data = read_once(list_path)
-        except (Refused, OSError):
-            module.fail_json(msg=open_message(list_path))
-    change_list = write_file(folder, 'werte.ini', list_data)
     try:
-        before = read_once(path)
-    except (Refused, OSError):
-        module.fail_json(msg=open_message(path))
-    missing = [display_text(anchor) for anchor in
-               missing_anchors(before, parse_change_list(list_data))]
+        copy = write_file(copy_folder, name, before)
+        rc, log, err = run_program(module, executable, copy, change_list,
+                                   False)
+        if rc != 0:
+            return None, ('a run on a copy of the file failed: %s'
+                          % failure_message(rc, log, err))
+        with open(copy, 'rb') as stream:
+            return display_text(stream.read()), None
+    finally:
+        shutil.rmtree(copy_folder, ignore_errors=True)
 
+
+def read_target(path):
+    """(bytes, None) of the file `path` names, or (None, why not)."""
+    try:
+        return read_once(path), None
+    except (Refused, OSError) as error:
+        return None, refusal_message(path, error)
+
+
+def apply_to(module, executable, folder, source, path, before):
+    """One run of the program on `path`, whose content is `before`: the
+    file's result, with `failed` and `msg` when the run failed."""
+    missing = [display_text(anchor) for anchor in
+               missing_anchors(before, source.parsed)]
     candidates = backup_candidates(path)
     existed = [os.path.lexists(c) for c in candidates]
-    rc, log, err = run_program(module, executable, path, change_list,
+    rc, log, err = run_program(module, executable, path, source.copy,
                                module.check_mode)
     changed = any(line.startswith(('A: ', 'M: ')) for line in log)
     backup_file = None
@@ -572,44 +833,141 @@ def apply(module, folder):
             if not was_there and os.path.lexists(candidate):
                 backup_file = candidate
                 break
+    warnings, warned = warnings_of(err, path, source, rc != 0)
+    result = dict(path=path, tried=True, log=log, backup_file=backup_file,
+                  rc=rc, missing_anchors=missing)
     if rc != 0:
-        module.fail_json(msg=failure_message(rc, log, err), rc=rc, log=log,
-                         backup_file=backup_file,
-                         changed=backup_file is not None)
-
+        result.update(failed=True, changed=backup_file is not None,
+                      msg=failure_message(rc, log, err), warnings=warnings)
+        return result
+    # The program names a missing anchor's lines itself; an older one
+    # that warns about nothing leaves it to the module.
     for anchor in missing:
-        module.warn('%s holds no line with the key part %r: the changes '
-                    'below it did nothing' % (path, anchor))
-    result = dict(changed=changed, log=log, backup_file=backup_file, rc=rc,
-                  missing_anchors=missing)
+        if not warned & source.anchor_lines(anchor):
+            warnings.append('%s holds no line with the key part %r: the '
+                            'changes below it did nothing' % (path, anchor))
+    if changed and other_line_ends(before):
+        warnings.append(
+            '%s: the program writes CR LF after every line, and this file '
+            'had lines ending otherwise (LF alone, CR alone, or no break at '
+            'the end): those lines changed too, which is why the diff shows '
+            'them all' % path)
+    result.update(changed=changed, warnings=warnings)
     if module._diff:
         before_text = display_text(before)
         after = before_text
         if changed:
-            after = after_text(module, executable, folder,
-                               os.path.basename(path), before, change_list)
+            after, why = after_text(module, executable, folder,
+                                    os.path.basename(path), before,
+                                    source.copy)
+            if after is None:
+                result.update(failed=True, msg=why)
+                return result
         result['diff'] = dict(before=before_text, after=after,
                               before_header=path, after_header=path)
     return result
 
 
+def executable_of(module):
+    executable = module.params['executable']
+    if '/' not in executable:
+        executable = module.get_bin_path(executable, required=True)
+    return executable
+
+
+def apply_one(module, folder):
+    """The call with `path`: one file, its result at the top."""
+    executable = executable_of(module)
+    source = Source(module, folder)
+    path = absolute_path(module.params['path'])
+    before, why = read_target(path)
+    if before is None:
+        module.fail_json(msg=why)
+    result = apply_to(module, executable, folder, source, path, before)
+    for warning in result.pop('warnings'):
+        module.warn(warning)
+    del result['path'], result['tried']
+    if result.get('failed'):
+        result.pop('failed')
+        module.fail_json(**result)
+    return result
+
+
+def apply_many(module, folder):
+    """The call with `paths`: every file is read and checked before the
+    first run, and a failed run stops the call, so that nothing more
+    changes than what the results say."""
+    executable = executable_of(module)
+    source = Source(module, folder)
+    paths = resolve_paths(module, module.params['paths'])
+    contents = []
+    refused = []
+    for path in paths:
+        before, why = read_target(path)
+        contents.append(before)
+        if before is None:
+            refused.append((path, why))
+    if refused:
+        reasons = dict(refused)
+        results = [dict(path=path, tried=False, changed=False,
+                        failed=True, msg=reasons[path]) if path in reasons
+                   else dict(path=path, tried=False, changed=False)
+                   for path in paths]
+        module.fail_json(
+            msg='files that the program cannot change (nothing ran): '
+            + '; '.join(why for path, why in refused),
+            changed=False, results=results)
+
+    results = []
+    failure = None
+    for path, before in zip(paths, contents):
+        if failure:
+            results.append(dict(path=path, tried=False, changed=False))
+            continue
+        result = apply_to(module, executable, folder, source, path, before)
+        for warning in result['warnings']:
+            module.warn(warning if warning.startswith(path)
+                        else '%s: %s' % (path, warning))
+        results.append(result)
+        if result.get('failed'):
+            failure = result
+    changed = any(result['changed'] for result in results)
+    outcome = dict(changed=changed, results=results)
+    if module._diff:
+        outcome['diff'] = [result['diff'] for result in results
+                           if 'diff' in result]
+    if failure:
+        done = [result['path'] for result in results if result['changed']]
+        left = [result['path'] for result in results if not result['tried']]
+        module.fail_json(
+            msg='%s: %s (changed before it: %s; not tried: %s)'
+            % (failure['path'], failure['msg'], ', '.join(done) or 'none',
+               ', '.join(left) or 'none'), **outcome)
+    return outcome
+
+
 def main():
     module = AnsibleModule(
         argument_spec=dict(
-            path=dict(type='path', required=True),
+            path=dict(type='path'),
+            paths=dict(type='list', elements='path'),
+            # Raw, so that a value YAML read as something else than text
+            # is seen as such and refused, not turned into "True" or "24".
             changes=dict(type='list', elements='dict', options=dict(
-                anchor=dict(type='str', required=True),
-                key=dict(type='str', required=True, no_log=False),
-                value=dict(type='str', default=''),
+                anchor=dict(type='raw', required=True),
+                key=dict(type='raw', required=True, no_log=False),
+                value=dict(type='raw', default=''),
             )),
             change_list=dict(type='path'),
             executable=dict(type='str', default='zeilomat'),
         ),
-        mutually_exclusive=[('changes', 'change_list')],
-        required_one_of=[('changes', 'change_list')],
+        mutually_exclusive=[('changes', 'change_list'), ('path', 'paths')],
+        required_one_of=[('changes', 'change_list'), ('path', 'paths')],
         supports_check_mode=True,
     )
     refuse_changes(module, module.params['changes'])
+    if module.params['paths'] is not None and not module.params['paths']:
+        module.fail_json(msg='paths is empty')
 
     # Without a display the program runs once and reports on standard output.
     os.environ.pop('DISPLAY', None)
@@ -617,7 +975,10 @@ def main():
     # program refuses, as root, files in another user's folder.
     folder = tempfile.mkdtemp(prefix='zeilomat-')
     try:
-        result = apply(module, folder)
+        if module.params['path'] is not None:
+            result = apply_one(module, folder)
+        else:
+            result = apply_many(module, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     module.exit_json(**result)
