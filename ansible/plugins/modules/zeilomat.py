@@ -42,9 +42,40 @@ options:
         program itself follows (a link or folder of another user must lead
         to an entry of that user). A file it cannot read that way fails the
         task before anything runs, with the program's message
-        C(Datei <path> kann nicht geöffnet werden).
+        C(Datei <path> kann nicht geöffnet werden) and the reason.
+      - Exactly one of I(path) and I(paths) is required.
     type: path
-    required: true
+  paths:
+    description:
+      - Files to change with the same changes in one call, in this order,
+        each as absolute path or as shell-style pattern (C(*), C(?),
+        C([...]) in any part of it). Each file goes through exactly the
+        checks and safety rules of I(path).
+      - The module expands a pattern itself, listing each folder through
+        the same safe walk by which it reads a file, in byte order of the
+        names. As the shell does, C(*) and C(?) match no leading dot.
+        Folders do not match the last part of a pattern, and the program's
+        dated backups do not match it either (C(a_2026-12-15.ini) beside
+        C(a.ini)), so that a pattern such as C(/etc/app/conf.d/*.ini) does
+        not change the backups of earlier runs. A pattern that names no
+        file fails the task before anything runs; a file named twice is
+        changed once, at its first place.
+      - Every file is read and checked before the first run. When one
+        cannot be read (missing, not a regular file, refused by the safe
+        walk) the task fails and nothing runs, and I(results) says which
+        and why.
+      - A run that fails (a file that cannot be written, say) stops the
+        call - the files before it keep their changes, that file keeps its
+        old content, and the files after it are not tried; the task fails
+        and I(results) and the message say which file failed and why,
+        which changed before it and which were not tried. A failure is
+        mostly one that the next files share (a full disk, a read-only
+        file system, a wrong program); stopping leaves a known state that
+        a second call, after the fix, completes, since files already
+        changed do not change again.
+      - Exactly one of I(path) and I(paths) is required.
+    type: list
+    elements: path
   changes:
     description:
       - The changes to apply, in this order. They are written to a private
@@ -56,6 +87,10 @@ options:
         I(key) that starts or ends with a blank or a control character or
         holds C(#) or C(=) (the key part of a line ends before them); a
         I(value) that ends with a blank or a control character.
+      - "Also refused before anything runs is a field that YAML did not read
+        as text: C(value: yes) is the boolean true, C(value: 030) the number
+        24, C(value:) with nothing null. Put such values in quotes, as in
+        C(value: 'yes')."
       - Exactly one of I(changes) and I(change_list) is required.
     type: list
     elements: dict
@@ -63,26 +98,35 @@ options:
       anchor:
         description:
           - The key part of the line below which the key is searched and
-            added, for example C([Net]).
-        type: str
+            added, for example C([Net]) (in quotes in YAML).
+        type: raw
         required: true
       key:
         description:
           - The key to set.
-        type: str
+        type: raw
         required: true
       value:
         description:
           - The value the key must hold, compared byte for byte with the
             text after the line's first C(=), blanks included. When empty, a
             missing key is added as the bare key, without C(=).
-        type: str
+          - Text only; write numbers and words such as C(yes) in quotes.
+        type: raw
         default: ''
   change_list:
     description:
       - The path of a change list already on the managed host (at most
         64 MiB), with one change per line (anchor, TAB, key, TAB, value).
         It is read once, like I(path), and the program reads that copy.
+      - It is checked line by line as I(changes) are, before anything runs,
+        and refused with the numbers of its lines that the program would
+        skip or apply otherwise than written - a line without a TAB (blanks
+        written instead), a line with an anchor and a key but nothing after
+        the key (the program would make the key bare, blanking a value it
+        has; end the line with a TAB when that is meant), fields that the
+        program could never find or a value holding a TAB, a NUL byte.
+        Empty lines and lines starting with C(#) pass.
       - Exactly one of I(changes) and I(change_list) is required.
     type: path
   executable:
@@ -118,6 +162,11 @@ notes:
     and adds C(Language =de) below it, and only the value C(' de') leaves it
     as it is.
   - The written file has CR LF after every line, whatever it had before.
+    When a file that had other line ends changes, a warning says so (in
+    its diff every line has changed).
+  - The program's warnings (changes that do nothing or cannot work, a file
+    in a folder that other programs read whole) become the task's, naming
+    the line of I(change_list) or the item of I(changes) they are about.
   - A change whose anchor the file does not hold does nothing, and the
     program logs nothing about it. The module lists such anchors in
     I(missing_anchors) and warns. To make that fail the task, register its
@@ -125,8 +174,9 @@ notes:
     C(failed_when) with C(result is failed or result.missing_anchors | length > 0)
     to it; the examples show this.
   - The task fails when the run stops early (a file cannot be read) or the
-    file cannot be written, with the program's own message and its exit
-    code in I(rc); the file then keeps its old content.
+    file cannot be written, with the program's reason (the last line of
+    its standard error) as message and its exit code in I(rc); the file
+    then keeps its old content.
   - Temporary files (the change list for I(changes), the copies of the
     file) live in a folder that the module makes in the system's temporary
     folder (C(TMPDIR), else C(/tmp)), readable by the user it runs as only,
@@ -172,6 +222,32 @@ EXAMPLES = r'''
   register: proxy
   failed_when: proxy is failed or proxy.missing_anchors | length > 0
 
+- name: Set the port in every drop-in file of the client, in one task
+  zeilomat.zeilomat.zeilomat:
+    paths:
+      - /etc/inventory/client.ini
+      - /etc/inventory/conf.d/*.ini
+    changes:
+      - anchor: '[Net]'
+        key: Port
+        value: '8443'
+  become: true
+  register: dropins
+
+- name: Show which files changed
+  ansible.builtin.debug:
+    msg: "{{ dropins.results | selectattr('changed') | map(attribute='path') }}"
+
+- name: The same with a loop, one task per file (much slower)
+  zeilomat.zeilomat.zeilomat:
+    path: "{{ item }}"
+    changes:
+      - anchor: '[Net]'
+        key: Port
+        value: '8443'
+  loop: "{{ query('ansible.builtin.fileglob', '/etc/inventory/conf.d/*.ini') }}"
+  become: true
+
 - name: Use a program that is not on the PATH
   zeilomat.zeilomat.zeilomat:
     path: /srv/app/settings.ini
@@ -182,7 +258,7 @@ EXAMPLES = r'''
 RETURN = r'''
 log:
   description: The program's log, one item per line (UTF-8).
-  returned: when the program ran
+  returned: when the program ran, with I(path)
   type: list
   elements: str
   sample:
@@ -197,12 +273,12 @@ backup_file:
     - The backup this run made, or null when it made none (nothing changed,
       check mode, or today's backup already existed, since the program
       keeps the first backup of a day).
-  returned: when the program ran
+  returned: when the program ran, with I(path)
   type: str
   sample: /etc/inventory/client_2026-12-15.ini
 rc:
   description: The program's exit code.
-  returned: when the program ran
+  returned: when the program ran, with I(path)
   type: int
   sample: 0
 missing_anchors:
@@ -210,11 +286,43 @@ missing_anchors:
     - The anchors of changes that did nothing because neither the file nor
       a line added by an earlier change holds them as a key part, in the
       order of the changes, each once. A warning names them too.
-  returned: success
+  returned: success, with I(path)
   type: list
   elements: str
   sample:
     - '[Proxy]'
+results:
+  description:
+    - With I(paths), one item for each file, in the order of the calls.
+    - C(path) is the file; C(tried) whether the program ran on it;
+      C(changed), C(backup_file), C(log), C(rc) and C(missing_anchors) are
+      as for I(path); C(warnings) lists the warnings about this file;
+      C(diff) is its diff, in diff mode; C(failed) and C(msg) say that and
+      why it failed (or was not read).
+    - The files after a failed one have C(tried) false and nothing else
+      but C(changed) false.
+  returned: with I(paths)
+  type: list
+  elements: dict
+  sample:
+    - path: /etc/inventory/conf.d/a.ini
+      tried: true
+      changed: true
+      backup_file: /etc/inventory/conf.d/a_2026-12-15.ini
+      rc: 0
+      log: ['Zeilen in my.ini = 2', 'Zeilen in werte.ini = 1', '',
+            'M: Port=8443', '-- Ende --']
+      missing_anchors: []
+      warnings: []
+    - path: /etc/inventory/conf.d/b.ini
+      tried: true
+      changed: false
+      backup_file: null
+      rc: 0
+      log: ['Zeilen in my.ini = 2', 'Zeilen in werte.ini = 1', '',
+            '-- Ende --']
+      missing_anchors: []
+      warnings: []
 '''
 
 import codecs
@@ -615,7 +723,7 @@ def expand(pattern):
             descend(folder.rstrip('/') + '/' + part, rest)
             return
         entries = _folder_entries(folder)
-        skipped = _backups_of_others([name for name, _ in entries])
+        skipped = _backups_of_others([entry[0] for entry in entries])
         for name, is_folder in sorted(entries,
                                       key=lambda e: os.fsencode(e[0])):
             # As the shell: "*" and "?" do not match a leading dot.
