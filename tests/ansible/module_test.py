@@ -443,13 +443,15 @@ with tempfile.TemporaryDirectory() as folder:
 # A program that prints warnings after its log, as
 # "zeilomat: <change list>:<line>: <text>" and "zeilomat: <target>: <text>"
 # (Windows-1252 bytes), and, when its target's name holds "fail", fails
-# with its reason as the last line on standard error.
+# with its reason line on standard error, followed by the message of the
+# error display, as the program does when a file cannot be written.
 def warning_program(folder):
     return script(os.path.join(folder, 'warning'), (
         '#!/bin/sh\n'
         'case "$1" in *fail*) echo "Datei $1 kann nicht geschrieben werden"\n'
         '  printf "zeilomat: %%s:1: vorher \\374ber\\n" "$2" >&2\n'
-        '  printf "zeilomat: %%s: Permission denied\\n" "$1" >&2; exit 1;; '
+        '  printf "zeilomat: %%s: Permission denied\\n" "$1" >&2\n'
+        '  echo "Datei $1 kann nicht erstellt werden." >&2; exit 1;; '
         'esac\n'
         '%s "$@" || exit\n'
         'printf "zeilomat: %%s:2: Anker [Proxy] fehlt \\344\\n" "$2" >&2\n'
@@ -460,8 +462,8 @@ def warning_program(folder):
 # The program's warnings become the task's, at the places the user knows:
 # a line of the change list file, an item of changes, the target. The
 # module's own word on a missing anchor gives way where the program named
-# that anchor's line. A failed run's message is the program's reason line,
-# the last on standard error; lines before it are warnings.
+# that anchor's line. A failed run's message is the program's reason line
+# with the error display's message after it; lines before are warnings.
 with tempfile.TemporaryDirectory() as folder:
     warning = warning_program(folder)
     target = write(os.path.join(folder, 'my.ini'),
@@ -493,7 +495,8 @@ with tempfile.TemporaryDirectory() as folder:
                                      executable=warning))
     expect('a failed run: its reason line, the warnings before it', dict(
         failed=True, rc=1, changed=False, backup_file=None,
-        msg='zeilomat: %s: Permission denied' % failing,
+        msg='zeilomat: %s: Permission denied\nDatei %s kann nicht erstellt '
+            'werden.' % (failing, failing),
         log=['Datei %s kann nicht geschrieben werden' % failing],
         warnings=['%s:1: vorher \u00fcber' % change_list]),
         project(result, ['failed', 'rc', 'changed', 'backup_file', 'msg',

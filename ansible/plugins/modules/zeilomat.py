@@ -798,10 +798,19 @@ def run_program(module, executable, path, change_list, test_mode):
     return rc, log, [line for line in err.split(b'\n') if line.strip()]
 
 
+def reason_at(err):
+    """Where a failed run's reason starts on standard error: its last line
+    of the form "zeilomat: <path>: <reason>", which only the message of
+    the error display may follow. The lines before it are warnings."""
+    for at in range(len(err) - 1, -1, -1):
+        if err[at].startswith(b'zeilomat: '):
+            return at
+    return max(len(err) - 1, 0)
+
+
 def failure_message(rc, log, err):
-    # A failed run's reason is the last line on standard error; lines
-    # before it are warnings.
-    reason = display_text(err[-1]).strip() if err else ''
+    reason = '\n'.join(display_text(line).strip()
+                       for line in err[reason_at(err):])
     if rc == 3:
         return ('zeilomat could not write its whole log to standard output '
                 '(exit code 3); the run itself may have completed'
@@ -856,7 +865,7 @@ def warnings_of(err, target, source, failed):
     """The program's warnings on standard error, as the user knows the
     places they name (a change list line, or the target), and the numbers
     of the change list lines they name."""
-    lines = err[:-1] if failed else err
+    lines = err[:reason_at(err)] if failed else err
     of_list = re.compile(re.escape(b'zeilomat: ' + os.fsencode(source.copy))
                          + rb':([0-9]+): (.*)\Z', re.S)
     of_target = b'zeilomat: ' + os.fsencode(target) + b': '
