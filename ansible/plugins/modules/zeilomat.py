@@ -238,6 +238,8 @@ EXAMPLES = r'''
   ansible.builtin.debug:
     msg: "{{ dropins.results | selectattr('changed') | map(attribute='path') }}"
 
+# One task per file, each with Ansible's cost of a task; and fileglob
+# looks on the controller, so this suits files the controller has too.
 - name: The same with a loop, one task per file (much slower)
   zeilomat.zeilomat.zeilomat:
     path: "{{ item }}"
