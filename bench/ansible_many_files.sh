@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # One change list, 30 files on one host, through Ansible with a local
 # connection: one task with the module's paths (a pattern) beside a loop
-# over the same files with path, one task per file. Prints the wall time of
-# each playbook run (the median of REPEAT runs, each on fresh copies, the
-# two ways alternating) and the load average before and after. Over SSH,
+# over the same files with path, one task per file, and beside the floor, a
+# playbook of one task that runs /bin/true. Prints the wall time and the
+# processor time (user and system, of ansible-playbook and all it started)
+# of each playbook run, the median of REPEAT runs, each on fresh copies,
+# the ways alternating, and the load average before and after: on a busy
+# machine the processor time says more than the wall time. Over SSH,
 # with and without become, tests/ansible/ansible_test.sh prints the same
 # comparison.
 #
@@ -42,6 +45,13 @@ cat > "$work/loop.yml" <<PLAYBOOK
       loop: "{{ query('ansible.builtin.sequence', 'start=1 end=$files format=f%02d.ini') }}"
 PLAYBOOK
 
+cat > "$work/floor.yml" <<PLAYBOOK
+- hosts: localhost
+  connection: local
+  tasks:
+    - ansible.builtin.command: /bin/true
+PLAYBOOK
+
 fresh() {
   rm -rf "$work/files"
   mkdir "$work/files"
@@ -50,30 +60,29 @@ fresh() {
       > "$work/files/f$i.ini"
   done
 }
-# Seconds of one playbook run on fresh files; the files must all change.
+# Wall and processor seconds of one playbook run on fresh files, appended
+# to WAY.wall and WAY.cpu; the files must all change (but for the floor).
 timed() {
   fresh
-  local start end
-  start=$(date +%s.%N)
-  ansible-playbook "$work/$1.yml" > "$work/$1.log" 2>&1 ||
+  /usr/bin/time -f '%e %U %S' -o "$work/time" \
+    ansible-playbook "$work/$1.yml" > "$work/$1.log" 2>&1 ||
     { cat "$work/$1.log"; exit 1; }
-  end=$(date +%s.%N)
-  [ "$(grep -l '^Port=8443' "$work"/files/f*.ini | wc -l)" = "$files" ] ||
+  [ "$1" = floor ] ||
+    [ "$(grep -l '^Port=8443' "$work"/files/f*.ini | wc -l)" = "$files" ] ||
     { echo "$1: not every file changed"; exit 1; }
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+  awk '{ print $1 }' "$work/time" >> "$work/$1.wall"
+  awk '{ print $2 + $3 }' "$work/time" >> "$work/$1.cpu"
 }
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-: > "$work/paths.times"
-: > "$work/loop.times"
 for _ in $(seq "$repeat"); do
-  timed paths >> "$work/paths.times"
-  timed loop >> "$work/loop.times"
+  for way in floor paths loop; do timed "$way"; done
 done
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
-for way in paths loop; do
-  printf '%-6s %d files, local connection: median %.2f s (runs: %s)\n' \
-    "$way" "$files" "$(median < "$work/$way.times")" \
-    "$(xargs printf '%.2f ' < "$work/$way.times")"
+for way in floor paths loop; do
+  printf '%-6s median wall %.2f s, processor %.2f s (wall of each run: %s)\n' \
+    "$way" "$(median < "$work/$way.wall")" "$(median < "$work/$way.cpu")" \
+    "$(xargs printf '%.2f ' < "$work/$way.wall")"
 done
+echo "($files files, local connection; floor: one task running /bin/true)"

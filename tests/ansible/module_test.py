@@ -140,15 +140,16 @@ with tempfile.TemporaryDirectory() as folder:
            b'Name=Ma\xc3\x9fmann\r\n', open(target, 'rb').read())
     # The change list and the copy for the diff lived in a folder of the
     # module's own in the system's temporary folder, only its user's; the
-    # task folder got nothing, and the module removed its folder.
+    # task folder got nothing, and the module removed its folder. The run
+    # on the copy, for the diff, comes first.
     with open(notes) as stream:
         noted = re.sub(r'(/zeilomat-X)/[^/\n]+$', r'\1/COPY',
                        re.sub(r'/zeilomat-[^/\n]*', '/zeilomat-X',
                               stream.read()), flags=re.M).split('\n')
     private = '%s 700 %s/zeilomat-X' % (user, temp)
-    expect('the folders of the file and the change list, in check mode and '
-           'in the run on the copy',
-           ['%s 700 %s' % (user, folder), private, private + '/COPY',
+    expect('the folders of the file and the change list, in the run on the '
+           'copy and in check mode',
+           [private + '/COPY', private, '%s 700 %s' % (user, folder),
             private, ''], noted)
     expect('the system\'s temporary folder afterwards', [], os.listdir(temp))
     expect('the files left behind', sorted([
@@ -716,6 +717,29 @@ with tempfile.TemporaryDirectory() as folder:
     expect('the files after a run failing in the middle',
            [NEW, DONE, OLD, OLD],
            [open(path, 'rb').read() for path in (a, b, failing, d)])
+    # With diff, the runs on the module's copies come first: one that
+    # fails stops the call before any file is written.
+    copy_fails = script(os.path.join(folder, 'copy_fails'), (
+        '#!/bin/sh\n'
+        'case "$1" in */zeilomat-*/d.ini) echo "zeilomat: $1: No space left '
+        'on device" >&2; exit 1;; esac\nexec %s "$@"\n') % program)
+    write(a, OLD)
+    before = snapshot(folder)
+    result = run_module(folder, dict(paths=[a, d], changes=NEW_PORT,
+                                     executable=copy_fails), diff=True)
+    copy_failed = result['results'][1].get('msg', '')
+    expect('a run on a copy failing', dict(
+        failed=True, changed=False,
+        msg='%s: %s (changed before it: none; not tried: %s)'
+            % (d, copy_failed, a),
+        results=[dict(path=a, tried=False, changed=False),
+                 dict(path=d, tried=False, changed=False, failed=True,
+                      msg=copy_failed)]),
+        project(result, ['failed', 'changed', 'msg', 'results']))
+    expect('the message of a run on a copy failing', True, re.fullmatch(
+        'a run on a copy of the file failed: zeilomat: /[^ ]*/zeilomat-[^/]+/'
+        '[^/]+/d.ini: No space left on device', copy_failed) is not None)
+    expect('the files after a run on a copy failed', before, snapshot(folder))
     # Each file's warnings, in its result and in the task's, named by file.
     write(a, OLD)
     result = run_module(folder, dict(paths=[a, b], executable=warning,

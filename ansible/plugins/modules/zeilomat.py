@@ -146,7 +146,8 @@ attributes:
       - The text before is the module's private copy of the file; the text
         after comes from running the program on a second private copy, so
         the diff shows exactly what the run wrote (or, in check mode, would
-        write) to the content read.
+        write) to the content read. These runs on copies come before the
+        real ones; one that fails fails the task with nothing written.
   platform:
     platforms: posix
 extends_documentation_fragment:
@@ -786,18 +787,66 @@ def backup_candidates(path):
             backup_path(path, today + datetime.timedelta(days=1))]
 
 
-def run_program(module, executable, path, change_list, test_mode):
-    args = [executable, path, change_list]
-    if test_mode:
-        args.append('-t')
-    rc, out, err = module.run_command(args, encoding=None,
-                                      expand_user_and_vars=False)
-    # Lines end in LF only: a log line may hold other control characters
-    # from the files, which str.splitlines() would take for breaks.
-    log = display_text(out).split('\n')
-    if log and log[-1] == '':
-        log.pop()
-    return rc, log, [line for line in err.split(b'\n') if line.strip()]
+# Runs the program on each target in turn, with the same change list, and
+# keeps each run's output and exit code in a folder; after a failed run it
+# stops, when asked to. One shell for all runs costs the module one process
+# start, not one for each file.
+_RUN_ALL = r"""
+program=$1 list=$2 mode=$3 out=$4 stop=$5
+shift 5
+i=0
+for target do
+  i=$((i + 1))
+  if [ "$mode" = test ]; then
+    "$program" "$target" "$list" -t > "$out/$i.out" 2> "$out/$i.err"
+  else
+    "$program" "$target" "$list" > "$out/$i.out" 2> "$out/$i.err"
+  fi
+  status=$?
+  echo "$status" > "$out/$i.rc"
+  if [ "$status" != 0 ] && [ "$stop" = stop ]; then exit 0; fi
+done
+"""
+
+
+def run_all(module, executable, folder, targets, change_list, test_mode,
+            stop):
+    """(exit code, log lines, standard error lines) of a run of the program
+    on each of `targets` in turn; after a failed run none, when `stop`."""
+    out = tempfile.mkdtemp(dir=folder)
+    try:
+        rc, stdout, stderr = module.run_command(
+            ['/bin/sh', '-c', _RUN_ALL, 'sh', executable, change_list,
+             'test' if test_mode else 'real', out,
+             'stop' if stop else 'on'] + targets,
+            encoding=None, expand_user_and_vars=False)
+        outcomes = []
+        for number in range(1, len(targets) + 1):
+            name = os.path.join(out, '%d' % number)
+            try:
+                with open(name + '.rc', 'rb') as stream:
+                    code = int(stream.read())
+            except (OSError, ValueError):
+                break
+            with open(name + '.out', 'rb') as stream:
+                # Lines end in LF only: a log line may hold other control
+                # characters from the files, which str.splitlines() would
+                # take for breaks.
+                log = display_text(stream.read()).split('\n')
+            if log and log[-1] == '':
+                log.pop()
+            with open(name + '.err', 'rb') as stream:
+                err = [line for line in stream.read().split(b'\n')
+                       if line.strip()]
+            outcomes.append((code, log, err))
+        ended = outcomes and outcomes[-1][0] != 0 and stop
+        if rc != 0 or len(outcomes) < len(targets) and not ended:
+            module.fail_json(msg='the shell that runs zeilomat ended early '
+                             '(exit code %d): %s'
+                             % (rc, display_text(stderr + stdout).strip()))
+        return outcomes
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
 
 
 def reason_at(err):
@@ -911,21 +960,24 @@ def change_list_text(changes):
                     for change in changes)
 
 
-def after_text(module, executable, folder, name, before, change_list):
-    """The text a real run writes to `before`, from a run of the program on
-    a copy of it in a folder of its own under `folder`; or (None, why)."""
-    copy_folder = tempfile.mkdtemp(dir=folder)
-    try:
-        copy = write_file(copy_folder, name, before)
-        rc, log, err = run_program(module, executable, copy, change_list,
-                                   False)
+def after_texts(module, executable, folder, paths, contents, change_list):
+    """For each file, the text a real run writes to its content, from a run
+    of the program on a copy of it, each in a folder of its own under
+    `folder`: (text, None), or (None, why)."""
+    copies = [write_file(tempfile.mkdtemp(dir=folder), os.path.basename(path),
+                         before) for path, before in zip(paths, contents)]
+    texts = []
+    for copy, (rc, log, err) in zip(copies, run_all(
+            module, executable, folder, copies, change_list, False, False)):
         if rc != 0:
-            return None, ('a run on a copy of the file failed: %s'
-                          % failure_message(rc, log, err))
+            texts.append((None, 'a run on a copy of the file failed: %s'
+                          % failure_message(rc, log, err)))
+            continue
         with open(copy, 'rb') as stream:
-            return display_text(stream.read()), None
-    finally:
-        shutil.rmtree(copy_folder, ignore_errors=True)
+            texts.append((display_text(stream.read()), None))
+    for copy in copies:
+        shutil.rmtree(os.path.dirname(copy), ignore_errors=True)
+    return texts
 
 
 def read_target(path):
@@ -936,19 +988,46 @@ def read_target(path):
         return None, refusal_message(path, error)
 
 
-def apply_to(module, executable, folder, source, path, before):
-    """One run of the program on `path`, whose content is `before`: the
-    file's result, with `failed` and `msg` when the run failed."""
+def apply_all(module, executable, folder, source, paths, contents):
+    """The program's runs on `paths`, whose contents are `contents`, in
+    turn until one fails: each file's result, with `failed` and `msg` for
+    the one that failed, and `tried` false for those after it. With diff,
+    the runs on copies that give the text after come first, so that one
+    that fails stops the call before anything is written."""
+    afters = None
+    if module._diff:
+        afters = after_texts(module, executable, folder, paths, contents,
+                             source.copy)
+        if any(after is None for after, why in afters):
+            return [dict(path=path, tried=False, changed=False, failed=True,
+                         msg=why) if after is None
+                    else dict(path=path, tried=False, changed=False)
+                    for path, (after, why) in zip(paths, afters)]
+    befores = [[os.path.lexists(candidate)
+                for candidate in backup_candidates(path)] for path in paths]
+    outcomes = run_all(module, executable, folder, paths, source.copy,
+                       module.check_mode, True)
+    results = []
+    for number, (path, before) in enumerate(zip(paths, contents)):
+        if number >= len(outcomes):
+            results.append(dict(path=path, tried=False, changed=False))
+            continue
+        rc, log, err = outcomes[number]
+        results.append(file_result(module, source, path, before, rc, log,
+                                   err, befores[number],
+                                   afters[number][0] if afters else None))
+    return results
+
+
+def file_result(module, source, path, before, rc, log, err, existed, after):
+    """The result of the run on `path`, whose content was `before`; `after`
+    is the text after, for the diff."""
     missing = [display_text(anchor) for anchor in
                missing_anchors(before, source.parsed)]
-    candidates = backup_candidates(path)
-    existed = [os.path.lexists(c) for c in candidates]
-    rc, log, err = run_program(module, executable, path, source.copy,
-                               module.check_mode)
     changed = any(line.startswith(('A: ', 'M: ')) for line in log)
     backup_file = None
     if not module.check_mode:
-        for candidate, was_there in zip(candidates, existed):
+        for candidate, was_there in zip(backup_candidates(path), existed):
             if not was_there and os.path.lexists(candidate):
                 backup_file = candidate
                 break
@@ -972,17 +1051,10 @@ def apply_to(module, executable, folder, source, path, before):
             'the end): those lines changed too, which is why the diff shows '
             'them all' % path)
     result.update(changed=changed, warnings=warnings)
-    if module._diff:
+    if after is not None:
         before_text = display_text(before)
-        after = before_text
-        if changed:
-            after, why = after_text(module, executable, folder,
-                                    os.path.basename(path), before,
-                                    source.copy)
-            if after is None:
-                result.update(failed=True, msg=why)
-                return result
-        result['diff'] = dict(before=before_text, after=after,
+        result['diff'] = dict(before=before_text,
+                              after=after if changed else before_text,
                               before_header=path, after_header=path)
     return result
 
@@ -1002,8 +1074,9 @@ def apply_one(module, folder):
     before, why = read_target(path)
     if before is None:
         module.fail_json(msg=why)
-    result = apply_to(module, executable, folder, source, path, before)
-    for warning in result.pop('warnings'):
+    result = apply_all(module, executable, folder, source, [path],
+                       [before])[0]
+    for warning in result.pop('warnings', []):
         module.warn(warning)
     del result['path'], result['tried']
     if result.get('failed'):
@@ -1037,18 +1110,14 @@ def apply_many(module, folder):
             + '; '.join(why for path, why in refused),
             changed=False, results=results)
 
-    results = []
+    results = apply_all(module, executable, folder, source, paths, contents)
     failure = None
-    for path, before in zip(paths, contents):
-        if failure:
-            results.append(dict(path=path, tried=False, changed=False))
-            continue
-        result = apply_to(module, executable, folder, source, path, before)
-        for warning in result['warnings']:
+    for result in results:
+        path = result['path']
+        for warning in result.get('warnings', []):
             module.warn(warning if warning.startswith(path)
                         else '%s: %s' % (path, warning))
-        results.append(result)
-        if result.get('failed'):
+        if result.get('failed') and not failure:
             failure = result
     changed = any(result['changed'] for result in results)
     outcome = dict(changed=changed, results=results)
@@ -1057,7 +1126,8 @@ def apply_many(module, folder):
                            if 'diff' in result]
     if failure:
         done = [result['path'] for result in results if result['changed']]
-        left = [result['path'] for result in results if not result['tried']]
+        left = [result['path'] for result in results
+                if not result['tried'] and not result.get('failed')]
         module.fail_json(
             msg='%s: %s (changed before it: %s; not tried: %s)'
             % (failure['path'], failure['msg'], ', '.join(done) or 'none',
