@@ -680,6 +680,27 @@ with tempfile.TemporaryDirectory() as folder:
     expect('runs of the program with unreadable paths', False,
            os.path.exists(calls))
     expect('the files with unreadable paths', before, snapshot(folder))
+    # A pattern is expanded through the same walk: another user's link to a
+    # folder of root is not listed.
+    if os.geteuid() == 0:
+        os.mkdir(os.path.join(folder, 'real'))
+        write(os.path.join(folder, 'real', 'e.ini'), OLD)
+        linked = os.path.join(folder, 'linked')
+        os.symlink(os.path.join(folder, 'real'), linked)
+        os.lchown(linked, nobody.pw_uid, nobody.pw_gid)
+        linked_before = snapshot(folder)
+        pattern = os.path.join(linked, '*.ini')
+        result = run_module(folder, dict(paths=[a, pattern],
+                                         changes=NEW_PORT,
+                                         executable=counting))
+        expect('a pattern through another user\'s link', dict(
+            failed=True, msg="paths: '%s': the folder %s cannot be listed: "
+            '%s' % (pattern, linked, WALK_REFUSED)),
+            project(result, ['failed', 'msg']))
+        expect('the files with a pattern through another user\'s link',
+               linked_before, snapshot(folder))
+        expect('runs of the program with a pattern through another user\'s '
+               'link', False, os.path.exists(calls))
 
 # A run that fails in the middle stops the call: the files before it keep
 # their changes, the rest are not tried, and the results and the message

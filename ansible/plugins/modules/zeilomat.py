@@ -419,14 +419,22 @@ WALK_REFUSED = ('a link or folder of another user on the path leads to an '
                 'part that is not a folder')
 
 
+class Unlisted(Exception):
+    """A folder of a pattern cannot be listed; the argument says which and
+    why."""
+
+
+def reason_of(error):
+    """Why the module did not read a file or list a folder."""
+    if isinstance(error, Refused):
+        return error.args[0] if error.args else WALK_REFUSED
+    return error.strerror or str(error)
+
+
 def refusal_message(path, error):
     """The task's message for a file the module does not read: the
     program's open message and why."""
-    if isinstance(error, Refused):
-        reason = error.args[0] if error.args else WALK_REFUSED
-    else:
-        reason = error.strerror or str(error)
-    return '%s: %s' % (open_message(path), reason)
+    return '%s: %s' % (open_message(path), reason_of(error))
 
 
 def _names(raw):
@@ -710,8 +718,8 @@ def _backups_of_others(names):
 
 def expand(pattern):
     """The files a shell-style pattern names, in byte order; a path without
-    a pattern as it is. Raises Refused or OSError for a folder the safe
-    walk does not list."""
+    a pattern as it is. Raises Unlisted for a folder the safe walk does
+    not list."""
     if not _MAGIC.search(pattern):
         return [pattern]
     parts = [part for part in pattern.split('/') if part]
@@ -725,7 +733,11 @@ def expand(pattern):
         if not _MAGIC.search(part):
             descend(folder.rstrip('/') + '/' + part, rest)
             return
-        entries = _folder_entries(folder)
+        try:
+            entries = _folder_entries(folder)
+        except (Refused, OSError) as error:
+            raise Unlisted('the folder %s cannot be listed: %s'
+                           % (folder, reason_of(error)))
         skipped = _backups_of_others([entry[0] for entry in entries])
         for name, is_folder in sorted(entries,
                                       key=lambda e: os.fsencode(e[0])):
@@ -751,10 +763,8 @@ def resolve_paths(module, patterns):
             module.fail_json(msg='paths: %r is not an absolute path' % pattern)
         try:
             matches = expand(absolute_path(pattern))
-        except (Refused, OSError) as error:
-            module.fail_json(msg='paths: %r: %s' % (pattern, refusal_message(
-                error.filename if isinstance(error, OSError)
-                and error.filename else pattern, error)))
+        except Unlisted as error:
+            module.fail_json(msg='paths: %r: %s' % (pattern, error.args[0]))
         if not matches:
             module.fail_json(msg='paths: %r names no file' % pattern)
         for path in matches:
