@@ -296,7 +296,7 @@ missing_anchors:
     - '[Proxy]'
 results:
   description:
-    - With I(paths), one item for each file, in the order of the calls.
+    - With I(paths), one item for each file, in the order of I(paths).
     - C(path) is the file; C(tried) whether the program ran on it;
       C(changed), C(backup_file), C(log), C(rc) and C(missing_anchors) are
       as for I(path); C(warnings) lists the warnings about this file;
