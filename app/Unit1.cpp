@@ -32,7 +32,7 @@ TForm1::TForm1(widgets::TApplication& application, Environment environment)
       Memo1(AddMemo({8, 56, 401, 241})),
       application_(application),
       environment_(std::move(environment)),
-      log_(*Memo1, environment_.log_copy) {
+      log_(*Memo1, environment_.log_copy, environment_.reasons) {
   Button2->OnClick = [this] { Button2Click(); };
   Memo1->OnDblClick = [this] { Memo1DblClick(); };
   OnCreate = [this] { FormCreate(); };

@@ -3,7 +3,9 @@
 // starts runs: on its first activation in automatic mode, on every click of
 // "Start" otherwise. A double-click on the log empties it. A run that fails
 // also leaves one line "zeilomat: <path>: <reason>" for scripts (see
-// platform/standard_streams.h), after its log lines went out.
+// platform/standard_streams.h), after its log lines went out, and after the
+// run's warnings of records that cannot do what they say (FormLog::Warn),
+// which a completed run leaves on the same stream too.
 
 #ifndef APP_UNIT1_H_
 #define APP_UNIT1_H_
@@ -27,7 +29,7 @@ struct Environment {
   files::FileSystem& files;
   const platform::Clock& clock;
   std::FILE* log_copy;  // every log line also goes here (standard output)
-  std::FILE* reasons;   // why a run failed (standard error)
+  std::FILE* reasons;   // why a run failed, and warnings (standard error)
   bool with_window;     // false when nobody sees the window or presses Start
 };
 

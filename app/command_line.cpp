@@ -18,21 +18,21 @@ std::string PathOf(const std::string& argument, int number,
   return {};
 }
 
-std::vector<std::string> GivenArguments(
-    const std::vector<std::string>& arguments) {
-  std::vector<std::string> given;
-  for (const std::string& argument : arguments)
-    if (!argument.empty()) given.push_back(argument);
-  return given;
+// Whether the arguments allow no run: fewer than two, an empty path (an
+// unset variable, most often, which must not move the next argument into
+// its place), or, without a window, a third argument other than "-t".
+bool WrongSyntax(const std::vector<std::string>& arguments, bool with_window) {
+  if (arguments.size() < 2 || arguments[0].empty() || arguments[1].empty())
+    return true;
+  return !with_window && arguments.size() > 2 && arguments[2] != "-t";
 }
 
 }  // namespace
 
 Request ReadRequest(const std::vector<std::string>& arguments) {
-  std::vector<std::string> given = GivenArguments(arguments);
-  if (given.size() != 1) return Request::kRun;
-  if (given[0] == "--help" || given[0] == "-h") return Request::kHelp;
-  if (given[0] == "--version") return Request::kVersion;
+  if (arguments.size() != 1) return Request::kRun;
+  if (arguments[0] == "--help" || arguments[0] == "-h") return Request::kHelp;
+  if (arguments[0] == "--version") return Request::kVersion;
   return Request::kRun;
 }
 
@@ -43,29 +43,27 @@ std::string VersionText() { return messages::Version(ZEILOMAT_VERSION); }
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const std::string& current_directory,
                             bool with_window) {
-  std::vector<std::string> given = GivenArguments(arguments);
   CommandLine result;
-  if (given.size() < 2 ||
-      (!with_window && given.size() > 2 && given[2] != "-t")) {
+  if (WrongSyntax(arguments, with_window)) {
     result.wrong_syntax = true;
     result.log_lines.push_back(messages::kWrongSyntax);
     return result;
   }
   result.settings.TargetPath =
-      PathOf(given[0], 1, current_directory, result.log_lines);
+      PathOf(arguments[0], 1, current_directory, result.log_lines);
   result.settings.ChangeListPath =
-      PathOf(given[1], 2, current_directory, result.log_lines);
+      PathOf(arguments[1], 2, current_directory, result.log_lines);
   if (!result.log_lines.empty()) {
     // A path was refused: as with wrong syntax, no run can start.
     result.settings = {};
     result.wrong_syntax = true;
     return result;
   }
-  if (given.size() == 2) {
+  if (arguments.size() == 2) {
     result.settings.AutoRun = true;
     return result;
   }
-  result.settings.TestMode = given[2] == "-t";
+  result.settings.TestMode = arguments[2] == "-t";
   if (result.settings.TestMode)
     result.log_lines.push_back(messages::kTestMode);
   return result;

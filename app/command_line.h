@@ -1,7 +1,8 @@
 // Command line: the program's whole configuration. The arguments (after the
-// program's name; empty ones are skipped and not counted) select one of four
-// modes: fewer than two is wrong syntax; two start an automatic run; three
-// or more a manual one, in test mode when the third is exactly "-t".
+// program's name, each counted, empty ones too) select one of four modes:
+// fewer than two, or an empty first or second one, is wrong syntax; two
+// start an automatic run; three or more a manual one, in test mode when the
+// third is exactly "-t" (an empty third is another third argument).
 // Without a window a third argument other than "-t" is wrong syntax too:
 // nobody would be asked before a mistyped test switch became a run that
 // writes. Arguments after the third are ignored. A lone "--help", "-h" or

@@ -7,8 +7,11 @@
 
 namespace app {
 
-FormLog::FormLog(widgets::TMemo& memo, std::FILE* out)
-    : memo_(memo), out_(out), out_is_terminal_(platform::IsTerminal(out)) {}
+FormLog::FormLog(widgets::TMemo& memo, std::FILE* out, std::FILE* warnings)
+    : memo_(memo),
+      out_(out),
+      warnings_(warnings),
+      out_is_terminal_(platform::IsTerminal(out)) {}
 
 void FormLog::Append(std::string_view line) {
   memo_.Append(line);
@@ -22,6 +25,11 @@ void FormLog::Append(std::string_view line) {
   // stop the run. Its error flag keeps the failure for the end of the
   // program, which reports it.
   std::fwrite(shown.data(), 1, shown.size(), out_);
+}
+
+void FormLog::Warn(std::string_view place, std::string_view what) {
+  std::fflush(out_);
+  platform::WriteReasonLine(warnings_, place, what);
 }
 
 }  // namespace app

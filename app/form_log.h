@@ -2,7 +2,9 @@
 // box and, as a stream line (see platform/standard_streams.h), to a stream
 // (standard output), one line break after each; a text holding CR LF counts
 // as several lines in both. What reaches the stream is left in its buffer:
-// whoever ends a run flushes it.
+// whoever ends a run flushes it. A warning goes to a second stream
+// (standard error) as "zeilomat: <place>: <what>", after the log lines
+// before it went out, and not to the log box.
 
 #ifndef APP_FORM_LOG_H_
 #define APP_FORM_LOG_H_
@@ -16,14 +18,16 @@ namespace app {
 
 class FormLog : public engine::RunLog {
  public:
-  FormLog(widgets::TMemo& memo, std::FILE* out);
+  FormLog(widgets::TMemo& memo, std::FILE* out, std::FILE* warnings);
   void Append(std::string_view line) override;
+  void Warn(std::string_view place, std::string_view what) override;
   // Empties the log box; what went to the stream stays there.
   void Clear() override { memo_.Clear(); }
 
  private:
   widgets::TMemo& memo_;
   std::FILE* out_;
+  std::FILE* warnings_;
   bool out_is_terminal_;
 };
 

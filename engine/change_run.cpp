@@ -5,12 +5,14 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/backup_path.h"
 #include "engine/change_list.h"
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
 #include "engine/line_breaks.h"
+#include "engine/record_checks.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 #include "platform/random_source.h"
@@ -39,6 +41,36 @@ RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
   return RunOutcome{.completed = false, .failure = failure};
 }
 
+// The UTF-8 byte-order mark, which many editors on Windows put at the start
+// of a text. It is no part of the first line: the lines are read without
+// it, and a target that started with it starts with it again when written.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Drops the mark from the start of `text`; whether it was there.
+bool DropMark(std::string& text) {
+  if (!std::string_view(text).starts_with(kByteOrderMark)) return false;
+  text.erase(0, kByteOrderMark.size());
+  return true;
+}
+bool DropMark(files::FileBytes& text) {
+  if (!text.view().starts_with(kByteOrderMark)) return false;
+  text.DropFront(kByteOrderMark.size());
+  return true;
+}
+
+// The lines as they are written, behind the mark the target started with.
+class MarkedContent : public files::Content {
+ public:
+  explicit MarkedContent(const files::Content& lines) : lines_(lines) {}
+  void WriteTo(files::ContentSink& sink) const override {
+    sink.Append(kByteOrderMark);
+    lines_.WriteTo(sink);
+  }
+
+ private:
+  const files::Content& lines_;
+};
+
 // What a run has read: the change list's text and the target's lines, the
 // target itself while the run holds it locked, and the failure of each file
 // that could not be read. The lines are given up before the target they
@@ -47,6 +79,8 @@ struct RunInput {
   std::string change_text;
   std::optional<platform::Exception> change_list_failure;
   std::unique_ptr<files::UpdateFile> target;
+  bool target_marked = false;  // it started with a byte-order mark
+  std::optional<RecordChecks> checks;
   std::optional<IndexedLines> lines;
   std::optional<platform::Exception> target_failure;
 };
@@ -61,14 +95,20 @@ void ReadInput(const RunSettings& settings, files::FileSystem& files,
                RunInput& input) {
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
     input.change_text = files.ReadFile(settings.ChangeListPath);
+    DropMark(input.change_text);
   });
   input.target_failure = ReadFailure(settings.TargetPath, [&] {
     if (settings.TestMode) {
-      input.lines.emplace(files.ReadFile(settings.TargetPath), hash_key,
-                          hash_keys);
+      std::string text = files.ReadFile(settings.TargetPath);
+      input.target_marked = DropMark(text);
+      input.checks.emplace(text);
+      input.lines.emplace(std::move(text), hash_key, hash_keys);
     } else {
       input.target = files.OpenForUpdate(settings.TargetPath);
-      input.lines.emplace(input.target->ReadAll(), hash_key, hash_keys);
+      files::FileBytes text = input.target->ReadAll();
+      input.target_marked = DropMark(text);
+      input.checks.emplace(text.view());
+      input.lines.emplace(std::move(text), hash_key, hash_keys);
     }
   });
 }
@@ -79,34 +119,55 @@ std::int64_t CountLines(std::string_view text) {
   return count;
 }
 
-// Applies every usable change line in order; whether any changed the lines.
+// Applies every usable change line in order, each checked afterwards;
+// whether any changed the lines.
 bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
-                  RunLog& log) {
+                  RecordChecks& checks, RunLog& log) {
   bool changed = false;
+  std::int64_t line_number = 0;
   ForEachLine(change_text, [&](std::string_view line) {
+    ++line_number;
     ChangeFields record = SplitChangeLine(line);
     if (record.Section.empty() || record.Key.empty()) return;
-    if (SetKeyValue(lines, log, record.Section, record.Key, record.Value))
+    RecordFound found;
+    if (SetKeyValue(lines, log, record.Section, record.Key, record.Value,
+                    &found))
       changed = true;
+    checks.Check(line_number, record, found, lines);
   });
   return changed;
 }
 
 // Applies the changes and, when any changed the target and the run may
-// write, puts the new content in its place beside its dated backup. Memory
-// that runs out here stops the run as a failed write does, before anything
-// is written, with a message a user can read.
-void ApplyAndReplace(const RunSettings& settings, RunLog& log,
+// write, puts the new content in its place beside its dated backup; whether
+// any changed the target. Memory that runs out here stops the run as a
+// failed write does, before anything is written, with a message a user can
+// read. A failed write's warnings go out before its reason, which a script
+// finds last.
+bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
                      const platform::Clock& clock, std::int64_t change_count,
                      RunInput& input) {
   try {
     // Each change line adds at most one line to the target.
     input.lines->Reserve(static_cast<size_t>(change_count));
-    bool changed = ApplyChanges(input.change_text, *input.lines, log);
+    bool changed =
+        ApplyChanges(input.change_text, *input.lines, *input.checks, log);
     if (changed && !settings.TestMode) {
-      input.target->Replace(
-          *input.lines, MakeBackupPath(settings.TargetPath, clock.LocalDate()));
+      std::string backup_path =
+          MakeBackupPath(settings.TargetPath, clock.LocalDate());
+      try {
+        if (input.target_marked) {
+          input.target->Replace(MarkedContent(*input.lines), backup_path);
+        } else {
+          input.target->Replace(*input.lines, backup_path);
+        }
+      } catch (const platform::Exception&) {
+        input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
+                           /*backup_made=*/false, *input.lines);
+        throw;
+      }
     }
+    return changed;
   } catch (const std::bad_alloc&) {
     // The message itself needs memory: give back the run's first.
     input.lines.reset();
@@ -158,8 +219,10 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   std::int64_t change_count = CountLines(input.change_text);
   log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
-  ApplyAndReplace(settings, log, clock, change_count, input);
+  bool changed = ApplyAndReplace(settings, log, clock, change_count, input);
   log.Append(messages::kEnd);
+  input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
+                     changed, *input.lines);
   return RunOutcome{.completed = true};
 }
 

@@ -4,6 +4,11 @@
 // under its dated backup name and puts the new content in its place (unless
 // in test mode, which writes nothing).
 //
+// A UTF-8 byte-order mark at the start of either file is no part of its
+// first line; the target keeps it when written. Change records that cannot
+// do what they say are warned of (RunLog::Warn, record_checks.h) once the
+// log is complete, or, when the write fails, before the failure leaves.
+//
 // A file that cannot be read puts its message in the log and ends the run
 // early; the run hands back the file and the reason. A failure to write the
 // target is not caught: the Exception, with its path and reason, leaves

@@ -61,6 +61,12 @@ class IndexedLines : public files::Content {
   Line FindFrom(Line start, std::string_view key);
 
   std::string_view Get(Line line) const;
+  // Whether `line` is a line as read (named by its offset in the text),
+  // and the offset of the line as read that `line` is or stands after.
+  static bool IsOriginalLine(Line line) { return IsOriginal(line); }
+  std::uint64_t OriginalAtOrBefore(Line line) const {
+    return IsOriginal(line) ? line : added_.gap(AddedId(line));
+  }
   // Puts "# " before the line, which then has no key part.
   void CommentOut(Line line);
   // Inserts `text` directly after `line` and returns the new line.

@@ -1,4 +1,5 @@
 #include "engine/indexed_set_key.h"
+#include "engine/record_checks.h"
 #include "platform/messages.h"
 
 #include <string>
@@ -8,11 +9,14 @@ namespace engine {
 // The log line is built in one buffer that every record uses again, and the
 // new line is the log line without its mark.
 bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
-                 std::string_view key, std::string_view value) {
+                 std::string_view key, std::string_view value,
+                 RecordFound* searched) {
   thread_local std::string logged;
   IndexedLines::Line anchor = lines.Find(section);
+  if (searched != nullptr) searched->anchor = anchor;
   if (anchor == IndexedLines::kNoLine) return false;
   IndexedLines::Line found = lines.FindFrom(anchor, key);
+  if (searched != nullptr) searched->key = found;
   if (found == IndexedLines::kNoLine) {
     logged.assign(messages::kAddedMark).append(key);
     if (!value.empty()) (logged += '=') += value;

@@ -13,8 +13,13 @@
 
 namespace engine {
 
+// Where the searches ended, for whoever checks the record afterwards.
+struct RecordFound;
+
+// With `found`, also tells where its searches ended (record_checks.h).
 bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
-                 std::string_view key, std::string_view value);
+                 std::string_view key, std::string_view value,
+                 RecordFound* found = nullptr);
 
 }  // namespace engine
 

@@ -25,6 +25,7 @@ struct Failure {
   Part part = Part::kFile;
   int error = 0;                     // errno of the failing call
   const char* own_reason = nullptr;  // or the program's own reason
+  std::string own_text;  // or the program's own reason with a value in it
 
   // The program's own reason, else the system's text for `error`.
   std::string Reason() const;
@@ -38,6 +39,7 @@ bool Failed(Failure* failure);
 bool Failed(Failure* failure, int error);
 // The program's own reason.
 bool Refused(Failure* failure, const char* reason);
+bool Refused(Failure* failure, std::string reason);
 
 }  // namespace files
 

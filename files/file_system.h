@@ -6,8 +6,8 @@
 //   CannotCreate(<path>)  the new file cannot be made;
 //   kStreamWriteError     the write stored too little.
 // <path> is the path exactly as passed. Only regular files are read; any
-// other kind of path gets the open error. A text ends at its first NUL
-// byte, so reading stops there. No run waits longer in all than an
+// other kind of path gets the open error, with a reason saying it is no
+// regular file. A file holding a NUL byte is no text: the read error. No run waits longer in all than an
 // implementation's bounded wait for locks that other programs hold. Memory
 // that runs out throws std::bad_alloc, which the run turns into the read
 // error (engine/change_run.cpp).
@@ -48,13 +48,21 @@ class FileBytes {
   FileBytes& operator=(FileBytes&& other) noexcept;
   ~FileBytes();
 
-  char* data() { return data_; }
+  char* data() { return data_ + front_; }
   size_t size() const { return size_; }
   // The room there is, which a read may fill only partly.
-  size_t capacity() const { return capacity_; }
+  size_t capacity() const { return capacity_ - front_; }
   // Keeps only the first `size` bytes (at most the room there is).
   void Shrink(size_t size) { size_ = size < size_ ? size : size_; }
-  std::string_view view() const { return std::string_view(data_, size_); }
+  // Drops the first `count` bytes (at most all), without moving the rest.
+  void DropFront(size_t count) {
+    count = count < size_ ? count : size_;
+    front_ += count;
+    size_ -= count;
+  }
+  std::string_view view() const {
+    return std::string_view(data_ + front_, size_);
+  }
   friend bool operator==(const FileBytes& a, std::string_view b) {
     return a.view() == b;
   }
@@ -63,6 +71,7 @@ class FileBytes {
   char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
+  size_t front_ = 0;  // bytes dropped at the front
 };
 
 // Where new content goes, piece by piece and in order. Small pieces are

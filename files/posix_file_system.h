@@ -6,8 +6,8 @@
 // never through the path again. Sharing is done with advisory locks
 // (flock): the locks other programs hold are waited for up to `lock_wait`
 // in all for one run (from one StartRun to the next), then the open fails.
-// A file is read to its first NUL, and no further than a margin past the
-// size it had when locked (reading.h).
+// A file is read whole, and no further than a margin past the size it had
+// when locked; a NUL byte in it fails the read (reading.h).
 //
 // Replacing a file (replacing.h) writes a new file beside it (see
 // new_file.h: without a name, the old file's owner's from the start),

@@ -60,8 +60,9 @@ bool ReadText(int fd, FileBytes* text, Failure* failure) {
     if (got == 0) break;
     const void* nul = std::memchr(read.data() + done, '\0', got);
     if (nul != nullptr) {
-      done = static_cast<size_t>(static_cast<const char*>(nul) - read.data());
-      break;
+      return Refused(failure,
+                     messages::ReasonNulByte(static_cast<size_t>(
+                         static_cast<const char*>(nul) - read.data())));
     }
     done += got;
   }

@@ -44,15 +44,17 @@ inline constexpr const char* kHelp =
     "Das Protokoll geht auch auf die Standardausgabe. Bricht ein Lauf "
     "ab,\n"
     "steht der Grund in einer Zeile \"zeilomat: DATEI: GRUND\" auf der\n"
-    "Standardfehlerausgabe.\n"
+    "Standardfehlerausgabe, als letzte. Zeilen von WERTE.INI, die nicht tun\n"
+    "k\xF6nnen, was sie sagen, nennt dort je eine Zeile\n"
+    "\"zeilomat: WERTE.INI:NR: ...\". Leere Argumente z\xE4hlen mit.\n"
     "\n"
     "Exit-Codes ohne Fenster (mit Fenster immer 0):\n"
     "  0  der Lauf ist vollst\xE4ndig (-- Ende --)\n"
     "  1  der Lauf brach ab: eine Datei war nicht lesbar, oder das "
     "Schreiben\n"
     "     der Zieldatei schlug fehl\n"
-    "  2  falsche Syntax (ohne Display auch ein drittes Argument "
-    "au\xDF" "er -t);\n"
+    "  2  falsche Syntax (zu wenige Argumente, ein leeres erstes oder\n"
+    "     zweites, ohne Display auch ein drittes au\xDF" "er -t);\n"
     "     nichts wurde gelesen oder geschrieben\n"
     "  3  das Protokoll konnte nicht vollst\xE4ndig auf die "
     "Standardausgabe\n"
@@ -117,6 +119,34 @@ inline constexpr const char* kReasonPathChanged =
 inline constexpr const char* kReasonBackupElsewhere =
     "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
 inline constexpr const char* kReasonNoRandomBytes = "no random bytes";
+// `offset` counts the file's bytes from 0.
+inline std::string ReasonNulByte(unsigned long long offset) {
+  return "ein NUL-Byte an Stelle " + std::to_string(offset) +
+         " (ab 0 gez\xC3\xA4hlt): keine Textdatei";
+}
+
+// Standard error: a change record that cannot do what it says, as
+// "zeilomat: <change list>:<line>: <what>", or the target's folder, as
+// "zeilomat: <target>: <what>" (UTF-8; the texts quoted from the files are
+// shown as any stream line is).
+inline std::string WarningNoAnchor(std::string_view anchor) {
+  return "der Anker \"" + std::string(anchor) +
+         "\" steht in keiner Zeile; die Zeile \xC3\xA4ndert nichts";
+}
+inline std::string WarningKeyNeverFound(std::string_view key) {
+  return "der Schl\xC3\xBCssel \"" + std::string(key) +
+         "\" wird nie gefunden (\"#\" oder \"=\" darin oder ein Leer- oder "
+         "Steuerzeichen am Rand): jeder Lauf f\xC3\xBCgt ihn neu ein";
+}
+inline std::string WarningBelowHeader(std::string_view key,
+                                      std::string_view header) {
+  return "der Schl\xC3\xBCssel \"" + std::string(key) +
+         "\" steht erst unter " + std::string(header) +
+         ", nach dem Abschnitt des Ankers; die Zeile wirkt dort";
+}
+inline constexpr const char* kWarningFolderReadWhole =
+    "der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
+    "auch die Sicherung neben der Datei";
 
 // Standard error, outside a run.
 inline constexpr const char* kOutputIncomplete =

@@ -257,7 +257,11 @@ TEST(WindowlessProgram, HelpAndVersionAloneAnswerAndOtherwiseRunAsBefore) {
   };
   const Case kCases[] = {
       {{"-h"}, 0, help.out, ""},
-      {{"", "--help"}, 0, help.out, ""},
+      // An empty argument counts: these are two, the first or second empty.
+      {{"", "--help"}, 2, "Falsche Syntax\n",
+       "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
+      {{"--help", ""}, 2, "Falsche Syntax\n",
+       "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
       {{"--version"}, 0, "zeilomat " ZEILOMAT_VERSION "\n", ""},
       {{"--Help"}, 2, "Falsche Syntax\n",
        "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},

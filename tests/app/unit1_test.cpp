@@ -73,6 +73,12 @@ TEST_F(TForm1Test, ShowsWhatTheCommandLineSays) {
        dir + "/werte.ini", true,
        "Test-Modus: es werden keine \xC4nderungen geschrieben !\n\n",
        Outcome::kNotRun},
+      {"empty first", {"", "my.ini", "werte.ini"}, "Pfad: my.ini",
+       "Pfad: werte.ini", false, "Falsche Syntax\n", Outcome::kWrongSyntax},
+      {"empty second", {"my.ini", "", "werte.ini"}, "Pfad: my.ini",
+       "Pfad: werte.ini", false, "Falsche Syntax\n", Outcome::kWrongSyntax},
+      {"empty third: manual", {"my.ini", "werte.ini", ""}, dir + "/my.ini",
+       dir + "/werte.ini", true, "", Outcome::kNotRun},
       {"an argument too long", {"my.ini", std::string(4096, 'w'), "-t"},
        "Pfad: my.ini", "Pfad: werte.ini", false,
        "Argument 2 ist zu lang: ein Pfad darf h\xF6"
@@ -107,6 +113,24 @@ TEST_F(TForm1Test, WithoutWindowAThirdArgumentOtherThanTestSwitchIsWrong) {
   EXPECT_EQ("Falsche Syntax\n", form->Memo1->Text());
   EXPECT_EQ("Falsche Syntax\n", Copy());
   EXPECT_EQ("", Reasons());
+}
+
+TEST_F(TForm1Test, WarningsGoToTheReasonsStreamAndNotToTheLogBox) {
+  WriteBytes(dir_ / "my.ini", "[Net]\n");
+  WriteBytes(dir_ / "werte.ini", "[Web]\tPort\t81\n[Net]\tPort\t82\n");
+  TForm1* form = Create({"my.ini", "werte.ini", "x"});
+  application_.Run();
+  form->Button2->Click();
+  const std::string log =
+      "Zeilen in my.ini = 1\nZeilen in werte.ini = 2\n\nA: Port=82\n"
+      "-- Ende --\n";
+  EXPECT_EQ(log, form->Memo1->Text());
+  EXPECT_EQ(log, Copy());
+  EXPECT_EQ("zeilomat: " + (dir_ / "werte.ini") +
+                ":1: der Anker \"[Web]\" steht in keiner Zeile; die Zeile "
+                "\xC3\xA4ndert nichts\n",
+            Reasons());
+  EXPECT_EQ(Outcome::kCompleted, form->outcome());
 }
 
 TEST_F(TForm1Test, EveryClickIsAFurtherRunOnTheFileAsLeft) {

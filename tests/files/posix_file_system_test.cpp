@@ -86,11 +86,18 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
   ASSERT_LT(socket_path.size(), sizeof address.sun_path);
   std::strcpy(address.sun_path, socket_path.c_str());
   ASSERT_EQ(0, bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  // Links of /proc that name a pipe or a socket by a text that is no path.
+  int pipe_ends[2];
+  ASSERT_EQ(0, pipe(pipe_ends));
+  const std::string pipe_path = "/proc/self/fd/" + std::to_string(pipe_ends[0]);
+  const std::string socket_fd_path = "/proc/self/fd/" + std::to_string(sock);
   struct Case {
     std::string path;
     std::string reason;
   };
   const Case kCases[] = {
+      {pipe_path, kNotRegular},
+      {socket_fd_path, kNotRegular},
       {dir_ / "folder", kNotRegular},
       {dir_ / "fifo", kNotRegular},
       {dir_ / "dangling", kNoSuchFile},
@@ -108,6 +115,8 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
               ErrorOf([&] { files_.OpenForUpdate(c.path); }))
         << c.path;
   }
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
   close(sock);
 }
 
@@ -132,34 +141,47 @@ TEST_F(PosixFileSystemTest, UpdateKeepsOthersFromReading) {
   EXPECT_EQ("a\n", files_.ReadFile(path));
 }
 
-TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteUpToTheFirstNul) {
+TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteOfAText) {
   // Every byte but NUL, over more than one piece of a read.
   std::string large(9 << 20, 'x');
   for (size_t i = 0; i < large.size(); i += 4093)
     large[i] = static_cast<char>(i % 255 + 1);
+  for (const std::string& content : {std::string(), large}) {
+    std::string path = dir_ / "my.ini";
+    WriteBytes(path, content);
+    FileBytes read = files_.OpenForUpdate(path)->ReadAll();
+    EXPECT_TRUE(SameBytes(content, read.view())) << content.size() << " bytes";
+    EXPECT_TRUE(SameBytes(content, files_.ReadFile(path)))
+        << content.size() << " bytes";
+  }
+}
+
+TEST_F(PosixFileSystemTest, ANulByteAnywhereIsAReadError) {
+  std::string large(9 << 20, 'x');
   std::string nul_late = large;
   nul_late[(5 << 20) + 3] = '\0';
   struct Case {
     std::string content;
-    size_t text_size;  // the bytes before the first NUL
+    size_t offset;  // of the first NUL
   };
   const Case kCases[] = {
-      {"", 0},
       {std::string("a\0\r\n\xff", 5), 1},
       {std::string("\0abc", 4), 0},
-      {large, large.size()},
+      {std::string("abc\0", 4), 3},
       {nul_late, (5 << 20) + 3},
   };
   for (const Case& c : kCases) {
     std::string path = dir_ / "my.ini";
     WriteBytes(path, c.content);
-    FileBytes read = files_.OpenForUpdate(path)->ReadAll();
-    EXPECT_EQ(c.text_size, read.size());
-    EXPECT_TRUE(SameBytes(c.content.substr(0, c.text_size), read.view()))
-        << c.content.size() << " bytes";
-    EXPECT_TRUE(SameBytes(c.content.substr(0, c.text_size),
-                          files_.ReadFile(path)))
-        << c.content.size() << " bytes";
+    const std::string expected =
+        "Datei " + path + " kann nicht gelesen werden (" + path +
+        ": ein NUL-Byte an Stelle " + std::to_string(c.offset) +
+        " (ab 0 gez\xC3\xA4hlt): keine Textdatei)";
+    EXPECT_EQ(expected, ErrorOf([&] { files_.ReadFile(path); })) << c.offset;
+    EXPECT_EQ(expected,
+              ErrorOf([&] { files_.OpenForUpdate(path)->ReadAll(); }))
+        << c.offset;
+    EXPECT_TRUE(SameBytes(c.content, ReadBytes(path))) << c.offset;
   }
 }
 

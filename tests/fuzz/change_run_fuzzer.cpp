@@ -11,7 +11,10 @@
 // change; otherwise nothing is written; no other
 // file is left in the folder. A change list whose keys are plain and
 // distinct (and not used as anchors), applied a second time, changes
-// nothing.
+// nothing. A target or change list holding a NUL byte stops the run with
+// the read error in the log's place for it, and nothing is written. A
+// UTF-8 byte-order mark at the start of either is no part of the lines the
+// reference sees, and a written target starts with it again.
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -129,6 +132,14 @@ bool KeysPlainAndDistinct(const WorkingLines& change_lines) {
   return true;
 }
 
+const std::string kMark = "\xEF\xBB\xBF";
+
+// `text` without the byte-order mark at its start, and whether it had one.
+std::string WithoutMark(const std::string& text, bool* marked) {
+  *marked = text.starts_with(kMark);
+  return *marked ? text.substr(kMark.size()) : text;
+}
+
 bool Run(bool test_mode, RecordingLog& log) {
   engine::RunSettings settings;
   settings.TargetPath = Folder() + "/my.ini";
@@ -167,9 +178,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string backup = "my_2024-05-17.ini";
 
   RecordingLog log;
-  fuzz::Require(Run(test_mode, log), "the run completes");
-  const WorkingLines target_lines = engine::reference::SplitLines(target);
-  const WorkingLines change_lines = engine::reference::SplitLines(changes);
+  const bool completed = Run(test_mode, log);
+  const bool target_nul = target.find('\0') != std::string::npos;
+  if (target_nul || changes.find('\0') != std::string::npos) {
+    fuzz::Require(!completed, "a NUL byte stops the run");
+    const std::string failed =
+        "Datei " + Folder() + (target_nul ? "/my.ini" : "/werte.ini") +
+        " kann nicht gelesen werden";
+    fuzz::Require(log.lines.size() == (target_nul ? 1u : 2u) &&
+                      log.lines.back() == failed,
+                  "the read error in its place");
+    fuzz::Require(Names() == std::vector<std::string>{"my.ini", "werte.ini"},
+                  "a NUL byte: no other file in the folder");
+    fuzz::Require(Read(Folder() + "/my.ini") == target,
+                  "a NUL byte: the target is untouched");
+    return 0;
+  }
+  fuzz::Require(completed, "the run completes");
+  bool target_marked = false;
+  bool changes_marked = false;
+  const WorkingLines target_lines =
+      engine::reference::SplitLines(WithoutMark(target, &target_marked));
+  const WorkingLines change_lines =
+      engine::reference::SplitLines(WithoutMark(changes, &changes_marked));
   size_t changed = CheckLog(log.lines, static_cast<size_t>(target_lines.Count()),
                             static_cast<size_t>(change_lines.Count()));
 
@@ -203,13 +234,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(Read(Folder() + "/" + backup) == target,
                 "the backup holds the old bytes");
   std::string written = Read(Folder() + "/my.ini");
+  bool written_marked = false;
   const LineIndex written_lines =
-      engine::reference::SplitLines(written).Count();
+      engine::reference::SplitLines(WithoutMark(written, &written_marked))
+          .Count();
   fuzz::Require(written_lines == target_lines.Count() +
                                      static_cast<LineIndex>(changed),
                 "each change adds one line");
-  fuzz::Require(written == engine::reference::JoinLines(reference_lines),
-                "the target holds the reference's lines, each with CR LF");
+  fuzz::Require(written == (target_marked ? kMark : std::string()) +
+                               engine::reference::JoinLines(reference_lines),
+                "the target holds the reference's lines, each with CR LF, "
+                "behind the mark it started with");
 
   if (!KeysPlainAndDistinct(change_lines)) return 0;
   RecordingLog again;

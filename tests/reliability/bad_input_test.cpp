@@ -65,17 +65,23 @@ TEST(BadInput, GetsItsBehaviourInBoundedTime) {
     std::function<std::string()> changes;
     std::function<std::string()> out;      // standard output, whole
     std::function<std::string()> written;  // the new target; null: unchanged
+    // Standard error: the warnings of records that cannot do what they
+    // say, each without "zeilomat: <change list>:" (empty for none), or
+    // any number of them, as garbage as change list gives.
+    std::vector<std::string> warned = {};
+    bool warns_any = false;
   };
   const std::string garbage = Garbage(1 << 20);
   const Case kCases[] = {
       {"Binary garbage as target (1 MB)", [&] { return garbage; },
        [] { return "[Net]\tPort\t80\r\n"; },
        [&] { return Counts(LineCount(garbage), 1) + "-- Ende --\n"; },
-       nullptr},
+       nullptr, {"1: der Anker \"[Net]\" steht in keiner Zeile; die Zeile "
+                 "\xC3\xA4ndert nichts"}},
       {"Binary garbage as change list (1 MB)",
        [] { return "[Net]\r\nPort=1\r\n"; }, [&] { return garbage; },
        [&] { return Counts(2, LineCount(garbage)) + "-- Ende --\n"; },
-       nullptr},
+       nullptr, {}, true},
       {"A single line of 100 MB",
        [] { return "[Net] # " + std::string(100 << 20, 'x'); },
        [] { return "[Net]\tPort\t80\r\n"; },
@@ -104,11 +110,6 @@ TEST(BadInput, GetsItsBehaviourInBoundedTime) {
          return "[N\xE4t]\r\nNeu=\xE4\xF6\xFC\r\n# K\xC3\x28=1\r\n"
                 "K\xC3\x28=\xFF\xFE\x80\r\n";
        }},
-      {"NUL bytes in target and change list",
-       [] { return std::string("[Net]\r\nPort=1\r\n\0secret=2\r\n", 26); },
-       [] { return std::string("[Net]\tPort\t2\0\tjunk\r\nx\ty\tz\r\n", 25); },
-       [] { return Counts(2, 1) + "M: Port=2\n-- Ende --\n"; },
-       [] { return "[Net]\r\n# Port=1\r\nPort=2\r\n"; }},
       {"Empty target and empty change list", [] { return ""; },
        [] { return ""; }, [] { return Counts(0, 0) + "-- Ende --\n"; },
        nullptr},
@@ -124,7 +125,16 @@ TEST(BadInput, GetsItsBehaviourInBoundedTime) {
     std::string backup = dir / ("my" + TodayStamp() + ".ini");
     EXPECT_FALSE(finish.hung) << c.what;
     EXPECT_EQ(0, finish.exit_code) << c.what << finish.err;
-    EXPECT_EQ("", finish.err) << c.what;
+    std::string warned;
+    for (const std::string& warning : c.warned)
+      warned += "zeilomat: " + (dir / "werte.ini") + ":" + warning + "\n";
+    if (c.warns_any) {
+      warned = finish.err;
+      for (size_t at = 0; at < warned.size(); at = warned.find('\n', at) + 1)
+        EXPECT_EQ(at, warned.find("zeilomat: " + (dir / "werte.ini") + ":", at))
+            << c.what;
+    }
+    EXPECT_EQ(warned, finish.err) << c.what;
     EXPECT_TRUE(SameBytes(c.out(), finish.out)) << c.what;
     std::string after = ReadBytes(dir / "my.ini");
     std::uint64_t lost = 0;
@@ -253,10 +263,10 @@ namespace {
 // the program itself and a read of a few MiB.
 constexpr long kSmallRunKb = 100 * 1024;
 
-// A target of a few lines, then a hole of 2 GiB: the text ends at the
-// hole's first NUL, and so does the read. The backup, a second name of the
-// old file, still keeps every byte.
-TEST(BadInput, SparseTargetTakesMemoryForItsTextOnly) {
+// A target of a few lines, then a hole of 2 GiB: its first NUL, at the
+// hole's start, makes it no text. The read stops at the piece that holds
+// it, so the refusal takes the memory of a few lines.
+TEST(BadInput, SparseTargetIsRefusedAtItsFirstNul) {
   TempDir dir;
   std::string target = dir / "my.ini";
   WriteBytes(target, "[Net]\r\nPort=1\r\n");
@@ -266,15 +276,20 @@ TEST(BadInput, SparseTargetTakesMemoryForItsTextOnly) {
 
   Finish finish = RunProgram({{target, dir / "werte.ini"}});
 
-  EXPECT_EQ(0, finish.exit_code) << finish.out << finish.err;
-  EXPECT_EQ("[Net]\r\n# Port=1\r\nPort=2\r\n", ReadBytes(target));
-  struct stat backup = {};
-  ASSERT_EQ(0, stat((dir / ("my" + TodayStamp() + ".ini")).c_str(), &backup));
-  EXPECT_EQ(kClaimed, backup.st_size);
+  EXPECT_EQ(1, finish.exit_code) << finish.out << finish.err;
+  EXPECT_EQ("Datei " + target + " kann nicht gelesen werden\n", finish.out);
+  EXPECT_EQ("zeilomat: " + target +
+                ": ein NUL-Byte an Stelle 15 (ab 0 gez\xC3\xA4hlt): keine "
+                "Textdatei\n",
+            finish.err);
+  struct stat status = {};
+  ASSERT_EQ(0, stat(target.c_str(), &status));
+  EXPECT_EQ(kClaimed, status.st_size);
+  EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir.Names());
   EXPECT_LT(finish.max_rss_kb, kSmallRunKb);
   Record({"Target of 2 GiB, all but its first line a hole (sparse)", 1,
           finish.max_rss_kb < kSmallRunKb
-              ? "read to the first NUL only; the backup keeps every byte"
+              ? "refused at its first NUL, in little memory; untouched"
               : "MEMORY FOLLOWED THE CLAIMED SIZE",
           0, finish.seconds, finish.max_rss_kb});
 }

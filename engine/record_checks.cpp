@@ -1,0 +1,121 @@
+#include "engine/record_checks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/key_part.h"
+#include "engine/line_breaks.h"
+#include "engine/text.h"
+#include "platform/messages.h"
+
+namespace engine {
+namespace {
+
+bool IsHeader(std::string_view line) {
+  std::string_view before_comment = line.substr(0, line.find('#'));
+  if (before_comment.find('=') != std::string_view::npos) return false;
+  std::string_view part = Trim(before_comment);
+  return part.size() >= 2 && part.front() == '[' && part.back() == ']';
+}
+
+// The header lines' offsets: only a line whose first byte past its blanks
+// is "[" is looked at, and each such line once.
+std::vector<std::uint64_t> HeaderOffsets(std::string_view text) {
+  text = TextBeforeNul(text);
+  std::vector<std::uint64_t> headers;
+  const char* data = text.data();
+  size_t at = 0;
+  while (at < text.size()) {
+    const void* found = std::memchr(data + at, '[', text.size() - at);
+    if (found == nullptr) break;
+    size_t bracket = static_cast<size_t>(static_cast<const char*>(found) - data);
+    size_t start = bracket;
+    while (start > 0 && data[start - 1] != '\r' && data[start - 1] != '\n' &&
+           IsTrimmed(data[start - 1]))
+      --start;
+    if (start > 0 && data[start - 1] != '\r' && data[start - 1] != '\n') {
+      at = bracket + 1;  // "[" inside a line
+      continue;
+    }
+    size_t end = FindBreak(data, bracket, text.size());
+    if (IsHeader(std::string_view(data + start, end - start)))
+      headers.push_back(start);
+    at = end;
+  }
+  return headers;
+}
+
+// The offset of the line as read that `line` is, or stands after.
+std::uint64_t Place(const IndexedLines& lines, IndexedLines::Line line) {
+  return lines.OriginalAtOrBefore(line);
+}
+
+// Whether the target's folder has a name ending in ".d".
+bool FolderReadWhole(std::string_view target_path) {
+  size_t slash = target_path.rfind('/');
+  if (slash == std::string_view::npos) return false;
+  std::string_view folder = target_path.substr(0, slash);
+  folder = folder.substr(folder.rfind('/') + 1);
+  return folder.size() > 2 && folder.ends_with(".d");
+}
+
+}  // namespace
+
+bool KeyNeverFound(std::string_view key) {
+  return key.find_first_of("#=") != std::string_view::npos ||
+         (!key.empty() && (IsTrimmed(key.front()) || IsTrimmed(key.back())));
+}
+
+RecordChecks::RecordChecks(std::string_view text)
+    : headers_(HeaderOffsets(text)) {}
+
+void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
+                         const RecordFound& found, const IndexedLines& lines) {
+  if (found.anchor == IndexedLines::kNoLine) {
+    findings_.push_back({line_number, Kind::kNoAnchor, record.Section, 0});
+    return;
+  }
+  if (found.key == IndexedLines::kNoLine) {
+    if (KeyNeverFound(record.Key))
+      findings_.push_back({line_number, Kind::kKeyNeverFound, record.Key, 0});
+    return;
+  }
+  if (found.key == found.anchor) return;
+  // The first header after the anchor; lines added after a line as read
+  // stand after it and before the next line as read.
+  auto header = std::upper_bound(headers_.begin(), headers_.end(),
+                                 Place(lines, found.anchor));
+  if (header == headers_.end()) return;
+  bool below = IndexedLines::IsOriginalLine(found.key)
+                   ? found.key > *header
+                   : Place(lines, found.key) >= *header;
+  if (below)
+    findings_.push_back({line_number, Kind::kBelowHeader, record.Key, *header});
+}
+
+void RecordChecks::Tell(RunLog& log, std::string_view change_list_path,
+                        std::string_view target_path, bool backup_made,
+                        const IndexedLines& lines) const {
+  std::string place;
+  for (const Finding& finding : findings_) {
+    place.assign(change_list_path)
+        .append(":")
+        .append(std::to_string(finding.line_number));
+    switch (finding.kind) {
+      case Kind::kNoAnchor:
+        log.Warn(place, messages::WarningNoAnchor(finding.text));
+        break;
+      case Kind::kKeyNeverFound:
+        log.Warn(place, messages::WarningKeyNeverFound(finding.text));
+        break;
+      case Kind::kBelowHeader:
+        log.Warn(place, messages::WarningBelowHeader(
+                            finding.text, KeyPartOf(lines.Get(finding.header))));
+        break;
+    }
+  }
+  if (backup_made && FolderReadWhole(target_path))
+    log.Warn(target_path, messages::kWarningFolderReadWhole);
+}
+
+}  // namespace engine
