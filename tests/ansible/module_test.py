@@ -323,8 +323,9 @@ with tempfile.TemporaryDirectory() as folder:
                            '', 'M: Url= a=b#c', '-- Ende --']),
         project(result, ['changed', 'log']))
 
-# Anchors the file does not hold: listed and warned about, the task still
-# succeeds. An anchor that an earlier change of the same run adds is found.
+# Anchors the file does not hold: listed, and warned about by the program,
+# the task still succeeds. An anchor that an earlier change of the same run
+# adds is found.
 with tempfile.TemporaryDirectory() as folder:
     target = write(os.path.join(folder, 'my.ini'),
                    b'[Net]\r\nPort=1 # web\r\n# [Proxy]\r\n')
@@ -332,16 +333,19 @@ with tempfile.TemporaryDirectory() as folder:
                         b'[Proxy]\tHost\tp\n[Net]\tProxy\ton\n'
                         b'Proxy\tHost\tq\n[Log]\tLevel\tdebug\n'
                         b'[Proxy]\tPort\t3\n')
-    warning = ('%s holds no line with the key part %r: the changes below it '
-               'did nothing')
+    # The program's own warnings, one for each line of a missing anchor,
+    # at the line of the change list file.
+    warning = ('%s:%d: der Anker "%s" steht in keiner Zeile; die Zeile '
+               '\u00e4ndert nichts')
     for check in (True, False):
         result = run_module(folder, dict(path=target, change_list=change_list,
                                          executable=program), check=check)
         expect('missing anchors (check mode %s)' % check, dict(
             changed=True, failed=None,
             missing_anchors=['[Proxy]', '[Log]'],
-            warnings=[warning % (target, '[Proxy]'),
-                      warning % (target, '[Log]')]),
+            warnings=[warning % (change_list, 1, '[Proxy]'),
+                      warning % (change_list, 4, '[Log]'),
+                      warning % (change_list, 5, '[Proxy]')]),
             project(result, ['changed', 'failed', 'missing_anchors',
                              'warnings']))
     expect('the target with missing anchors',
@@ -441,7 +445,8 @@ with tempfile.TemporaryDirectory() as folder:
         '-- Ende --']), project(result, ['changed', 'failed', 'log']))
 
 
-# A program that prints warnings after its log, as
+# A program that prints the warnings given here after its log (and none of
+# its own, as a program that warns about nothing), as
 # "zeilomat: <change list>:<line>: <text>" and "zeilomat: <target>: <text>"
 # (Windows-1252 bytes), and, when its target's name holds "fail", fails
 # with its reason line on standard error, followed by the message of the
@@ -454,7 +459,7 @@ def warning_program(folder):
         '  printf "zeilomat: %%s: Permission denied\\n" "$1" >&2\n'
         '  echo "Datei $1 kann nicht erstellt werden." >&2; exit 1;; '
         'esac\n'
-        '%s "$@" || exit\n'
+        '%s "$@" 2> /dev/null || exit\n'
         'printf "zeilomat: %%s:2: Anker [Proxy] fehlt \\344\\n" "$2" >&2\n'
         'printf "zeilomat: %%s: im Ordner conf.d\\n" "$1" >&2\n'
         'printf "etwas anderes\\n" >&2\n') % program)
@@ -569,6 +574,9 @@ with tempfile.TemporaryDirectory() as folder:
     today = datetime.date.today().strftime('%Y-%m-%d')
     conf = os.path.join(folder, 'conf.d')
     os.mkdir(conf)
+    # The program's warning for a file it changes in such a folder.
+    read_whole = ['%s: der Ordner endet auf ".d": ein Programm, das ihn ganz '
+                  'liest, liest auch die Sicherung neben der Datei']
     a = write(os.path.join(conf, 'a.ini'), OLD)
     b = write(os.path.join(conf, 'b.ini'), DONE)
     c = write(os.path.join(conf, 'c.ini'), OLD)
@@ -597,11 +605,13 @@ with tempfile.TemporaryDirectory() as folder:
     expect('a pattern and a list in check mode with diff', dict(
         changed=True, failed=None, diff=diffs, results=[
             file_result(a, changed=True, backup_file=None, diff=diffs[0],
-                        log=dry + file_log(2, ['M: Port=2'])),
+                        log=dry + file_log(2, ['M: Port=2']),
+                        warnings=[read_whole[0] % a]),
             file_result(b, changed=False, backup_file=None, diff=diffs[1],
                         log=dry + file_log(2, [])),
             file_result(c, changed=True, backup_file=None, diff=diffs[2],
-                        log=dry + file_log(2, ['M: Port=2'])),
+                        log=dry + file_log(2, ['M: Port=2']),
+                        warnings=[read_whole[0] % c]),
             file_result(other, changed=True, backup_file=None,
                         diff=diffs[3], log=dry + file_log(2, ['M: Port=2'])),
         ]), project(result, ['changed', 'failed', 'diff', 'results']))
@@ -613,7 +623,8 @@ with tempfile.TemporaryDirectory() as folder:
     expect('a list: one file changed, one unchanged', dict(
         changed=True, failed=None, results=[
             file_result(a, changed=True, log=file_log(2, ['M: Port=2']),
-                        backup_file=os.path.join(conf, 'a_%s.ini' % today)),
+                        backup_file=os.path.join(conf, 'a_%s.ini' % today),
+                        warnings=[read_whole[0] % a]),
             file_result(b, changed=False, log=file_log(2, []),
                         backup_file=None)]),
         project(result, ['changed', 'failed', 'results']))
