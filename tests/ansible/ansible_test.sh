@@ -17,7 +17,8 @@
 #   6. a change the program cannot apply fails before anything runs;
 #   7. one task changes 30 files of each host through a pattern in paths,
 #      as a loop over path does; the seconds each way takes on each host
-#      are printed (not checked: the machine may be busy).
+#      are printed beside those of a playbook whose one task does nothing
+#      (not checked: the machine may be busy).
 #
 # Usage: ansible_test.sh PROGRAM SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -314,6 +315,14 @@ cat > "$work/many_loop.yml" <<'EOF'
         executable: "{{ zeilomat_executable }}"
       loop: "{{ query('ansible.builtin.sequence', 'start=1 end=30 format=f%02d.ini') }}"
 EOF
+# The floor: a playbook of one task that does nothing.
+cat > "$work/many_floor.yml" <<'EOF'
+- hosts: inventory_clients
+  gather_facts: false
+  tasks:
+    - name: Do nothing
+      ansible.builtin.command: /bin/true
+EOF
 # 30 files in each host's conf.d, fresh.
 many_files() {
   local host i
@@ -365,14 +374,16 @@ seconds() {  # WAY HOST: prints the seconds of one run on fresh files
 }
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for host in 127.0.0.2 127.0.0.3; do
+  floor_time=$(seconds floor "$host")
   paths_time=$(seconds paths "$host")
   loop_time=$(seconds loop "$host")
   case $host in
     127.0.0.2) how="root, pipelining" ;;
     *) how="become through sudo, no pipelining" ;;
   esac
-  printf '30 files over SSH on %s (%s): paths %.2f s, loop %.2f s\n' \
+  printf '30 files over SSH on %s (%s): paths %.2f s, loop %.2f s;' \
     "$host" "$how" "$paths_time" "$loop_time"
+  printf ' one task that does nothing %.2f s\n' "$floor_time"
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
