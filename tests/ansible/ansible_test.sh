@@ -367,7 +367,7 @@ seconds() {  # WAY HOST: prints the seconds of one run on fresh files
   local start end
   many_files
   start=$(date +%s.%N)
-  playbook "time_$1" "$work/many_$1.yml" --limit "$2" > "$work/time.log"
+  playbook "time_$1" "$work/many_$1.yml" --limit "$2" > "$work/time.log" 2>&1
   end=$(date +%s.%N)
   [ "$status" = 0 ] || { cat "$work/time.log" >&2; fail "timing $1 on $2" >&2; }
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
