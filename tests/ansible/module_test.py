@@ -76,6 +76,8 @@ NOT_REGULAR = 'not a regular file'
 WALK_REFUSED = ('a link or folder of another user on the path leads to an '
                 'entry not theirs, or the path holds more than 40 links or a '
                 'part that is not a folder')
+SHARED_REFUSED = ('a link, or a file with further names, in a folder that '
+                  'another user may write')
 
 
 def project(result, expected):
@@ -302,7 +304,9 @@ if os.geteuid() == 0 and os.access('/usr/bin/setpriv', os.X_OK):
                         check=check, diff=True, temp=temp, wrapper=wrapper)
                     expect('shared folder, %s, %s (check mode %s)'
                            % (runner, label, check),
-                           dict(failed=True, msg=open_message(path), rc=None,
+                           dict(failed=True,
+                                msg=open_message(path, SHARED_REFUSED),
+                                rc=None,
                                 diff=None),
                            project(result, ['failed', 'msg', 'rc', 'diff']))
                     expect('the secret in the result', False,

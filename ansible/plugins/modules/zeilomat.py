@@ -423,6 +423,8 @@ TOO_LARGE = 'larger than 64 MiB'
 WALK_REFUSED = ('a link or folder of another user on the path leads to an '
                 'entry not theirs, or the path holds more than 40 links or a '
                 'part that is not a folder')
+SHARED_REFUSED = ('a link, or a file with further names, in a folder that '
+                  'another user may write')
 
 
 class Unlisted(Exception):
@@ -505,7 +507,7 @@ def walk(raw, safe):
                         stat.S_ISLNK(status.st_mode)
                         or (not names and not stat.S_ISDIR(status.st_mode)
                             and status.st_nlink > 1)):
-                    raise Refused()
+                    raise Refused(SHARED_REFUSED)
                 if stat.S_ISLNK(status.st_mode):
                     target = os.readlink(b'', dir_fd=entry)
                     links += 1
