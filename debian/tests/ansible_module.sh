@@ -1,4 +1,5 @@
-# Where the zeilomat package puts the Ansible module. The package test
+# Where the ansible-collection-zeilomat-zeilomat package puts the Ansible
+# module. The package test
 # (tests/packaging/package_test.sh) and the autopkgtest read it from here.
 ansible_module=/usr/share/ansible/collections/ansible_collections/zeilomat/zeilomat/plugins/modules/zeilomat.py
 

@@ -14,7 +14,11 @@
 #   3. the same again changes nothing;
 #   4. --check --diff with a new change shows the diff and writes nothing;
 #   5. a target that cannot be written (chattr +i) fails its host alone;
-#   6. a change the program cannot apply fails before anything runs.
+#   6. a change the program cannot apply fails before anything runs;
+#   7. one task changes 30 files of each host through a pattern in paths,
+#      as a loop over path does; the seconds each way takes on each host
+#      are printed beside those of a playbook whose one task does nothing
+#      (not checked: the machine may be busy).
 #
 # Usage: ansible_test.sh PROGRAM SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -183,10 +187,10 @@ print('examples:', doc['examples'].count('zeilomat.zeilomat.zeilomat:'))
 EOF
 diff -u - "$work/doc.summary" <<EOF || fail "ansible-doc summary"
 file: $installed/plugins/modules/zeilomat.py
-options: change_list changes executable path
+options: change_list changes executable path paths
 changes: anchor key value
-returns: backup_file log missing_anchors rc
-examples: 4
+returns: backup_file log missing_anchors rc results
+examples: 6
 EOF
 
 # Runs PLAYBOOK with --check --diff: task TASK must report on each host the
@@ -288,6 +292,100 @@ done | expect_results bad 'Apply bad changes'
 expect_file "$h2/my.ini" "bad run: 127.0.0.2 target" < "$work/new_level.ini"
 expect_file "$h3/my.ini" "bad run: 127.0.0.3 target" < "$work/rolled_out.ini"
 snapshot | diff -u "$work/files.before" - || fail "bad run made files"
+
+echo "== 7. one task for 30 files of each host, beside a loop"
+cat > "$work/many_paths.yml" <<'EOF'
+- hosts: inventory_clients
+  gather_facts: false
+  tasks:
+    - name: Apply to many files
+      zeilomat.zeilomat.zeilomat:
+        paths: ["{{ folder }}/conf.d/*.ini"]
+        changes: [{anchor: "[Net]", key: Port, value: "8443"}]
+        executable: "{{ zeilomat_executable }}"
+EOF
+cat > "$work/many_loop.yml" <<'EOF'
+- hosts: inventory_clients
+  gather_facts: false
+  tasks:
+    - name: Apply to many files
+      zeilomat.zeilomat.zeilomat:
+        path: "{{ folder }}/conf.d/{{ item }}"
+        changes: [{anchor: "[Net]", key: Port, value: "8443"}]
+        executable: "{{ zeilomat_executable }}"
+      loop: "{{ query('ansible.builtin.sequence', 'start=1 end=30 format=f%02d.ini') }}"
+EOF
+# The floor: a playbook of one task that does nothing.
+cat > "$work/many_floor.yml" <<'EOF'
+- hosts: inventory_clients
+  gather_facts: false
+  tasks:
+    - name: Do nothing
+      ansible.builtin.command: /bin/true
+EOF
+# 30 files in each host's conf.d, fresh.
+many_files() {
+  local host i
+  for host in 127.0.0.2 127.0.0.3; do
+    rm -rf "$work/hosts/$host/conf.d"
+    mkdir "$work/hosts/$host/conf.d"
+    for i in $(seq -f %02g 30); do
+      crlf '[General]' "Name=f$i" '[Net]' 'Port=80' \
+        > "$work/hosts/$host/conf.d/f$i.ini"
+    done
+  done
+}
+# The lines results.py prints for the 30 changed files of each host.
+many_results() {
+  local host i
+  for host in 127.0.0.2 127.0.0.3; do
+    for i in $(seq -f %02g 30); do
+      echo "$host changed=True failed=False rc=0 backup=$work/hosts/$host/conf.d/f${i}_$today.ini"
+      echo "$host log: Zeilen in my.ini = 4 | Zeilen in werte.ini = 1 |  | M: Port=8443 | -- Ende --"
+    done
+  done
+}
+many_written() {  # LABEL: every file of both hosts holds the change
+  local host i
+  for host in 127.0.0.2 127.0.0.3; do
+    for i in $(seq -f %02g 30); do
+      crlf '[General]' "Name=f$i" '[Net]' '# Port=80' 'Port=8443' |
+        expect_file "$work/hosts/$host/conf.d/f$i.ini" "$1: $host f$i.ini"
+    done
+  done
+}
+for way in paths loop; do
+  many_files
+  playbook "many_$way" "$work/many_$way.yml"
+  [ "$status" = 0 ] || fail "many files ($way): exit code $status"
+  many_results | expect_results "many_$way" 'Apply to many files'
+  many_written "many files ($way)"
+done
+# The time each way takes on one host: as root with pipelining, and with
+# become through sudo without pipelining.
+seconds() {  # WAY HOST: prints the seconds of one run on fresh files
+  local start end
+  many_files
+  start=$(date +%s.%N)
+  playbook "time_$1" "$work/many_$1.yml" --limit "$2" > "$work/time.log" 2>&1
+  end=$(date +%s.%N)
+  [ "$status" = 0 ] || { cat "$work/time.log" >&2; fail "timing $1 on $2" >&2; }
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for host in 127.0.0.2 127.0.0.3; do
+  floor_time=$(seconds floor "$host")
+  paths_time=$(seconds paths "$host")
+  loop_time=$(seconds loop "$host")
+  case $host in
+    127.0.0.2) how="root, pipelining" ;;
+    *) how="become through sudo, no pipelining" ;;
+  esac
+  printf '30 files over SSH on %s (%s): paths %.2f s, loop %.2f s;' \
+    "$host" "$how" "$paths_time" "$loop_time"
+  printf ' one task that does nothing %.2f s\n' "$floor_time"
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"

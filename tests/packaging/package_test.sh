@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian packages as a distribution does, twice, from a tarball
+# Builds the Debian packages (zeilomat, zeilomat-window and the Ansible
+# collection ansible-collection-zeilomat-zeilomat) as a distribution does, twice, from a tarball
 # of the source (git archive of the working tree's tracked files: no .git,
 # nothing untracked), unpacked in two folders of different names, with a
 # different umask and time zone; and checks them: both builds give the same
@@ -52,7 +53,9 @@ done
 arch=$(dpkg --print-architecture)
 deb=$out/zeilomat_${version}_$arch.deb
 window_deb=$out/zeilomat-window_${version}_$arch.deb
-for file in "$deb" "$window_deb" "$out/zeilomat-dbgsym_${version}_$arch.deb" \
+collection_deb=$out/ansible-collection-zeilomat-zeilomat_${version}_all.deb
+for file in "$deb" "$window_deb" "$collection_deb" \
+    "$out/zeilomat-dbgsym_${version}_$arch.deb" \
     "$out/zeilomat-window-dbgsym_${version}_$arch.deb" \
     "$out/zeilomat_$version.dsc" "$out/zeilomat_$version.tar.xz"; do
   [ -f "$file" ] || { ls -l "$out"; echo "FAIL: no $file"; exit 1; }
@@ -67,7 +70,7 @@ lintian -I -E --pedantic --tag-display-limit 0 \
 echo "lintian:"
 sed 's/^/  /' "$work/lintian"
 ! grep -E '^[EW]: ' "$work/lintian" || fail "lintian errors or warnings"
-sed -nE 's/^[A-Z]: zeilomat[^:]*: ([a-z0-9+.-]+).*/\1/p' "$work/lintian" |
+sed -nE 's/^[A-Z]: (zeilomat|ansible-collection-zeilomat)[^:]*: ([a-z0-9+.-]+).*/\2/p' "$work/lintian" |
   sort -u > "$work/tags.actual"
 sed -nE 's/^([a-z0-9+.-]+):.*/\1/p' "$source/debian/lintian-notes" |
   sort -u > "$work/tags.expected"
@@ -81,7 +84,7 @@ files() { for file in "$@"; do echo "-rw-r--r-- root/root $file"; done; }
 {
   directories ./ ./usr/ ./usr/bin/ ./usr/share/ ./usr/share/doc/ \
     ./usr/share/doc/zeilomat/ ./usr/share/doc/zeilomat/examples/ \
-    ./usr/share/man/ ./usr/share/man/man1/ ./usr/share/ansible/
+    ./usr/share/man/ ./usr/share/man/man1/
   echo "-rwxr-xr-x root/root ./usr/bin/zeilomat"
   files ./usr/share/doc/zeilomat/changelog.gz \
     ./usr/share/doc/zeilomat/copyright \
@@ -89,14 +92,28 @@ files() { for file in "$@"; do echo "-rw-r--r-- root/root $file"; done; }
     ./usr/share/doc/zeilomat/examples/werte.ini \
     ./usr/share/man/man1/zeilomat.1.gz
 } | sort > "$work/files.expected"
-# What lies under /usr/share/ansible is the Ansible part's own; it holds
-# the module and nothing that is not the usual folder or file.
-dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' > "$work/files.listed"
-grep -v ' \./usr/share/ansible/.' "$work/files.listed" | sort > "$work/files.actual"
+# The hosts' package: the program, its manual and examples, no Ansible.
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort > "$work/files.actual"
 diff -u "$work/files.expected" "$work/files.actual" || fail "zeilomat's files"
-grep -qx -- "-rw-r--r-- root/root .$ansible_module" "$work/files.listed" ||
-  fail "zeilomat holds no $ansible_module"
-! grep ' \./usr/share/ansible/.' "$work/files.listed" |
+# The controller's package: what lies under /usr/share/ansible is the
+# Ansible part's own; it holds the module and nothing that is not the usual
+# folder or file; besides, its copyright file and changelog.
+{
+  directories ./ ./usr/ ./usr/share/ ./usr/share/doc/ \
+    ./usr/share/doc/ansible-collection-zeilomat-zeilomat/ \
+    ./usr/share/ansible/
+  files ./usr/share/doc/ansible-collection-zeilomat-zeilomat/changelog.gz \
+    ./usr/share/doc/ansible-collection-zeilomat-zeilomat/copyright
+} | sort > "$work/collection-files.expected"
+dpkg-deb -c "$collection_deb" | awk '{ print $1, $2, $6 }' \
+  > "$work/collection-files.listed"
+grep -v ' \./usr/share/ansible/.' "$work/collection-files.listed" | sort |
+  diff -u "$work/collection-files.expected" - ||
+  fail "ansible-collection-zeilomat-zeilomat's files"
+grep -qx -- "-rw-r--r-- root/root .$ansible_module" \
+  "$work/collection-files.listed" ||
+  fail "ansible-collection-zeilomat-zeilomat holds no $ansible_module"
+! grep ' \./usr/share/ansible/.' "$work/collection-files.listed" |
   grep -vE '^(drwxr-xr-x|-rw-r--r--) root/root ' ||
   fail "modes or owners under /usr/share/ansible"
 {
@@ -131,17 +148,33 @@ done
 [ "$(field "$deb" Suggests)" = zeilomat-window ] ||
   fail "Suggests: $(field "$deb" Suggests)"
 [ -z "$(field "$deb" Recommends)" ] || fail "Recommends: $(field "$deb" Recommends)"
+# The collection: one for every architecture, for the controller, which
+# needs Ansible and not the program.
+[ "$(field "$collection_deb" Package)" = ansible-collection-zeilomat-zeilomat ] ||
+  fail "Package: $(field "$collection_deb" Package)"
+[ "$(field "$collection_deb" Version)" = "$version" ] ||
+  fail "Version: $(field "$collection_deb" Version)"
+[ "$(field "$collection_deb" Architecture)" = all ] ||
+  fail "Architecture: $(field "$collection_deb" Architecture)"
+[ "$(field "$collection_deb" Depends)" = "ansible-core (>= 2.14)" ] ||
+  fail "ansible-collection-zeilomat-zeilomat: Depends: $(field "$collection_deb" Depends)"
+[ "$(field "$collection_deb" Suggests)" = zeilomat ] ||
+  fail "ansible-collection-zeilomat-zeilomat: Suggests: $(field "$collection_deb" Suggests)"
 
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -x "$window_deb" "$work/root"
+dpkg-deb -x "$collection_deb" "$work/root"
 program=$work/root/usr/bin/zeilomat
 module=$work/root/usr/lib/$multiarch/zeilomat/zeilomat-window.so
 
 # Licence and history.
-cmp "$source/debian/copyright" "$work/root/usr/share/doc/zeilomat/copyright" ||
-  fail "copyright differs from debian/copyright"
-gzip -dc "$work/root/usr/share/doc/zeilomat/changelog.gz" |
-  cmp - "$source/debian/changelog" || fail "changelog differs from debian/changelog"
+for package in zeilomat ansible-collection-zeilomat-zeilomat; do
+  cmp "$source/debian/copyright" "$work/root/usr/share/doc/$package/copyright" ||
+    fail "$package: copyright differs from debian/copyright"
+  gzip -dc "$work/root/usr/share/doc/$package/changelog.gz" |
+    cmp - "$source/debian/changelog" ||
+    fail "$package: changelog differs from debian/changelog"
+done
 [ "$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)" = "$version" ] ||
   fail "the changelog's latest entry is not version $version"
 
@@ -234,4 +267,4 @@ if [ "$failures" != 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "packages $deb and $window_deb checked"
+echo "packages $deb, $window_deb and $collection_deb checked"
