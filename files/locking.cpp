@@ -39,19 +39,10 @@ bool Lock(int fd, int operation, Deadline deadline,
   }
 }
 
-// Walks `path` to the regular file it names. A name the walk cannot follow
-// may still be there for the system: a link of /proc such as /dev/stdin or
-// /proc/self/fd/0 names a pipe or a socket by a text that is no path. Such
-// a thing is no regular file, and the reason says so.
+// Walks `path` to the regular file it names.
 bool WalkToRegularFile(const std::string& path, WalkedPath* walked,
                        Failure* failure) {
-  if (!WalkPath(path, Privileged(), walked, failure)) {
-    struct stat status;
-    if (failure->own_reason == nullptr && failure->error == ENOENT &&
-        stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-      return Refused(failure, messages::kReasonNotRegular);
-    return false;
-  }
+  if (!WalkPath(path, Privileged(), walked, failure)) return false;
   if (!S_ISREG(walked->status.st_mode))
     return Refused(failure, messages::kReasonNotRegular);
   return true;

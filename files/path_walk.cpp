@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/magic.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -122,6 +124,19 @@ bool SharedFolderAllows(const Walk& walk, const struct stat& status, bool last,
   return true;
 }
 
+// Whether the link `name` in the folder the walk stands in is one of the
+// kernel's links of /proc to something that is no file and has no path
+// (/proc/self/fd/0 on a pipe, whose text is "pipe:[...]"). Names in /proc
+// are the kernel's, so the descriptor and the name stand for one entry.
+bool KernelLinkToNoFile(const Walk& walk, const std::string& name) {
+  struct statfs file_system;
+  struct stat followed;
+  return fstatfs(walk.current.get(), &file_system) == 0 &&
+         file_system.f_type == PROC_SUPER_MAGIC &&
+         fstatat(walk.current.get(), name.c_str(), &followed, 0) == 0 &&
+         !S_ISREG(followed.st_mode) && !S_ISDIR(followed.st_mode);
+}
+
 }  // namespace
 
 bool OthersMayWrite(const struct stat& folder, uid_t owner) {
@@ -175,6 +190,8 @@ bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,
       return false;
 
     if (S_ISLNK(status.st_mode)) {
+      if (KernelLinkToNoFile(walk, name))
+        return Refused(failure, messages::kReasonNotRegular);
       if (!FollowLink(walk, next.get(), status, failure)) return false;
       continue;
     }

@@ -54,7 +54,8 @@ bool OthersMayWrite(const struct stat& folder, uid_t owner);
 // to the entry it names; then every field is set. It fails on a missing
 // name, a loop of links, a path ending in "/" or a step the safe rule
 // forbids (messages::kReasonForeignLink, messages::kReasonLinkInSharedFolder,
-// messages::kReasonNamesInSharedFolder). When only the last name is
+// messages::kReasonNamesInSharedFolder), and on a link of /proc to what is
+// no file, such as /dev/stdin on a pipe (messages::kReasonNotRegular). When only the last name is
 // missing (and no link leads to it), the error is ENOENT and everything but
 // `status` is set all the same.
 bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,
