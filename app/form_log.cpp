@@ -15,16 +15,15 @@ FormLog::FormLog(widgets::TMemo& memo, std::FILE* out, std::FILE* warnings)
 
 void FormLog::Append(std::string_view line) {
   memo_.Append(line);
-  std::string shown;
-  shown.reserve(line.size() + 1);
-  widgets::ForEachLogLine(line, [this, &shown](std::string_view part) {
-    platform::AppendStreamLine(part, out_is_terminal_, shown);
-    shown += '\n';
+  shown_.clear();
+  widgets::ForEachLogLine(line, [this](std::string_view part) {
+    platform::AppendStreamLine(part, out_is_terminal_, shown_);
+    shown_ += '\n';
   });
   // Standard output is a copy for scripts; a closed or full stream must not
   // stop the run. Its error flag keeps the failure for the end of the
   // program, which reports it.
-  std::fwrite(shown.data(), 1, shown.size(), out_);
+  std::fwrite(shown_.data(), 1, shown_.size(), out_);
 }
 
 void FormLog::Warn(std::string_view place, std::string_view what) {

@@ -10,6 +10,7 @@
 #define APP_FORM_LOG_H_
 
 #include <cstdio>
+#include <string>
 
 #include "engine/run_log.h"
 #include "widgets/widgets.h"
@@ -29,6 +30,9 @@ class FormLog : public engine::RunLog {
   std::FILE* out_;
   std::FILE* warnings_;
   bool out_is_terminal_;
+  // The stream's lines of the last log line, in a buffer every line uses
+  // again.
+  std::string shown_;
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 #include "engine/change_run.h"
 
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <new>
@@ -147,21 +148,51 @@ std::int64_t CountLines(std::string_view text) {
 }
 
 // Applies every usable change line in order, each checked afterwards;
-// whether any changed the lines.
+// whether any changed the lines. The records are cut a few ahead of their
+// turn, so that the memory their searches read is loaded while the records
+// before them are applied (IndexedLines::LoadAhead): in the order of a
+// change list, one record's anchor is seldom near the last one's.
 bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
                   RecordChecks& checks, RunLog& log) {
+  struct Upcoming {
+    std::int64_t line_number;
+    ChangeFields record;
+    IndexedLines::Ahead ahead;
+  };
+  // How many records ahead each step of loading starts: the slot of the
+  // anchor's key part, its entry, its line.
+  constexpr size_t kAhead = 16;
+  constexpr size_t kEntryAhead = 8;
+  constexpr size_t kLineAhead = 3;
+  std::array<Upcoming, kAhead> upcoming;
+  size_t first = 0;  // in `upcoming`
+  size_t count = 0;
+  auto at = [&](size_t i) -> Upcoming& {
+    return upcoming[(first + i) % kAhead];
+  };
   bool changed = false;
+  auto apply_first = [&] {
+    Upcoming& next = at(0);
+    RecordFound found;
+    if (SetKeyValue(lines, log, next.record.Section, next.record.Key,
+                    next.record.Value, &found))
+      changed = true;
+    checks.Check(next.line_number, next.record, found, lines);
+    first = (first + 1) % kAhead;
+    --count;
+    if (count > kEntryAhead) lines.LoadAhead(at(kEntryAhead).ahead);
+    if (count > kLineAhead) lines.LoadAnchor(at(kLineAhead).ahead);
+  };
   std::int64_t line_number = 0;
   ForEachLine(change_text, [&](std::string_view line) {
     ++line_number;
     ChangeFields record = SplitChangeLine(line);
     if (record.Section.empty() || record.Key.empty()) return;
-    RecordFound found;
-    if (SetKeyValue(lines, log, record.Section, record.Key, record.Value,
-                    &found))
-      changed = true;
-    checks.Check(line_number, record, found, lines);
+    if (count == kAhead) apply_first();
+    at(count++) = Upcoming{line_number, record,
+                           lines.LoadAhead(record.Section)};
   });
+  while (count > 0) apply_first();
   return changed;
 }
 

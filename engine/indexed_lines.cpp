@@ -103,6 +103,7 @@ void IndexedLines::Reserve(size_t count) {
   entry_of_.reserve(entry_of_.size() + 2 * count);
   waiting_next_.reserve(waiting_next_.size() + 2 * count);
   commented_.reserve(commented_.size() + count);
+  keys_->ReserveTakeOuts(count);
 }
 
 std::string_view IndexedLines::OriginalAt(std::uint64_t offset) const {
@@ -257,6 +258,21 @@ void IndexedLines::PlantTree(Key key) {
     entry_of_[id] = hint_;
   }
   of.waiting = AddedLines::kNone;
+}
+
+IndexedLines::Ahead IndexedLines::LoadAhead(std::string_view anchor) const {
+  return Ahead{.hash = keys_->LoadSlot(anchor)};
+}
+
+void IndexedLines::LoadAhead(Ahead& ahead) const {
+  ahead.key = keys_->LoadEntry(ahead.hash);
+  if (ahead.key < added_of_key_.size())
+    __builtin_prefetch(added_of_key_.data() + ahead.key);
+}
+
+// The anchor's line and the few below it, where its keys most often stand.
+void IndexedLines::LoadAnchor(const Ahead& ahead) const {
+  if (ahead.key != KeyIndex::kNoKey) keys_->LoadFirstLine(ahead.key, 3);
 }
 
 std::string_view IndexedLines::Get(Line line) const {

@@ -61,6 +61,17 @@ class IndexedLines : public files::Content {
   Line FindFrom(Line start, std::string_view key);
 
   std::string_view Get(Line line) const;
+
+  // Looking ahead: a run that knows the anchors of the records it applies
+  // next starts loading what their searches will read, step by step
+  // (KeyIndex::LoadSlot), the furthest record first. Changes nothing.
+  struct Ahead {
+    std::uint64_t hash = 0;
+    KeyIndex::Key key = KeyIndex::kNoKey;
+  };
+  Ahead LoadAhead(std::string_view anchor) const;
+  void LoadAhead(Ahead& ahead) const;
+  void LoadAnchor(const Ahead& ahead) const;
   // Whether `line` is a line as read (named by its offset in the text),
   // and the offset of the line as read that `line` is or stands after.
   static bool IsOriginalLine(Line line) { return IsOriginal(line); }

@@ -19,66 +19,48 @@ KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key,
       short_(TextBeforeNul(text).size() <= std::uint64_t{0xFFFFFFFF}) {
   recent_.fill(kNoKey);
   text = TextBeforeNul(text);
-  platform::LargeVector<Key> key_of_line;
-  std::vector<std::uint32_t> counts;
-  std::uint64_t keyed = NumberKeyParts(text, key_of_line, counts);
-  line_count_ = key_of_line.size();
-  if (keyed >= kNoKey) throw std::bad_alloc();
-  SortLinesByKey(text, key_of_line, counts, keyed);
+  if (short_) {
+    Build(text, short_offsets_);
+  } else {
+    Build(text, long_offsets_);
+  }
 }
 
-// First pass: number the key parts and count each one's lines. Every line
-// but the last ends in a CR or an LF, which bounds their number.
-std::uint64_t KeyIndex::NumberKeyParts(std::string_view text,
-                                       platform::LargeVector<Key>& key_of_line,
-                                       std::vector<std::uint32_t>& counts) {
+// Two passes: the first cuts the lines, numbers their key parts and notes
+// each keyed line's key and offset; the second, a counting sort of those
+// notes by key, lists each key's lines in document order without reading
+// the text again. Every line but the last ends in a CR or an LF, which
+// bounds their number.
+template <typename Offset>
+void KeyIndex::Build(std::string_view text,
+                     platform::LargeVector<Offset>& offsets) {
   size_t most_lines = std::count(text.begin(), text.end(), '\n') +
                       std::count(text.begin(), text.end(), '\r') + 1;
-  key_of_line.reserve(most_lines);
-  // Address space only: pages are touched as keys are numbered.
+  platform::LargeVector<Key> key_of_keyed;
+  platform::LargeVector<Offset> offset_of_keyed;
+  // Address space only: pages are touched as lines are noted.
+  key_of_keyed.reserve(most_lines);
+  offset_of_keyed.reserve(most_lines);
   keys_.reserve(most_lines);
-  std::uint64_t keyed = 0;
-  ForEachLine(text, [&](std::string_view line) {
-    std::string_view key = KeyPartOf(line);
-    if (key.empty()) {
-      key_of_line.push_back(kNoKey);
-      return;
-    }
+  std::vector<std::uint32_t> counts;
+  ForEachLineAndKeyPart(text, [&](std::string_view line, std::string_view key) {
+    ++line_count_;
+    if (key.empty()) return;
     Key k = Number(key);
     if (k == counts.size()) counts.push_back(0);
-    key_of_line.push_back(k);
     ++counts[k];
-    ++keyed;
+    key_of_keyed.push_back(k);
+    offset_of_keyed.push_back(static_cast<Offset>(line.data() - text.data()));
   });
-  return keyed;
-}
+  if (key_of_keyed.size() >= kNoKey) throw std::bad_alloc();
 
-// Second pass: a counting sort of the lines by key number, which keeps each
-// key's lines in document order. `counts` becomes each key's next place.
-void KeyIndex::SortLinesByKey(std::string_view text,
-                              const platform::LargeVector<Key>& key_of_line,
-                              std::vector<std::uint32_t>& counts,
-                              std::uint64_t keyed) {
   key_start_.assign(counts.size() + 1, 0);
   std::partial_sum(counts.begin(), counts.end(), key_start_.begin() + 1);
   std::vector<std::uint32_t>& next = counts;
   std::copy(key_start_.begin(), key_start_.end() - 1, next.begin());
-  if (short_) {
-    short_offsets_.resize(keyed);
-  } else {
-    long_offsets_.resize(keyed);
-  }
-  std::uint64_t line = 0;
-  ForEachLine(text, [&](std::string_view view) {
-    Key k = key_of_line[line++];
-    if (k == kNoKey) return;
-    std::uint64_t offset = static_cast<std::uint64_t>(view.data() - text.data());
-    if (short_) {
-      short_offsets_[next[k]++] = static_cast<std::uint32_t>(offset);
-    } else {
-      long_offsets_[next[k]++] = offset;
-    }
-  });
+  offsets.resize(key_of_keyed.size());
+  for (size_t i = 0; i < key_of_keyed.size(); ++i)
+    offsets[next[key_of_keyed[i]]++] = offset_of_keyed[i];
 }
 
 size_t KeyIndex::RecentSlot(std::string_view key) {
@@ -122,6 +104,43 @@ KeyIndex::Key KeyIndex::Find(std::string_view key) const {
   Key recent = recent_[RecentSlot(key)];
   if (recent != kNoKey && keys_[recent].text == key) return recent;
   return Lookup(key, SipHash(hash_key_, key));
+}
+
+std::uint64_t KeyIndex::LoadSlot(std::string_view key) const {
+  std::uint64_t hash = SipHash(hash_key_, key);
+  __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+  return hash;
+}
+
+KeyIndex::Key KeyIndex::LoadEntry(std::uint64_t hash) const {
+  const std::uint64_t mask = slots_.size() - 1;
+  const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
+  std::uint64_t at = hash & mask;
+  for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.key == kNoKey) return kNoKey;
+    if (slot.tag == tag) {
+      __builtin_prefetch(keys_.data() + slot.key);
+      if (slot.key + 1 < key_start_.size())
+        __builtin_prefetch(key_start_.data() + slot.key);
+      return slot.key;
+    }
+  }
+  return kNoKey;
+}
+
+void KeyIndex::LoadFirstLine(Key key, int lines) const {
+  if (key >= keys_.size()) return;
+  const char* text = keys_[key].text.data();
+  for (int line = 0; line < lines; ++line) __builtin_prefetch(text + 64 * line);
+  if (key + 1 >= key_start_.size()) return;
+  std::uint32_t first = key_start_[key];
+  if (short_) {
+    if (first < short_offsets_.size())
+      __builtin_prefetch(short_offsets_.data() + first);
+  } else if (first < long_offsets_.size()) {
+    __builtin_prefetch(long_offsets_.data() + first);
+  }
 }
 
 KeyIndex::Key KeyIndex::Add(std::string_view key) {

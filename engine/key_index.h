@@ -18,7 +18,8 @@
 // kMaxRekeys times, after which the map stays as it is: no text makes a
 // run place its key parts over and over.
 //
-// Memory: 4 bytes a line while it is built, then 4 a line with a key part
+// Memory: 8 bytes a line with a key part while it is built (12 for a text
+// of 4 GiB or more), then 4 a line with a key part
 // (8 for a text of 4 GiB or more), about 50 a distinct key part, about 70
 // more for one in the ordered map, about 40 a line taken out and a bit per
 // line with a key part once any is.
@@ -79,6 +80,27 @@ class KeyIndex {
   std::uint64_t FirstLine(Key key, std::uint64_t start);
   // Takes out the line at `offset`, which carries `key`, for good.
   void TakeOut(Key key, std::uint64_t offset);
+  // Makes room for `count` more lines taken out.
+  void ReserveTakeOuts(size_t count) {
+    taken_out_.reserve(taken_out_.size() + count);
+  }
+
+  // Looking ahead, for a run that knows which key parts it will look up
+  // next: a look-up reads the table, then the key's entry and its first
+  // line's offset, then that line, each read waiting for the one before.
+  // Started some records ahead, one step at a time, the reads of several
+  // look-ups are on their way at once. The steps only load memory and
+  // change nothing; a step whose guess the index no longer matches (it
+  // grew, or drew a new key, or the tag belongs to another key part) only
+  // loads memory nobody asks for.
+  // Step 1: the key part's hash, and its first slot on its way.
+  std::uint64_t LoadSlot(std::string_view key) const;
+  // Step 2: the number of the first key of the probe run whose tag equals
+  // the hash's (kNoKey for none), and its entry and line list on their way.
+  Key LoadEntry(std::uint64_t hash) const;
+  // Step 3: the text of the key's first line as read on its way, `lines`
+  // of 64 bytes from where it starts.
+  void LoadFirstLine(Key key, int lines) const;
 
   // How many key parts are in the ordered map rather than the table.
   size_t ordered_count() const { return ordered_.size(); }
@@ -97,15 +119,9 @@ class KeyIndex {
 
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
 
-  // The two passes over the text that build the index: the first numbers
-  // the key parts (key_of_line, per line) and counts each one's lines,
-  // giving how many lines carry one; the second lists each key's lines.
-  std::uint64_t NumberKeyParts(std::string_view text,
-                               platform::LargeVector<Key>& key_of_line,
-                               std::vector<std::uint32_t>& counts);
-  void SortLinesByKey(std::string_view text,
-                      const platform::LargeVector<Key>& key_of_line,
-                      std::vector<std::uint32_t>& counts, std::uint64_t keyed);
+  // Cuts the lines of `text` and lists each key's lines in `offsets`.
+  template <typename Offset>
+  void Build(std::string_view text, platform::LargeVector<Offset>& offsets);
   Key Number(std::string_view key);
   Key Probe(std::string_view key, std::uint64_t hash,
             std::uint64_t& free) const;

@@ -38,6 +38,32 @@ inline size_t FindBreak(const char* data, size_t at, size_t size) {
   return at;
 }
 
+// The position of the first CR, LF, "#" or "=" at or after `at`, or `size`:
+// where a line's key part ends at the latest (key_part.h). Eight bytes at a
+// time, as FindBreak.
+inline size_t FindKeyEnd(const char* data, size_t at, size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    auto zeros = [](std::uint64_t word) {
+      return (word - kOnes) & ~word & kHighs;
+    };
+    for (; at + 8 <= size; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, data + at, 8);
+      std::uint64_t found = zeros(word ^ (kOnes * '\n')) |
+                            zeros(word ^ (kOnes * '\r')) |
+                            zeros(word ^ (kOnes * '#')) |
+                            zeros(word ^ (kOnes * '='));
+      if (found != 0) return at + std::countr_zero(found) / 8;
+    }
+  }
+  while (at < size && data[at] != '\n' && data[at] != '\r' &&
+         data[at] != '#' && data[at] != '=')
+    ++at;
+  return at;
+}
+
 // Calls `each` with every line of `text` in order, as a view into `text`
 // without its break.
 template <typename Each>

@@ -55,8 +55,13 @@ void AppendDisplayText(std::string_view bytes, std::string& out) {
   while (i < bytes.size()) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
+      // ASCII stays as it is, a whole run at once.
+      size_t end = i + 1;
+      while (end < bytes.size() &&
+             static_cast<unsigned char>(bytes[end]) < 0x80)
+        ++end;
+      out.append(bytes.substr(i, end - i));
+      i = end;
       continue;
     }
     size_t length = Utf8SequenceLength(bytes.substr(i));

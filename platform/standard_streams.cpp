@@ -11,11 +11,16 @@ namespace platform {
 
 void AppendStreamLine(std::string_view bytes, bool terminal, std::string& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  // A stream that is no terminal gets the display text as it is.
+  if (!terminal) {
+    AppendDisplayLine(bytes, out);
+    return;
+  }
   std::string shown;
   AppendDisplayLine(bytes, shown);
   for (size_t i = 0; i < shown.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(shown[i]);
-    if (!terminal || c == '\t') {
+    if (c == '\t') {
       out += static_cast<char>(c);
     } else if (c < 0x20) {
       out += '^';
