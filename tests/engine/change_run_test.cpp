@@ -10,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/change_list.h"
+#include "engine/line_breaks.h"
 #include "files/posix_file_system.h"
 #include "platform/exception.h"
+#include "tests/support/reference/line_file.h"
+#include "tests/support/reference/set_key.h"
 #include "tests/support/child_process.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
@@ -67,6 +71,72 @@ TEST_F(ChangeRunTest, AppliesChangesKeepsBackupAndLogsEachStep) {
   EXPECT_EQ("[Net]\nHost=a\nPort=80\n[Web]\nx=1", ReadBytes(Backup()));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "my_2024-05-17.ini", "werte.ini"}),
             dir_.Names());
+}
+
+// A log that keeps the run's warnings too, one "<place>: <what>" a line.
+class WarnedLog : public MemoryLog {
+ public:
+  void Warn(std::string_view place, std::string_view what) override {
+    warnings_.append(place).append(": ").append(what) += '\n';
+  }
+  const std::string& warnings() const { return warnings_; }
+
+ private:
+  std::string warnings_;
+};
+
+// The run reads its change list some records ahead of the one it applies;
+// a list longer than that still applies each record once, in its order,
+// with its own line number.
+TEST_F(ChangeRunTest, LongChangeListAppliesEveryRecordInItsOrder) {
+  const std::string target =
+      "[A]\nk=0\nj=0\n[B]\nk=0\n[C]\nx=1\nk=5\n[A]\nk=9\n";
+  std::string changes;
+  std::vector<int> no_anchor;  // line numbers, from 1
+  int line = 0;
+  for (int i = 0; i < 70; ++i) {
+    const char* section = i % 3 == 0 ? "[A]" : i % 3 == 1 ? "[B]" : "[C]";
+    changes += std::string(section) + "\tk\t" + std::to_string((i + 3) % 7) +
+               "\n";
+    ++line;
+    if (i % 5 == 0) {
+      changes += "[A]\tn" + std::to_string(i) + "\tv\n";
+      ++line;
+    }
+    if (i % 11 == 0) {
+      changes += i % 2 == 0 ? "\n" : "no tab\n";
+      ++line;
+    }
+    if (i % 13 == 0) {
+      changes += "[Missing]\tk\t1\n";
+      no_anchor.push_back(++line);
+    }
+  }
+  WriteBytes(Target(), target);
+  WriteBytes(dir_ / "werte.ini", changes);
+
+  reference::WorkingLines expected = reference::SplitLines(target);
+  MemoryLog expected_log;
+  ForEachLine(changes, [&](std::string_view change) {
+    ChangeFields record = SplitChangeLine(change);
+    if (record.Section.empty() || record.Key.empty()) return;
+    reference::SetKeyValue(expected, expected_log, record.Section, record.Key,
+                           record.Value);
+  });
+
+  WarnedLog log;
+  ASSERT_TRUE(RunChanges(Settings(), log, files_, kMay17).completed);
+  EXPECT_EQ(reference::JoinLines(expected), ReadBytes(Target()));
+  EXPECT_EQ("Zeilen in my.ini = 10\nZeilen in werte.ini = " +
+                std::to_string(line) + "\n\n" + expected_log.text() +
+                "-- Ende --\n",
+            log.text());
+  std::string warned;
+  for (int number : no_anchor)
+    warned += (dir_ / "werte.ini") + ":" + std::to_string(number) +
+              ": der Anker \"[Missing]\" steht in keiner Zeile; die Zeile "
+              "\xC3\xA4ndert nichts\n";
+  EXPECT_EQ(warned, log.warnings());
 }
 
 TEST_F(ChangeRunTest, NothingToChangeLeavesTargetUntouched) {
