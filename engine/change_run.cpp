@@ -173,6 +173,7 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
   bool changed = false;
   auto apply_first = [&] {
     Upcoming& next = at(0);
+    lines.Expect(next.record.Section, next.ahead);
     RecordFound found;
     if (SetKeyValue(lines, log, next.record.Section, next.record.Key,
                     next.record.Value, &found))

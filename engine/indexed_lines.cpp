@@ -275,6 +275,13 @@ void IndexedLines::LoadAnchor(const Ahead& ahead) const {
   if (ahead.key != KeyIndex::kNoKey) keys_->LoadFirstLine(ahead.key, 3);
 }
 
+void IndexedLines::Expect(std::string_view anchor, const Ahead& ahead) {
+  if (ahead.key == KeyIndex::kNoKey || keys_->TextOf(ahead.key) != anchor)
+    return;
+  last_key_.assign(anchor);
+  last_number_ = ahead.key;
+}
+
 std::string_view IndexedLines::Get(Line line) const {
   if (!IsOriginal(line)) return added_.text(AddedId(line));
   if (!Marked(commented_marks_, line)) return OriginalAt(line);

@@ -72,6 +72,10 @@ class IndexedLines : public files::Content {
   Ahead LoadAhead(std::string_view anchor) const;
   void LoadAhead(Ahead& ahead) const;
   void LoadAnchor(const Ahead& ahead) const;
+  // Just before the record is applied: when the number the steps found is
+  // the anchor's (the same text; numbers never change), the search for the
+  // anchor starts from it instead of hashing the text again.
+  void Expect(std::string_view anchor, const Ahead& ahead);
   // Whether `line` is a line as read (named by its offset in the text),
   // and the offset of the line as read that `line` is or stands after.
   static bool IsOriginalLine(Line line) { return IsOriginal(line); }

@@ -98,6 +98,8 @@ class KeyIndex {
   // Step 2: the number of the first key of the probe run whose tag equals
   // the hash's (kNoKey for none), and its entry and line list on their way.
   Key LoadEntry(std::uint64_t hash) const;
+  // The text of key part `key`, which must have been numbered.
+  std::string_view TextOf(Key key) const { return keys_[key].text; }
   // Step 3: the text of the key's first line as read on its way, `lines`
   // of 64 bytes from where it starts.
   void LoadFirstLine(Key key, int lines) const;
