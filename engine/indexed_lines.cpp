@@ -353,11 +353,18 @@ void IndexedLines::IndexAdded(AddedLines::Id id) {
   }
 }
 
-// Lines as read that end in CR LF go out as they are, many at a time; any
-// other break becomes CR LF, and so does the end of a last line without one.
+// Lines as read that end in CR LF go out as they are, many at a time (the
+// whole span at once when the cut found no other break); any other break
+// becomes CR LF, and so does the end of a last line without one.
 void IndexedLines::PutOriginal(files::ContentSink& sink, size_t from,
                                size_t to) const {
   const char* data = lines_text_.data();
+  if (keys_->breaks_all_crlf()) {
+    sink.Append(std::string_view(data + from, to - from));
+    if (to == lines_text_.size() && from < to && data[to - 1] != '\n')
+      sink.Append("\r\n");
+    return;
+  }
   size_t run = from;
   size_t at = from;
   while (at < to) {

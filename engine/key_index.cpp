@@ -43,8 +43,13 @@ void KeyIndex::Build(std::string_view text,
   offset_of_keyed.reserve(most_lines);
   keys_.reserve(most_lines);
   std::vector<std::uint32_t> counts;
+  const char* text_end = text.data() + text.size();
   ForEachLineAndKeyPart(text, [&](std::string_view line, std::string_view key) {
     ++line_count_;
+    const char* end = line.data() + line.size();
+    if (end != text_end &&
+        (*end != '\r' || end + 1 == text_end || end[1] != '\n'))
+      breaks_all_crlf_ = false;
     if (key.empty()) return;
     Key k = Number(key);
     if (k == counts.size()) counts.push_back(0);

@@ -64,6 +64,9 @@ class KeyIndex {
            HashKeySource fresh_keys);
 
   std::uint64_t line_count() const { return line_count_; }
+  // Whether every line of the text ended in CR LF (the last one may also
+  // end without a break): the text can then be written as it is.
+  bool breaks_all_crlf() const { return breaks_all_crlf_; }
   // How many lines as read carry `key`, those taken out included.
   std::uint32_t LinesWith(Key key) const {
     return key_start_[key + 1] - key_start_[key];
@@ -121,7 +124,8 @@ class KeyIndex {
 
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
 
-  // Cuts the lines of `text` and lists each key's lines in `offsets`.
+  // Cuts the lines of `text`, lists each key's lines in `offsets` and notes
+  // whether every break was CR LF.
   template <typename Offset>
   void Build(std::string_view text, platform::LargeVector<Offset>& offsets);
   Key Number(std::string_view key);
@@ -156,6 +160,7 @@ class KeyIndex {
   int rekeys_ = 0;
   bool no_more_keys_ = false;  // the key source had none to give
   std::uint64_t line_count_ = 0;
+  bool breaks_all_crlf_ = true;
   // Per key number: its text and its hash.
   struct Known {
     std::string_view text;
