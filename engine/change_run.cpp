@@ -90,21 +90,21 @@ struct RunInput {
 // reported in its usual place after the target's. A run that may write
 // holds the target locked from its read until its write, so a second run
 // on the same file cannot drop this one's changes.
-void ReadInput(const RunSettings& settings, files::FileSystem& files,
+void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
                const HashKey& hash_key, const HashKeySource& hash_keys,
                RunInput& input) {
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
-    input.change_text = files.ReadFile(settings.ChangeListPath);
+    input.change_text = file_system.ReadFile(settings.ChangeListPath);
     DropMark(input.change_text);
   });
   input.target_failure = ReadFailure(settings.TargetPath, [&] {
     if (settings.TestMode) {
-      std::string text = files.ReadFile(settings.TargetPath);
+      std::string text = file_system.ReadFile(settings.TargetPath);
       input.target_marked = DropMark(text);
       input.checks.emplace(text);
       input.lines.emplace(std::move(text), hash_key, hash_keys);
     } else {
-      input.target = files.OpenForUpdate(settings.TargetPath);
+      input.target = file_system.OpenForUpdate(settings.TargetPath);
       files::FileBytes text = input.target->ReadAll();
       input.target_marked = DropMark(text);
       input.checks.emplace(text.view());
@@ -207,39 +207,39 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
 }  // namespace
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      files::FileSystem& files, const platform::Clock& clock) {
+                      files::FileSystem& file_system,
+                      const platform::Clock& clock) {
   // The first key is drawn here, so that a system without random bytes
   // stops the run before it reads anything; a later draw that fails only
   // leaves the index without a new key.
   HashKey first;
   platform::FillRandom(&first, sizeof first);
   bool first_given = false;
-  return RunChanges(
-      settings, log, files, clock,
-      [first, first_given]() mutable -> std::optional<HashKey> {
-        if (!first_given) {
-          first_given = true;
-          return first;
-        }
-        HashKey fresh;
-        try {
-          platform::FillRandom(&fresh, sizeof fresh);
-        } catch (const platform::Exception&) {
-          return std::nullopt;
-        }
-        return fresh;
-      });
+  return RunChanges(settings, log, file_system, clock,
+                    [first, first_given]() mutable -> std::optional<HashKey> {
+                      if (!first_given) {
+                        first_given = true;
+                        return first;
+                      }
+                      HashKey fresh;
+                      try {
+                        platform::FillRandom(&fresh, sizeof fresh);
+                      } catch (const platform::Exception&) {
+                        return std::nullopt;
+                      }
+                      return fresh;
+                    });
 }
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      files::FileSystem& files,
+                      files::FileSystem& file_system,
                       const platform::Clock& clock, HashKeySource hash_keys) {
   // Every wait for a lock from here on shares the run's one deadline.
-  files.StartRun();
+  file_system.StartRun();
   const HashKey hash_key = hash_keys().value();
   auto kept = std::make_unique<RunInput>();
   RunInput& input = *kept;
-  ReadInput(settings, files, hash_key, hash_keys, input);
+  ReadInput(settings, file_system, hash_key, hash_keys, input);
   if (input.target_failure) return StoppedAt(*input.target_failure, log);
   log.Append(messages::TargetLineCount(input.lines->Count()));
   if (input.change_list_failure)

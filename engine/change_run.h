@@ -46,11 +46,12 @@ struct RunOutcome {
 };
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      files::FileSystem& files, const platform::Clock& clock);
+                      files::FileSystem& file_system,
+                      const platform::Clock& clock);
 // The same run with the source of the keys it hashes under given; its
 // first key is drawn before anything is read.
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      files::FileSystem& files,
+                      files::FileSystem& file_system,
                       const platform::Clock& clock, HashKeySource hash_keys);
 
 }  // namespace engine

@@ -66,7 +66,8 @@ class StringSink : public files::ContentSink {
 
 bool IndexedLines::EntryOrder::operator()(const Entry& a,
                                           const Entry& b) const {
-  return std::tie(a.key, a.gap, a.label) < std::tie(b.key, b.gap, b.label);
+  return std::tie(a.number, a.gap, a.label) <
+         std::tie(b.number, b.gap, b.label);
 }
 
 IndexedLines::IndexedLines(std::string text, const HashKey& hash_key,
@@ -112,7 +113,7 @@ std::string_view IndexedLines::OriginalAt(std::uint64_t offset) const {
 
 // A run looks up the same key part several times in a row (to find it,
 // comment out its line, index the new one), so the last one is kept.
-KeyIndex::Key IndexedLines::NumberOf(std::string_view key) {
+IndexedLines::KeyNumber IndexedLines::NumberOf(std::string_view key) {
   if (key != last_key_) {
     last_key_.assign(key);
     last_number_ = keys_->Find(key);
@@ -126,35 +127,36 @@ IndexedLines::Line IndexedLines::Find(std::string_view key) {
 
 IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
   if (key.empty()) return kNoLine;
-  Key k = NumberOf(key);
-  if (k == KeyIndex::kNoKey) return kNoLine;
-  Line near = FindNear(k, key, start);
-  return near == kUndecided ? FindFar(k, start) : near;
+  KeyNumber number = NumberOf(key);
+  if (number == KeyIndex::kNoNumber) return kNoLine;
+  Line near = FindNear(number, key, start);
+  return near == kUndecided ? FindFar(number, start) : near;
 }
 
 // The first added line at or after `start` that carries `key`, from the
 // key's tree: O(log n) however many lines its gap holds. kUndecided when
 // there is none.
-IndexedLines::Line IndexedLines::FirstAddedFrom(Key key, Line start) {
-  PlantTree(key);
-  Entry from{key, 0, start, 0};
+IndexedLines::Line IndexedLines::FirstAddedFrom(KeyNumber number, Line start) {
+  PlantTree(number);
+  Entry from{number, 0, start, 0};
   if (!IsOriginal(start)) {
     from.gap = added_.gap(AddedId(start));
     from.label = added_.label(AddedId(start));
   }
   auto found = added_by_key_.lower_bound(from);
-  if (found == added_by_key_.end() || found->key != key) return kUndecided;
+  if (found == added_by_key_.end() || found->number != number)
+    return kUndecided;
   return kAdded | found->id;
 }
 
 // The first line from the added line `id` on, in its gap, that carries
 // `key`; kNoLine when the gap holds none, kUndecided when it holds more
 // lines than are worth reading one by one.
-IndexedLines::Line IndexedLines::FirstAddedWith(Key key,
+IndexedLines::Line IndexedLines::FirstAddedWith(KeyNumber number,
                                                 AddedLines::Id id) const {
   for (int i = 0; i < kNearAdded; ++i, id = added_.Next(id)) {
     if (id == AddedLines::kNone) return kNoLine;
-    if (added_key_[id] == key) return kAdded | id;
+    if (added_key_[id] == number) return kAdded | id;
   }
   return id == AddedLines::kNone ? kNoLine : kUndecided;
 }
@@ -166,25 +168,25 @@ IndexedLines::Line IndexedLines::FirstAddedWith(Key key,
 // looking up, and only its first few lines are read: a gap that records
 // made longer is searched in the key's tree instead, once per search, and
 // so is every gap of a key whose tree was planted already.
-IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
-                                          Line start) {
-  if (keys_->LinesWith(key) <= kFewLines) return kUndecided;
-  bool added = key < added_of_key_.size() && added_of_key_[key].count > 0;
+IndexedLines::Line IndexedLines::FindNear(KeyNumber number,
+                                          std::string_view key, Line start) {
+  if (keys_->LinesWith(number) <= kFewLines) return kUndecided;
+  bool added = number < added_of_key_.size() && added_of_key_[number].count > 0;
   // A key whose added lines are in the tree already is looked up there at
   // once: one search instead of a look-up of every gap the scan passes.
-  const bool planted = added && added_of_key_[key].in_tree;
-  // The first added line from `start` on that carries the key, once the
+  const bool planted = added && added_of_key_[number].in_tree;
+  // The first added line from `start` on that carries the key part, once the
   // tree was asked (kUndecided for none).
   bool asked = false;
   Line tree = kUndecided;
   // The line of the gap `gap`, whose first line to read is `first`, that
-  // carries the key, or kNoLine.
+  // carries the key part, or kNoLine.
   auto in_gap = [&](std::uint64_t gap, AddedLines::Id first) -> Line {
     if (!asked) {
-      Line found = planted ? kUndecided : FirstAddedWith(key, first);
+      Line found = planted ? kUndecided : FirstAddedWith(number, first);
       if (found != kUndecided) return found;
       asked = true;
-      tree = FirstAddedFrom(key, start);
+      tree = FirstAddedFrom(number, start);
     }
     return tree != kUndecided && added_.gap(AddedId(tree)) == gap ? tree
                                                                     : kNoLine;
@@ -205,7 +207,7 @@ IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
   for (int i = 0; i < kNearLines; ++i) {
     if (at >= size) return kNoLine;
     size_t end = FindBreak(data, at, size);
-    if (HasKeyPart(data, at, end, key_text) && !IsCommented(at)) return at;
+    if (HasKeyPart(data, at, end, key) && !IsCommented(at)) return at;
     if (added && Marked(gap_marks_, at)) {
       // Once the tree decides, the gap itself need not be found.
       bool tree_decides = planted || asked;
@@ -227,36 +229,36 @@ IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
 // (past it, when `start` was added). A line as read comes before every line
 // added in the gap after it, so an added line comes first only when its gap
 // is a line as read before the one found.
-IndexedLines::Line IndexedLines::FindFar(Key key, Line start) {
-  Entry from{key, 0, start, 0};
+IndexedLines::Line IndexedLines::FindFar(KeyNumber number, Line start) {
+  Entry from{number, 0, start, 0};
   if (!IsOriginal(start)) {
     from.gap = added_.gap(AddedId(start));
     from.label = added_.label(AddedId(start));
   }
   std::uint64_t original =
-      keys_->FirstLine(key, IsOriginal(start) ? start : from.gap + 1);
-  if (key < added_of_key_.size() && added_of_key_[key].count > 0) {
-    PlantTree(key);
+      keys_->FirstLine(number, IsOriginal(start) ? start : from.gap + 1);
+  if (number < added_of_key_.size() && added_of_key_[number].count > 0) {
+    PlantTree(number);
     hint_ = added_by_key_.lower_bound(from);
-    if (hint_ != added_by_key_.end() && hint_->key == key &&
+    if (hint_ != added_by_key_.end() && hint_->number == number &&
         hint_->gap < original)
       return kAdded | hint_->id;
   }
   return original == KeyIndex::kNoLine ? kNoLine : original;
 }
 
-void IndexedLines::PlantTree(Key key) {
-  KeyAdded& of = added_of_key_[key];
-  if (of.in_tree) return;
-  of.in_tree = true;
-  for (AddedLines::Id id = of.waiting; id != AddedLines::kNone;
+void IndexedLines::PlantTree(KeyNumber number) {
+  KeyAdded& added = added_of_key_[number];
+  if (added.in_tree) return;
+  added.in_tree = true;
+  for (AddedLines::Id id = added.waiting; id != AddedLines::kNone;
        id = waiting_next_[id]) {
-    if (added_key_[id] != key) continue;
+    if (added_key_[id] != number) continue;
     hint_ = added_by_key_.insert(
-        hint_, Entry{key, id, added_.gap(id), added_.label(id)});
+        hint_, Entry{number, id, added_.gap(id), added_.label(id)});
     entry_of_[id] = hint_;
   }
-  of.waiting = AddedLines::kNone;
+  added.waiting = AddedLines::kNone;
 }
 
 std::string_view IndexedLines::Get(Line line) const {
@@ -281,10 +283,10 @@ void IndexedLines::CommentOut(Line line) {
     return;
   }
   AddedLines::Id id = AddedId(line);
-  Key key = added_key_[id];
-  if (key != KeyIndex::kNoKey) {
-    --added_of_key_[key].count;
-    added_key_[id] = KeyIndex::kNoKey;
+  KeyNumber number = added_key_[id];
+  if (number != KeyIndex::kNoNumber) {
+    --added_of_key_[number].count;
+    added_key_[id] = KeyIndex::kNoNumber;
     if (entry_of_[id] != added_by_key_.end()) {
       hint_ = added_by_key_.erase(entry_of_[id]);
       entry_of_[id] = added_by_key_.end();
@@ -304,7 +306,7 @@ IndexedLines::Line IndexedLines::InsertAfter(Line line,
 }
 
 void IndexedLines::IndexAdded(AddedLines::Id id) {
-  added_key_.resize(added_.IdLimit(), KeyIndex::kNoKey);
+  added_key_.resize(added_.IdLimit(), KeyIndex::kNoNumber);
   entry_of_.resize(added_.IdLimit(), added_by_key_.end());
   waiting_next_.resize(added_.IdLimit(), AddedLines::kNone);
   for (AddedLines::Id moved : added_.renumbered()) {
@@ -313,20 +315,21 @@ void IndexedLines::IndexAdded(AddedLines::Id id) {
   }
   std::string_view key = KeyPartOf(added_.text(id));
   if (key.empty()) return;
-  Key k = NumberOf(key);
+  KeyNumber k = NumberOf(key);
   // The line's own text may change later; the index keeps a copy.
-  if (k == KeyIndex::kNoKey) k = last_number_ = keys_->Add(texts_.Store(key));
+  if (k == KeyIndex::kNoNumber)
+    k = last_number_ = keys_->Add(texts_.Store(key));
   added_key_[id] = k;
   if (k >= added_of_key_.size()) added_of_key_.resize(k + 1);
-  KeyAdded& of = added_of_key_[k];
-  ++of.count;
-  if (of.in_tree) {
+  KeyAdded& added = added_of_key_[k];
+  ++added.count;
+  if (added.in_tree) {
     hint_ = added_by_key_.insert(
         hint_, Entry{k, id, added_.gap(id), added_.label(id)});
     entry_of_[id] = hint_;
   } else {
-    waiting_next_[id] = of.waiting;
-    of.waiting = id;
+    waiting_next_[id] = added.waiting;
+    added.waiting = id;
   }
 }
 

@@ -81,7 +81,7 @@ class IndexedLines : public files::Content {
   std::string Join() const;
 
  private:
-  using Key = KeyIndex::Key;
+  using KeyNumber = KeyIndex::KeyNumber;
   // Lines as read are named by their offset in the text, added lines by
   // this bit and their id.
   static constexpr Line kAdded = Line{1} << 63;
@@ -92,7 +92,7 @@ class IndexedLines : public files::Content {
   // by key part first, then in document order. The label follows every
   // renumbering of AddedLines without changing the order of the tree.
   struct Entry {
-    Key key;
+    KeyNumber number;
     AddedLines::Id id;
     std::uint64_t gap;
     mutable std::uint64_t label;
@@ -110,12 +110,12 @@ class IndexedLines : public files::Content {
     return static_cast<AddedLines::Id>(line & ~kAdded);
   }
   std::string_view OriginalAt(std::uint64_t offset) const;
-  Key NumberOf(std::string_view key);
-  Line FirstAddedWith(Key key, AddedLines::Id id) const;
-  Line FirstAddedFrom(Key key, Line start);
-  Line FindNear(Key key, std::string_view key_text, Line start);
-  Line FindFar(Key key, Line start);
-  void PlantTree(Key key);
+  KeyNumber NumberOf(std::string_view key);
+  Line FirstAddedWith(KeyNumber number, AddedLines::Id id) const;
+  Line FirstAddedFrom(KeyNumber number, Line start);
+  Line FindNear(KeyNumber number, std::string_view key, Line start);
+  Line FindFar(KeyNumber number, Line start);
+  void PlantTree(KeyNumber number);
   using Marks = platform::LargeVector<std::uint64_t>;
   static bool Marked(const Marks& marks, std::uint64_t offset) {
     std::uint64_t mark = offset >> kMarkShift;
@@ -142,7 +142,7 @@ class IndexedLines : public files::Content {
   std::optional<KeyIndex> keys_;
   std::int64_t original_count_;
   std::string last_key_;
-  Key last_number_ = KeyIndex::kNoKey;
+  KeyNumber last_number_ = KeyIndex::kNoNumber;
   // Lines as read that were commented out, each with its new text once it
   // was asked for (empty before).
   mutable std::pmr::unordered_map<std::uint64_t, std::string_view, KeyedHash>
@@ -160,10 +160,10 @@ class IndexedLines : public files::Content {
 
   AddedLines added_;
   std::int64_t added_count_ = 0;
-  // Per added id: the number of its key part (kNoKey for none, and once it
+  // Per added id: the number of its key part (kNoNumber for none, and once it
   // is commented out), its entry in the tree or the tree's end, and the
   // next id of its key that waits to enter the tree.
-  std::vector<Key> added_key_;
+  std::vector<KeyNumber> added_key_;
   std::vector<Entries::iterator> entry_of_;
   std::vector<AddedLines::Id> waiting_next_;
   // Per key number: how many added lines carry it, whether they are in the
