@@ -22,10 +22,7 @@ constexpr int kNearAdded = 8;
 // size of the text.
 size_t NextLineStart(std::string_view text, size_t at) {
   size_t end = FindBreak(text.data(), at, text.size());
-  if (end == text.size()) return end;
-  ++end;
-  if (text[end - 1] == '\r' && end < text.size() && text[end] == '\n') ++end;
-  return end;
+  return end == text.size() ? end : AfterBreak(text.data(), end, text.size());
 }
 
 // Whether the line from `at` to `end` has the key part `key`, which is not
@@ -219,8 +216,7 @@ IndexedLines::Line IndexedLines::FindNear(KeyNumber number,
       }
     }
     if (end == size) return kNoLine;
-    at = end + 1;
-    if (data[end] == '\r' && at < size && data[at] == '\n') ++at;
+    at = AfterBreak(data, end, size);
   }
   return kUndecided;
 }
@@ -347,13 +343,14 @@ void IndexedLines::PutOriginal(files::ContentSink& sink, size_t from,
       sink.Append("\r\n");
       return;
     }
-    if (data[end] == '\r' && end + 1 < to && data[end + 1] == '\n') {
-      at = end + 2;
+    size_t after = AfterBreak(data, end, to);
+    if (after - end == 2) {  // CR LF
+      at = after;
       continue;
     }
     sink.Append(std::string_view(data + run, end - run));
     sink.Append("\r\n");
-    run = at = end + 1;
+    run = at = after;
   }
   sink.Append(std::string_view(data + run, to - run));
 }
