@@ -15,7 +15,6 @@
 #include "engine/record_checks.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
-#include "platform/random_source.h"
 
 namespace engine {
 namespace {
@@ -140,6 +139,12 @@ void Release(std::unique_ptr<RunInput> input, bool program_ends) {
   if (program_ends && !kFreeAtExit) kept = input.release();
 }
 
+HashKey DrawKey(platform::Random& random) {
+  HashKey key;
+  random.Fill(&key, sizeof key);
+  return key;
+}
+
 std::int64_t CountLines(std::string_view text) {
   std::int64_t count = 0;
   ForEachLine(text, [&count](std::string_view) { ++count; });
@@ -208,35 +213,20 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       files::FileSystem& file_system,
-                      const platform::Clock& clock) {
+                      const platform::Clock& clock, platform::Random& random) {
   // The first key is drawn here, so that a system without random bytes
   // stops the run before it reads anything; a later draw that fails only
   // leaves the index without a new key.
-  HashKey first;
-  platform::FillRandom(&first, sizeof first);
-  bool first_given = false;
-  return RunChanges(settings, log, file_system, clock,
-                    [first, first_given]() mutable -> std::optional<HashKey> {
-                      if (!first_given) {
-                        first_given = true;
-                        return first;
-                      }
-                      HashKey fresh;
-                      try {
-                        platform::FillRandom(&fresh, sizeof fresh);
-                      } catch (const platform::Exception&) {
-                        return std::nullopt;
-                      }
-                      return fresh;
-                    });
-}
-
-RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      files::FileSystem& file_system,
-                      const platform::Clock& clock, HashKeySource hash_keys) {
+  const HashKey hash_key = DrawKey(random);
+  HashKeySource hash_keys = [&random]() -> std::optional<HashKey> {
+    try {
+      return DrawKey(random);
+    } catch (const platform::Exception&) {
+      return std::nullopt;
+    }
+  };
   // Every wait for a lock from here on shares the run's one deadline.
   file_system.StartRun();
-  const HashKey hash_key = hash_keys().value();
   auto kept = std::make_unique<RunInput>();
   RunInput& input = *kept;
   ReadInput(settings, file_system, hash_key, hash_keys, input);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,8 @@
 #include "tests/support/reference/set_key.h"
 #include "engine/sip_hash.h"
 #include "files/posix_file_system.h"
+#include "platform/exception.h"
+#include "platform/random.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
 
@@ -514,7 +517,9 @@ TEST(RunChanges, AppliesEveryKindOfRecordOnMixedLineBreaks) {
   settings.ChangeListPath = dir / "werte.ini";
   files::PosixFileSystem files;
   MemoryLog log;
-  EXPECT_TRUE(RunChanges(settings, log, files, platform::FixedClock({2024, 5, 17}))
+  platform::FixedRandom random(1);
+  EXPECT_TRUE(RunChanges(settings, log, files,
+                         platform::FixedClock({2024, 5, 17}), random)
                   .completed);
   EXPECT_EQ(
       "Zeilen in my.ini = 8\n"
@@ -535,6 +540,45 @@ TEST(RunChanges, AppliesEveryKindOfRecordOnMixedLineBreaks) {
       testing_support::ReadBytes(dir / "my.ini"));
   EXPECT_EQ(target, testing_support::ReadBytes(dir / "my_2024-05-17.ini"));
   EXPECT_EQ(change_list, testing_support::ReadBytes(dir / "werte.ini"));
+}
+
+// The system's random source as a run sees it when it gives the run's first
+// key, kHashKey, and no bytes after that.
+class OneKeyRandom : public platform::Random {
+ public:
+  void Fill(void* bytes, std::size_t size) override {
+    if (draws++ > 0) throw platform::Exception("no more random bytes");
+    ASSERT_EQ(sizeof kHashKey, size);
+    std::memcpy(bytes, &kHashKey, size);
+  }
+  int draws = 0;
+};
+
+// Key parts that collide under the run's first key make the index ask for
+// another one; when none can be had, the run goes on without it.
+TEST(RunChanges, CompletesWhenNoLaterKeyCanBeDrawn) {
+  std::string target = "[A]\r\n";
+  std::string change_list;
+  std::string expected = "[A]\r\n";
+  for (const std::string& key : CollidingKeys(160)) {
+    target += key + "=1\r\n";
+    change_list += "[A]\t" + key + "\t2\r\n";
+    expected += "# " + key + "=1\r\n" + key + "=2\r\n";
+  }
+  testing_support::TempDir dir;
+  testing_support::WriteBytes(dir / "my.ini", target);
+  testing_support::WriteBytes(dir / "werte.ini", change_list);
+  RunSettings settings;
+  settings.TargetPath = dir / "my.ini";
+  settings.ChangeListPath = dir / "werte.ini";
+  files::PosixFileSystem file_system;
+  MemoryLog log;
+  OneKeyRandom random;
+  EXPECT_TRUE(RunChanges(settings, log, file_system,
+                         platform::FixedClock({2024, 5, 17}), random)
+                  .completed);
+  EXPECT_LE(2, random.draws);
+  EXPECT_EQ(expected, testing_support::ReadBytes(dir / "my.ini"));
 }
 
 }  // namespace
