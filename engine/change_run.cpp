@@ -46,28 +46,26 @@ RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Drops the mark from the start of `text`; whether it was there.
-bool DropMark(std::string& text) {
-  if (!std::string_view(text).starts_with(kByteOrderMark)) return false;
-  text.erase(0, kByteOrderMark.size());
-  return true;
-}
-bool DropMark(files::FileBytes& text) {
+bool DropMark(OwnedText& text) {
   if (!text.view().starts_with(kByteOrderMark)) return false;
   text.DropFront(kByteOrderMark.size());
   return true;
 }
 
-// The lines as they are written, behind the mark the target started with.
-class MarkedContent : public files::Content {
+// The lines as the file layer writes them, behind the mark the target
+// started with, if it did.
+class LinesContent : public files::Content {
  public:
-  explicit MarkedContent(const files::Content& lines) : lines_(lines) {}
+  LinesContent(const IndexedLines& lines, bool marked)
+      : lines_(lines), marked_(marked) {}
   void WriteTo(files::ContentSink& sink) const override {
-    sink.Append(kByteOrderMark);
+    if (marked_) sink.Append(kByteOrderMark);
     lines_.WriteTo(sink);
   }
 
  private:
-  const files::Content& lines_;
+  const IndexedLines& lines_;
+  bool marked_;
 };
 
 // What a run has read: the change list's text and the target's lines, the
@@ -75,7 +73,7 @@ class MarkedContent : public files::Content {
 // that could not be read. The lines are given up before the target they
 // may have been read from.
 struct RunInput {
-  std::string change_text;
+  OwnedText change_text;
   std::optional<platform::Exception> change_list_failure;
   std::unique_ptr<files::UpdateFile> target;
   bool target_marked = false;  // it started with a byte-order mark
@@ -97,18 +95,16 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
     DropMark(input.change_text);
   });
   input.target_failure = ReadFailure(settings.TargetPath, [&] {
+    OwnedText text;
     if (settings.TestMode) {
-      std::string text = file_system.ReadFile(settings.TargetPath);
-      input.target_marked = DropMark(text);
-      input.checks.emplace(text);
-      input.lines.emplace(std::move(text), hash_key, hash_keys);
+      text = file_system.ReadFile(settings.TargetPath);
     } else {
       input.target = file_system.OpenForUpdate(settings.TargetPath);
-      files::FileBytes text = input.target->ReadAll();
-      input.target_marked = DropMark(text);
-      input.checks.emplace(text.view());
-      input.lines.emplace(std::move(text), hash_key, hash_keys);
+      text = input.target->ReadAll();
     }
+    input.target_marked = DropMark(text);
+    input.checks.emplace(text.view());
+    input.lines.emplace(std::move(text), hash_key, hash_keys);
   });
 }
 
@@ -182,17 +178,14 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
   try {
     // Each change line adds at most one line to the target.
     input.lines->Reserve(static_cast<size_t>(change_count));
-    bool changed =
-        ApplyChanges(input.change_text, *input.lines, *input.checks, log);
+    bool changed = ApplyChanges(input.change_text.view(), *input.lines,
+                                *input.checks, log);
     if (changed && !settings.TestMode) {
       std::string backup_path =
           MakeBackupPath(settings.TargetPath, clock.LocalDate());
       try {
-        if (input.target_marked) {
-          input.target->Replace(MarkedContent(*input.lines), backup_path);
-        } else {
-          input.target->Replace(*input.lines, backup_path);
-        }
+        input.target->Replace(LinesContent(*input.lines, input.target_marked),
+                              backup_path);
       } catch (const platform::Exception&) {
         input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
                            /*backup_made=*/false, *input.lines);
@@ -203,7 +196,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
   } catch (const std::bad_alloc&) {
     // The message itself needs memory: give back the run's first.
     input.lines.reset();
-    std::string().swap(input.change_text);
+    input.change_text = OwnedText();
     throw platform::Exception(messages::kOutOfMemory, settings.TargetPath,
                               files::SystemReason(ENOMEM));
   }
@@ -234,7 +227,7 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   log.Append(messages::TargetLineCount(input.lines->Count()));
   if (input.change_list_failure)
     return StoppedAt(*input.change_list_failure, log);
-  std::int64_t change_count = CountLines(input.change_text);
+  std::int64_t change_count = CountLines(input.change_text.view());
   log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
   bool changed = ApplyAndReplace(settings, log, clock, change_count, input);

@@ -18,13 +18,6 @@ constexpr int kNearLines = 32;
 // How many added lines of one gap a search reads before it asks the tree.
 constexpr int kNearAdded = 8;
 
-// The offset where the line after the one starting at `at` starts, or the
-// size of the text.
-size_t NextLineStart(std::string_view text, size_t at) {
-  size_t end = FindBreak(text.data(), at, text.size());
-  return end == text.size() ? end : AfterBreak(text.data(), end, text.size());
-}
-
 // Whether the line from `at` to `end` has the key part `key`, which is not
 // empty. Only a line whose trimmed start is the key is worth cutting its key
 // part from.
@@ -38,27 +31,6 @@ inline bool HasKeyPart(const char* data, size_t at, size_t end,
          KeyPartOf(std::string_view(data + at, end - at)) == key;
 }
 
-// Collects the pieces in a string.
-class StringSink : public files::ContentSink {
- public:
-  explicit StringSink(std::string& text) : text_(text) {
-    SetBuffer(buffer_, buffer_ + sizeof buffer_);
-  }
-  void Finish() {
-    text_ += Buffered();
-    Empty();
-  }
-
- private:
-  void Overflow(std::string_view piece) override {
-    Finish();
-    text_ += piece;
-  }
-
-  std::string& text_;
-  char buffer_[4096];
-};
-
 }  // namespace
 
 bool IndexedLines::EntryOrder::operator()(const Entry& a,
@@ -67,21 +39,10 @@ bool IndexedLines::EntryOrder::operator()(const Entry& a,
          std::tie(b.number, b.gap, b.label);
 }
 
-IndexedLines::IndexedLines(std::string text, const HashKey& hash_key,
+IndexedLines::IndexedLines(OwnedText text, const HashKey& hash_key,
                            HashKeySource fresh_keys)
-    : IndexedLines(std::move(text), files::FileBytes(), hash_key,
-                   std::move(fresh_keys)) {}
-
-IndexedLines::IndexedLines(files::FileBytes text, const HashKey& hash_key,
-                           HashKeySource fresh_keys)
-    : IndexedLines(std::string(), std::move(text), hash_key,
-                   std::move(fresh_keys)) {}
-
-IndexedLines::IndexedLines(std::string text, files::FileBytes bytes,
-                           const HashKey& hash_key, HashKeySource fresh_keys)
     : text_(std::move(text)),
-      bytes_(std::move(bytes)),
-      lines_text_(TextBeforeNul(text_.empty() ? bytes_.view() : text_)),
+      lines_text_(TextBeforeNul(text_.view())),
       keys_(std::in_place, lines_text_, hash_key, std::move(fresh_keys)),
       original_count_(static_cast<std::int64_t>(keys_->line_count())),
       commented_(0, KeyedHash{hash_key}, &nodes_),
@@ -197,7 +158,7 @@ IndexedLines::Line IndexedLines::FindNear(KeyNumber number,
       Line found = in_gap(gap, AddedId(start));
       if (found != kNoLine) return found;
     }
-    at = NextLineStart(lines_text_, gap);
+    at = NextLineStart(gap);
   }
   const char* data = lines_text_.data();
   const size_t size = lines_text_.size();
@@ -327,78 +288,6 @@ void IndexedLines::IndexAdded(AddedLines::Id id) {
     waiting_next_[id] = added.waiting;
     added.waiting = id;
   }
-}
-
-// Lines as read that end in CR LF go out as they are, many at a time; any
-// other break becomes CR LF, and so does the end of a last line without one.
-void IndexedLines::PutOriginal(files::ContentSink& sink, size_t from,
-                               size_t to) const {
-  const char* data = lines_text_.data();
-  size_t run = from;
-  size_t at = from;
-  while (at < to) {
-    size_t end = FindBreak(data, at, to);
-    if (end == to) {
-      sink.Append(std::string_view(data + run, to - run));
-      sink.Append("\r\n");
-      return;
-    }
-    size_t after = AfterBreak(data, end, to);
-    if (after - end == 2) {  // CR LF
-      at = after;
-      continue;
-    }
-    sink.Append(std::string_view(data + run, end - run));
-    sink.Append("\r\n");
-    run = at = after;
-  }
-  sink.Append(std::string_view(data + run, to - run));
-}
-
-// The changes are merged in by offset: a commented-out line gets its "# "
-// where it starts, the lines added in a gap follow the whole line before it.
-void IndexedLines::WriteTo(files::ContentSink& sink) const {
-  std::vector<std::uint64_t> commented;
-  commented.reserve(commented_.size());
-  for (const auto& [offset, text] : commented_) commented.push_back(offset);
-  std::sort(commented.begin(), commented.end());
-  std::vector<std::pair<std::uint64_t, AddedLines::Id>> gaps = added_.Gaps();
-
-  constexpr std::uint64_t kEnd = ~std::uint64_t{0};
-  auto next_commented = commented.begin();
-  auto next_gap = gaps.begin();
-  size_t from = 0;
-  for (;;) {
-    std::uint64_t comment_at =
-        next_commented == commented.end() ? kEnd : *next_commented;
-    std::uint64_t gap_at = next_gap == gaps.end() ? kEnd : next_gap->first;
-    if (comment_at == kEnd && gap_at == kEnd) break;
-    if (comment_at <= gap_at) {
-      PutOriginal(sink, from, comment_at);
-      sink.Append("# ");
-      from = comment_at;
-      ++next_commented;
-      continue;
-    }
-    size_t after = NextLineStart(lines_text_, gap_at);
-    PutOriginal(sink, from, after);
-    for (AddedLines::Id id = next_gap->second; id != AddedLines::kNone;
-         id = added_.Next(id)) {
-      sink.Append(added_.text(id));
-      sink.Append("\r\n");
-    }
-    from = after;
-    ++next_gap;
-  }
-  PutOriginal(sink, from, lines_text_.size());
-}
-
-std::string IndexedLines::Join() const {
-  std::string text;
-  StringSink sink(text);
-  WriteTo(sink);
-  sink.Finish();
-  return text;
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #ifndef ENGINE_INDEXED_LINES_H_
 #define ENGINE_INDEXED_LINES_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <optional>
@@ -27,13 +28,14 @@
 
 #include "engine/added_lines.h"
 #include "engine/key_index.h"
+#include "engine/line_breaks.h"
+#include "engine/owned_text.h"
 #include "engine/text_store.h"
-#include "files/file_system.h"
 #include "platform/large_pages.h"
 
 namespace engine {
 
-class IndexedLines : public files::Content {
+class IndexedLines {
  public:
   using Line = std::uint64_t;
   static constexpr Line kNoLine = ~Line{0};
@@ -43,9 +45,7 @@ class IndexedLines : public files::Content {
   // index of key parts draws a new key from `fresh_keys` when they collide
   // too often under it (KeyIndex). Throws std::bad_alloc when the text is
   // too large to hold and index.
-  IndexedLines(std::string text, const HashKey& hash_key,
-               HashKeySource fresh_keys);
-  IndexedLines(files::FileBytes text, const HashKey& hash_key,
+  IndexedLines(OwnedText text, const HashKey& hash_key,
                HashKeySource fresh_keys);
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
@@ -72,13 +72,14 @@ class IndexedLines : public files::Content {
   // Inserts `text` directly after `line` and returns the new line.
   Line InsertAfter(Line line, std::string_view text);
 
-  // Every line followed by CR LF, as the reference JoinLines writes them:
-  // the unchanged spans of the text as read in pieces as long as possible
-  // (whole, where their lines already end in CR LF), the changed lines one
-  // by one.
-  void WriteTo(files::ContentSink& sink) const override;
-  // The same bytes as one text.
-  std::string Join() const;
+  // Every line followed by CR LF, as the reference JoinLines writes them,
+  // into `sink`, anything with Append(std::string_view) that takes the
+  // pieces in order: the unchanged spans of the text as read in pieces as
+  // long as possible (whole, where their lines already end in CR LF), the
+  // changed lines one by one. May be called more than once; gives the same
+  // bytes each time.
+  template <typename Sink>
+  void WriteTo(Sink& sink) const;
 
  private:
   using KeyNumber = KeyIndex::KeyNumber;
@@ -103,13 +104,19 @@ class IndexedLines : public files::Content {
   using Entries =
       std::set<Entry, EntryOrder, std::pmr::polymorphic_allocator<Entry>>;
 
-  IndexedLines(std::string text, files::FileBytes bytes,
-               const HashKey& hash_key, HashKeySource fresh_keys);
   static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
   static AddedLines::Id AddedId(Line line) {
     return static_cast<AddedLines::Id>(line & ~kAdded);
   }
   std::string_view OriginalAt(std::uint64_t offset) const;
+  // The offset where the line after the one starting at `at` starts, or
+  // the size of the text.
+  size_t NextLineStart(size_t at) const {
+    size_t end = FindBreak(lines_text_.data(), at, lines_text_.size());
+    return end == lines_text_.size()
+               ? end
+               : AfterBreak(lines_text_.data(), end, lines_text_.size());
+  }
   KeyNumber NumberOf(std::string_view key);
   Line FirstAddedWith(KeyNumber number, AddedLines::Id id) const;
   Line FirstAddedFrom(KeyNumber number, Line start);
@@ -130,14 +137,14 @@ class IndexedLines : public files::Content {
            commented_.find(offset) != commented_.end();
   }
   void IndexAdded(AddedLines::Id id);
-  void PutOriginal(files::ContentSink& sink, size_t from, size_t to) const;
+  template <typename Sink>
+  void PutOriginal(Sink& sink, size_t from, size_t to) const;
 
   // Nodes of the maps and the tree, which come and go once per record, are
   // carved from large blocks instead of allocated one by one.
   std::pmr::monotonic_buffer_resource nodes_;
-  // The text as read, held in one of the two forms.
-  std::string text_;
-  files::FileBytes bytes_;
+  // The text as read.
+  OwnedText text_;
   std::string_view lines_text_;  // the text before its first NUL
   std::optional<KeyIndex> keys_;
   std::int64_t original_count_;
@@ -179,6 +186,71 @@ class IndexedLines : public files::Content {
   // insert goes, which then costs no second search.
   Entries::iterator hint_;
 };
+
+// Lines as read that end in CR LF go out as they are, many at a time; any
+// other break becomes CR LF, and so does the end of a last line without one.
+template <typename Sink>
+void IndexedLines::PutOriginal(Sink& sink, size_t from, size_t to) const {
+  const char* data = lines_text_.data();
+  size_t run = from;
+  size_t at = from;
+  while (at < to) {
+    size_t end = FindBreak(data, at, to);
+    if (end == to) {
+      sink.Append(std::string_view(data + run, to - run));
+      sink.Append("\r\n");
+      return;
+    }
+    size_t after = AfterBreak(data, end, to);
+    if (after - end == 2) {  // CR LF
+      at = after;
+      continue;
+    }
+    sink.Append(std::string_view(data + run, end - run));
+    sink.Append("\r\n");
+    run = at = after;
+  }
+  sink.Append(std::string_view(data + run, to - run));
+}
+
+// The changes are merged in by offset: a commented-out line gets its "# "
+// where it starts, the lines added in a gap follow the whole line before it.
+template <typename Sink>
+void IndexedLines::WriteTo(Sink& sink) const {
+  std::vector<std::uint64_t> commented;
+  commented.reserve(commented_.size());
+  for (const auto& [offset, text] : commented_) commented.push_back(offset);
+  std::sort(commented.begin(), commented.end());
+  std::vector<std::pair<std::uint64_t, AddedLines::Id>> gaps = added_.Gaps();
+
+  constexpr std::uint64_t kEnd = ~std::uint64_t{0};
+  auto next_commented = commented.begin();
+  auto next_gap = gaps.begin();
+  size_t from = 0;
+  for (;;) {
+    std::uint64_t comment_at =
+        next_commented == commented.end() ? kEnd : *next_commented;
+    std::uint64_t gap_at = next_gap == gaps.end() ? kEnd : next_gap->first;
+    if (comment_at == kEnd && gap_at == kEnd) break;
+    if (comment_at <= gap_at) {
+      PutOriginal(sink, from, comment_at);
+      sink.Append("# ");
+      from = comment_at;
+      ++next_commented;
+      continue;
+    }
+    size_t after = NextLineStart(gap_at);
+    PutOriginal(sink, from, after);
+    for (AddedLines::Id id = next_gap->second; id != AddedLines::kNone;
+         id = added_.Next(id)) {
+      sink.Append(added_.text(id));
+      sink.Append("\r\n");
+    }
+    from = after;
+    ++next_gap;
+  }
+  PutOriginal(sink, from, lines_text_.size());
+}
 
 }  // namespace engine
 

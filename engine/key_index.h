@@ -81,6 +81,8 @@ class KeyIndex {
   // Takes out the line at `offset`, which carries `number`, for good.
   void TakeOut(KeyNumber number, std::uint64_t offset);
 
+  // For tests and benchmarks only, which watch the defence against
+  // colliding key parts; a run never asks.
   // How many key parts are in the ordered map rather than the table.
   size_t ordered_count() const { return ordered_.size(); }
   // How often the index drew a new hash key.

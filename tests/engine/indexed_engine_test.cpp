@@ -19,6 +19,7 @@
 #include "platform/random.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/written_text.h"
 
 namespace engine {
 namespace {
@@ -27,6 +28,7 @@ using reference::JoinLines;
 using reference::SplitLines;
 using reference::WorkingLines;
 using testing_support::MemoryLog;
+using testing_support::WrittenText;
 
 constexpr HashKey kHashKey{0x5eed5eed5eed5eedu, 0x0123456789abcdefu};
 
@@ -190,7 +192,7 @@ void ExpectSameAsReference(const std::string& text,
         << where(r);
     ASSERT_EQ(reference.Count(), indexed.Count()) << where(r);
   }
-  EXPECT_EQ(JoinLines(reference), std::string_view(indexed.Join()))
+  EXPECT_EQ(JoinLines(reference), std::string_view(WrittenText(indexed)))
       << label << " on " << Shown(text);
 }
 
@@ -453,11 +455,11 @@ TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
   for (const Case& c : kCases) {
     IndexedLines lines(std::string(c.text), kHashKey, FreshKeys());
     EXPECT_EQ(c.count, lines.Count()) << Shown(c.text);
-    EXPECT_EQ(c.written, std::string_view(lines.Join())) << Shown(c.text);
+    EXPECT_EQ(c.written, std::string_view(WrittenText(lines))) << Shown(c.text);
   }
   IndexedLines cut(std::string("ab\0cd\r\nx", 8), kHashKey, FreshKeys());
   EXPECT_EQ(1, cut.Count());
-  EXPECT_EQ("ab\r\n", std::string_view(cut.Join()));
+  EXPECT_EQ("ab\r\n", std::string_view(WrittenText(cut)));
 }
 
 TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
@@ -484,7 +486,7 @@ TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
   EXPECT_EQ(
       "PortMax=5\r\n# Port=1\r\nName=Port\r\n# Port = 7\r\n[A]\r\n# Port=9\r\n"
       "Port=8\r\n",
-      std::string_view(lines.Join()));
+      std::string_view(WrittenText(lines)));
 }
 
 // The whole run on real files, through its entry point: a target with every
