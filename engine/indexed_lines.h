@@ -3,15 +3,18 @@
 // lists the lines as read by key part, AddedLines holds inserted lines, and
 // a tree orders the inserted lines by key part and document position (a
 // key's added lines enter it when a search of that key first needs it).
-// Every search gives what the reference FindKeyLine gives on the same
-// lines: a short scan of the lines from the start, where the key most often
-// stands, and an O(log n) look-up in the index and the tree beyond it, or
-// wherever the scan cannot decide. The new text is never built whole:
-// WriteTo produces it piece by piece from the spans of the text as read
-// that stay and the lines that changed.
+// A search finds the first line at or after its start whose key part
+// (KeyPartOf) equals the key: a short scan of the lines from the start,
+// where the key most often stands, and an O(log n) look-up in the index and
+// the tree beyond it, or wherever the scan cannot decide. The new text is
+// never built whole: WriteTo produces it piece by piece from the spans of
+// the text as read that stay and the lines that changed. docs/ENGINE.md
+// shows how the parts work together.
 //
 // A Line names one line for good: it keeps naming the same line however
-// many lines are inserted around it.
+// many lines are inserted around it. A line as read is named by the offset
+// where it starts in the text, an added line by kAdded and its AddedLines
+// id.
 
 #ifndef ENGINE_INDEXED_LINES_H_
 #define ENGINE_INDEXED_LINES_H_
@@ -40,7 +43,7 @@ class IndexedLines {
   using Line = std::uint64_t;
   static constexpr Line kNoLine = ~Line{0};
 
-  // Cuts `text` into lines as ForEachLine does; every hash table of the
+  // Cuts `text` into lines (line_breaks.h); every hash table of the
   // lines hashes under `hash_key`, which a run chooses at random, and the
   // index of key parts draws a new key from `fresh_keys` when they collide
   // too often under it (KeyIndex). Throws std::bad_alloc when the text is
@@ -72,12 +75,11 @@ class IndexedLines {
   // Inserts `text` directly after `line` and returns the new line.
   Line InsertAfter(Line line, std::string_view text);
 
-  // Every line followed by CR LF, as the reference JoinLines writes them,
-  // into `sink`, anything with Append(std::string_view) that takes the
-  // pieces in order: the unchanged spans of the text as read in pieces as
-  // long as possible (whole, where their lines already end in CR LF), the
-  // changed lines one by one. May be called more than once; gives the same
-  // bytes each time.
+  // Every line followed by CR LF, the last one too, into `sink`: anything
+  // with Append(std::string_view) that takes the pieces in order. The
+  // unchanged spans of the text as read go in pieces as long as possible
+  // (whole, where their lines already end in CR LF), the changed lines one
+  // by one. May be called more than once; gives the same bytes each time.
   template <typename Sink>
   void WriteTo(Sink& sink) const;
 

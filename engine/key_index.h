@@ -22,7 +22,8 @@
 // (8 for a text of 4 GiB or more), about 50 a distinct key part, about 70
 // more for one in the ordered map, about 40 a line taken out and a bit per
 // line with a key part once any is.
-// The text and every added key text must outlive the index.
+// The text and every added key text must outlive the index. How a search
+// of IndexedLines uses the index: docs/ENGINE.md.
 
 #ifndef ENGINE_KEY_INDEX_H_
 #define ENGINE_KEY_INDEX_H_
