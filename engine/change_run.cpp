@@ -12,7 +12,9 @@
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
 #include "engine/line_breaks.h"
+#include "engine/owned_text.h"
 #include "engine/record_checks.h"
+#include "engine/sip_hash.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 

@@ -31,7 +31,6 @@
 
 #include "engine/run_log.h"
 #include "engine/run_settings.h"
-#include "engine/sip_hash.h"
 #include "files/file_system.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
