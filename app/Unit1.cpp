@@ -5,6 +5,7 @@
 #include "platform/display_text.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
+#include "platform/random_source.h"
 #include "platform/standard_streams.h"
 
 namespace app {
@@ -49,9 +50,10 @@ void TForm1::Button2Click() {
   // reader of both streams sees them in the order they happened.
   outcome_ = Outcome::kStopped;
   engine::RunOutcome outcome;
+  platform::SystemRandom random;
   try {
     outcome = engine::RunChanges(settings_, log_, environment_.files,
-                                 environment_.clock);
+                                 environment_.clock, random);
   } catch (const std::exception& e) {
     std::fflush(environment_.log_copy);
     WriteReason(environment_.reasons, settings_.TargetPath, e);

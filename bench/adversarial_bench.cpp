@@ -44,6 +44,7 @@
 #include "engine/key_index.h"
 #include "engine/run_log.h"
 #include "engine/sip_hash.h"
+#include "files/file_system.h"
 
 namespace {
 

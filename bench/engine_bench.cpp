@@ -19,6 +19,7 @@
 #include "tests/support/reference/line_file.h"
 #include "tests/support/reference/set_key.h"
 #include "engine/run_log.h"
+#include "files/file_system.h"
 
 namespace {
 

@@ -13,10 +13,11 @@
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
 #include "engine/line_breaks.h"
+#include "engine/owned_text.h"
 #include "engine/record_checks.h"
+#include "engine/sip_hash.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
-#include "platform/random_source.h"
 
 namespace engine {
 namespace {
@@ -48,28 +49,26 @@ RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Drops the mark from the start of `text`; whether it was there.
-bool DropMark(std::string& text) {
-  if (!std::string_view(text).starts_with(kByteOrderMark)) return false;
-  text.erase(0, kByteOrderMark.size());
-  return true;
-}
-bool DropMark(files::FileBytes& text) {
+bool DropMark(OwnedText& text) {
   if (!text.view().starts_with(kByteOrderMark)) return false;
   text.DropFront(kByteOrderMark.size());
   return true;
 }
 
-// The lines as they are written, behind the mark the target started with.
-class MarkedContent : public files::Content {
+// The lines as the file layer writes them, behind the mark the target
+// started with, if it did.
+class LinesContent : public files::Content {
  public:
-  explicit MarkedContent(const files::Content& lines) : lines_(lines) {}
+  LinesContent(const IndexedLines& lines, bool marked)
+      : lines_(lines), marked_(marked) {}
   void WriteTo(files::ContentSink& sink) const override {
-    sink.Append(kByteOrderMark);
+    if (marked_) sink.Append(kByteOrderMark);
     lines_.WriteTo(sink);
   }
 
  private:
-  const files::Content& lines_;
+  const IndexedLines& lines_;
+  bool marked_;
 };
 
 // What a run has read: the change list's text and the target's lines, the
@@ -77,7 +76,7 @@ class MarkedContent : public files::Content {
 // that could not be read. The lines are given up before the target they
 // may have been read from.
 struct RunInput {
-  std::string change_text;
+  OwnedText change_text;
   std::optional<platform::Exception> change_list_failure;
   std::unique_ptr<files::UpdateFile> target;
   bool target_marked = false;  // it started with a byte-order mark
@@ -91,26 +90,24 @@ struct RunInput {
 // reported in its usual place after the target's. A run that may write
 // holds the target locked from its read until its write, so a second run
 // on the same file cannot drop this one's changes.
-void ReadInput(const RunSettings& settings, files::FileSystem& files,
+void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
                const HashKey& hash_key, const HashKeySource& hash_keys,
                RunInput& input) {
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
-    input.change_text = files.ReadFile(settings.ChangeListPath);
+    input.change_text = file_system.ReadFile(settings.ChangeListPath);
     DropMark(input.change_text);
   });
   input.target_failure = ReadFailure(settings.TargetPath, [&] {
+    OwnedText text;
     if (settings.TestMode) {
-      std::string text = files.ReadFile(settings.TargetPath);
-      input.target_marked = DropMark(text);
-      input.checks.emplace(text);
-      input.lines.emplace(std::move(text), hash_key, hash_keys);
+      text = file_system.ReadFile(settings.TargetPath);
     } else {
-      input.target = files.OpenForUpdate(settings.TargetPath);
-      files::FileBytes text = input.target->ReadAll();
-      input.target_marked = DropMark(text);
-      input.checks.emplace(text.view());
-      input.lines.emplace(std::move(text), hash_key, hash_keys);
+      input.target = file_system.OpenForUpdate(settings.TargetPath);
+      text = input.target->ReadAll();
     }
+    input.target_marked = DropMark(text);
+    input.checks.emplace(text.view());
+    input.lines.emplace(std::move(text), hash_key, hash_keys);
   });
 }
 
@@ -139,6 +136,12 @@ void Release(std::unique_ptr<RunInput> input, bool program_ends) {
   delete kept;
   kept = nullptr;
   if (program_ends && !kFreeAtExit) kept = input.release();
+}
+
+HashKey DrawKey(platform::Random& random) {
+  HashKey key;
+  random.Fill(&key, sizeof key);
+  return key;
 }
 
 std::int64_t CountLines(std::string_view text) {
@@ -209,17 +212,14 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
   try {
     // Each change line adds at most one line to the target.
     input.lines->Reserve(static_cast<size_t>(change_count));
-    bool changed =
-        ApplyChanges(input.change_text, *input.lines, *input.checks, log);
+    bool changed = ApplyChanges(input.change_text.view(), *input.lines,
+                                *input.checks, log);
     if (changed && !settings.TestMode) {
       std::string backup_path =
           MakeBackupPath(settings.TargetPath, clock.LocalDate());
       try {
-        if (input.target_marked) {
-          input.target->Replace(MarkedContent(*input.lines), backup_path);
-        } else {
-          input.target->Replace(*input.lines, backup_path);
-        }
+        input.target->Replace(LinesContent(*input.lines, input.target_marked),
+                              backup_path);
       } catch (const platform::Exception&) {
         input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
                            /*backup_made=*/false, *input.lines);
@@ -230,7 +230,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
   } catch (const std::bad_alloc&) {
     // The message itself needs memory: give back the run's first.
     input.lines.reset();
-    std::string().swap(input.change_text);
+    input.change_text = OwnedText();
     throw platform::Exception(messages::kOutOfMemory, settings.TargetPath,
                               files::SystemReason(ENOMEM));
   }
@@ -239,44 +239,29 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
 }  // namespace
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      files::FileSystem& files, const platform::Clock& clock) {
+                      files::FileSystem& file_system,
+                      const platform::Clock& clock, platform::Random& random) {
   // The first key is drawn here, so that a system without random bytes
   // stops the run before it reads anything; a later draw that fails only
   // leaves the index without a new key.
-  HashKey first;
-  platform::FillRandom(&first, sizeof first);
-  bool first_given = false;
-  return RunChanges(
-      settings, log, files, clock,
-      [first, first_given]() mutable -> std::optional<HashKey> {
-        if (!first_given) {
-          first_given = true;
-          return first;
-        }
-        HashKey fresh;
-        try {
-          platform::FillRandom(&fresh, sizeof fresh);
-        } catch (const platform::Exception&) {
-          return std::nullopt;
-        }
-        return fresh;
-      });
-}
-
-RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      files::FileSystem& files,
-                      const platform::Clock& clock, HashKeySource hash_keys) {
+  const HashKey hash_key = DrawKey(random);
+  HashKeySource hash_keys = [&random]() -> std::optional<HashKey> {
+    try {
+      return DrawKey(random);
+    } catch (const platform::Exception&) {
+      return std::nullopt;
+    }
+  };
   // Every wait for a lock from here on shares the run's one deadline.
-  files.StartRun();
-  const HashKey hash_key = hash_keys().value();
+  file_system.StartRun();
   auto kept = std::make_unique<RunInput>();
   RunInput& input = *kept;
-  ReadInput(settings, files, hash_key, hash_keys, input);
+  ReadInput(settings, file_system, hash_key, hash_keys, input);
   if (input.target_failure) return StoppedAt(*input.target_failure, log);
   log.Append(messages::TargetLineCount(input.lines->Count()));
   if (input.change_list_failure)
     return StoppedAt(*input.change_list_failure, log);
-  std::int64_t change_count = CountLines(input.change_text);
+  std::int64_t change_count = CountLines(input.change_text.view());
   log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
   bool changed = ApplyAndReplace(settings, log, clock, change_count, input);

@@ -16,12 +16,13 @@
 // the files were read leaves the run the same way, as the Exception
 // "Zu wenig Arbeitsspeicher" naming the target.
 //
-// The run hashes the target's key parts under a key drawn from the system's
-// random source for this run alone, so that nobody can write a target whose
-// keys collide, and draws another one there if they collide all the same
-// (KeyIndex); when the system gives no random bytes for the first key, the
-// run fails with the Exception "Zufallszahlen nicht verf\xFCgbar" before it
-// reads anything (a later key that cannot be had is simply not drawn).
+// The run hashes the target's key parts under a key drawn from `random`
+// for this run alone, so that nobody can write a target whose keys collide,
+// and draws another one there if they collide all the same (KeyIndex). The
+// first key is drawn before anything is read: when `random` gives no bytes
+// for it, its Exception ("Zufallszahlen nicht verf\xFCgbar" from the
+// system's source) leaves the run; a later key that cannot be had is simply
+// not drawn. `random` is used only during the call.
 
 #ifndef ENGINE_CHANGE_RUN_H_
 #define ENGINE_CHANGE_RUN_H_
@@ -30,10 +31,10 @@
 
 #include "engine/run_log.h"
 #include "engine/run_settings.h"
-#include "engine/sip_hash.h"
 #include "files/file_system.h"
 #include "platform/clock.h"
 #include "platform/exception.h"
+#include "platform/random.h"
 
 namespace engine {
 
@@ -46,12 +47,8 @@ struct RunOutcome {
 };
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      files::FileSystem& files, const platform::Clock& clock);
-// The same run with the source of the keys it hashes under given; its
-// first key is drawn before anything is read.
-RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
-                      files::FileSystem& files,
-                      const platform::Clock& clock, HashKeySource hash_keys);
+                      files::FileSystem& file_system,
+                      const platform::Clock& clock, platform::Random& random);
 
 }  // namespace engine
 

@@ -18,16 +18,6 @@ constexpr int kNearLines = 32;
 // How many added lines of one gap a search reads before it asks the tree.
 constexpr int kNearAdded = 8;
 
-// The offset where the line after the one starting at `at` starts, or the
-// size of the text.
-size_t NextLineStart(std::string_view text, size_t at) {
-  size_t end = FindBreak(text.data(), at, text.size());
-  if (end == text.size()) return end;
-  ++end;
-  if (text[end - 1] == '\r' && end < text.size() && text[end] == '\n') ++end;
-  return end;
-}
-
 // Whether the line from `at` to `end` has the key part `key`, which is not
 // empty. Only a line whose trimmed start is the key is worth cutting its key
 // part from.
@@ -41,49 +31,18 @@ inline bool HasKeyPart(const char* data, size_t at, size_t end,
          KeyPartOf(std::string_view(data + at, end - at)) == key;
 }
 
-// Collects the pieces in a string.
-class StringSink : public files::ContentSink {
- public:
-  explicit StringSink(std::string& text) : text_(text) {
-    SetBuffer(buffer_, buffer_ + sizeof buffer_);
-  }
-  void Finish() {
-    text_ += Buffered();
-    Empty();
-  }
-
- private:
-  void Overflow(std::string_view piece) override {
-    Finish();
-    text_ += piece;
-  }
-
-  std::string& text_;
-  char buffer_[4096];
-};
-
 }  // namespace
 
 bool IndexedLines::EntryOrder::operator()(const Entry& a,
                                           const Entry& b) const {
-  return std::tie(a.key, a.gap, a.label) < std::tie(b.key, b.gap, b.label);
+  return std::tie(a.number, a.gap, a.label) <
+         std::tie(b.number, b.gap, b.label);
 }
 
-IndexedLines::IndexedLines(std::string text, const HashKey& hash_key,
+IndexedLines::IndexedLines(OwnedText text, const HashKey& hash_key,
                            HashKeySource fresh_keys)
-    : IndexedLines(std::move(text), files::FileBytes(), hash_key,
-                   std::move(fresh_keys)) {}
-
-IndexedLines::IndexedLines(files::FileBytes text, const HashKey& hash_key,
-                           HashKeySource fresh_keys)
-    : IndexedLines(std::string(), std::move(text), hash_key,
-                   std::move(fresh_keys)) {}
-
-IndexedLines::IndexedLines(std::string text, files::FileBytes bytes,
-                           const HashKey& hash_key, HashKeySource fresh_keys)
     : text_(std::move(text)),
-      bytes_(std::move(bytes)),
-      lines_text_(TextBeforeNul(text_.empty() ? bytes_.view() : text_)),
+      lines_text_(TextBeforeNul(text_.view())),
       keys_(std::in_place, lines_text_, hash_key, std::move(fresh_keys)),
       original_count_(static_cast<std::int64_t>(keys_->line_count())),
       commented_(0, KeyedHash{hash_key}, &nodes_),
@@ -113,7 +72,7 @@ std::string_view IndexedLines::OriginalAt(std::uint64_t offset) const {
 
 // A run looks up the same key part several times in a row (to find it,
 // comment out its line, index the new one), so the last one is kept.
-KeyIndex::Key IndexedLines::NumberOf(std::string_view key) {
+IndexedLines::KeyNumber IndexedLines::NumberOf(std::string_view key) {
   if (key != last_key_) {
     last_key_.assign(key);
     last_number_ = keys_->Find(key);
@@ -127,35 +86,36 @@ IndexedLines::Line IndexedLines::Find(std::string_view key) {
 
 IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
   if (key.empty()) return kNoLine;
-  Key k = NumberOf(key);
-  if (k == KeyIndex::kNoKey) return kNoLine;
-  Line near = FindNear(k, key, start);
-  return near == kUndecided ? FindFar(k, start) : near;
+  KeyNumber number = NumberOf(key);
+  if (number == KeyIndex::kNoNumber) return kNoLine;
+  Line near = FindNear(number, key, start);
+  return near == kUndecided ? FindFar(number, start) : near;
 }
 
 // The first added line at or after `start` that carries `key`, from the
 // key's tree: O(log n) however many lines its gap holds. kUndecided when
 // there is none.
-IndexedLines::Line IndexedLines::FirstAddedFrom(Key key, Line start) {
-  PlantTree(key);
-  Entry from{key, 0, start, 0};
+IndexedLines::Line IndexedLines::FirstAddedFrom(KeyNumber number, Line start) {
+  PlantTree(number);
+  Entry from{number, 0, start, 0};
   if (!IsOriginal(start)) {
     from.gap = added_.gap(AddedId(start));
     from.label = added_.label(AddedId(start));
   }
   auto found = added_by_key_.lower_bound(from);
-  if (found == added_by_key_.end() || found->key != key) return kUndecided;
+  if (found == added_by_key_.end() || found->number != number)
+    return kUndecided;
   return kAdded | found->id;
 }
 
 // The first line from the added line `id` on, in its gap, that carries
 // `key`; kNoLine when the gap holds none, kUndecided when it holds more
 // lines than are worth reading one by one.
-IndexedLines::Line IndexedLines::FirstAddedWith(Key key,
+IndexedLines::Line IndexedLines::FirstAddedWith(KeyNumber number,
                                                 AddedLines::Id id) const {
   for (int i = 0; i < kNearAdded; ++i, id = added_.Next(id)) {
     if (id == AddedLines::kNone) return kNoLine;
-    if (added_key_[id] == key) return kAdded | id;
+    if (added_key_[id] == number) return kAdded | id;
   }
   return id == AddedLines::kNone ? kNoLine : kUndecided;
 }
@@ -167,25 +127,25 @@ IndexedLines::Line IndexedLines::FirstAddedWith(Key key,
 // looking up, and only its first few lines are read: a gap that records
 // made longer is searched in the key's tree instead, once per search, and
 // so is every gap of a key whose tree was planted already.
-IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
-                                          Line start) {
-  if (keys_->LinesWith(key) <= kFewLines) return kUndecided;
-  bool added = key < added_of_key_.size() && added_of_key_[key].count > 0;
+IndexedLines::Line IndexedLines::FindNear(KeyNumber number,
+                                          std::string_view key, Line start) {
+  if (keys_->LinesWith(number) <= kFewLines) return kUndecided;
+  bool added = number < added_of_key_.size() && added_of_key_[number].count > 0;
   // A key whose added lines are in the tree already is looked up there at
   // once: one search instead of a look-up of every gap the scan passes.
-  const bool planted = added && added_of_key_[key].in_tree;
-  // The first added line from `start` on that carries the key, once the
+  const bool planted = added && added_of_key_[number].in_tree;
+  // The first added line from `start` on that carries the key part, once the
   // tree was asked (kUndecided for none).
   bool asked = false;
   Line tree = kUndecided;
   // The line of the gap `gap`, whose first line to read is `first`, that
-  // carries the key, or kNoLine.
+  // carries the key part, or kNoLine.
   auto in_gap = [&](std::uint64_t gap, AddedLines::Id first) -> Line {
     if (!asked) {
-      Line found = planted ? kUndecided : FirstAddedWith(key, first);
+      Line found = planted ? kUndecided : FirstAddedWith(number, first);
       if (found != kUndecided) return found;
       asked = true;
-      tree = FirstAddedFrom(key, start);
+      tree = FirstAddedFrom(number, start);
     }
     return tree != kUndecided && added_.gap(AddedId(tree)) == gap ? tree
                                                                     : kNoLine;
@@ -199,14 +159,14 @@ IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
       Line found = in_gap(gap, AddedId(start));
       if (found != kNoLine) return found;
     }
-    at = NextLineStart(lines_text_, gap);
+    at = NextLineStart(gap);
   }
   const char* data = lines_text_.data();
   const size_t size = lines_text_.size();
   for (int i = 0; i < kNearLines; ++i) {
     if (at >= size) return kNoLine;
     size_t end = FindBreak(data, at, size);
-    if (HasKeyPart(data, at, end, key_text) && !IsCommented(at)) return at;
+    if (HasKeyPart(data, at, end, key) && !IsCommented(at)) return at;
     if (added && Marked(gap_marks_, at)) {
       // Once the tree decides, the gap itself need not be found.
       bool tree_decides = planted || asked;
@@ -218,8 +178,7 @@ IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
       }
     }
     if (end == size) return kNoLine;
-    at = end + 1;
-    if (data[end] == '\r' && at < size && data[at] == '\n') ++at;
+    at = AfterBreak(data, end, size);
   }
   return kUndecided;
 }
@@ -228,36 +187,36 @@ IndexedLines::Line IndexedLines::FindNear(Key key, std::string_view key_text,
 // (past it, when `start` was added). A line as read comes before every line
 // added in the gap after it, so an added line comes first only when its gap
 // is a line as read before the one found.
-IndexedLines::Line IndexedLines::FindFar(Key key, Line start) {
-  Entry from{key, 0, start, 0};
+IndexedLines::Line IndexedLines::FindFar(KeyNumber number, Line start) {
+  Entry from{number, 0, start, 0};
   if (!IsOriginal(start)) {
     from.gap = added_.gap(AddedId(start));
     from.label = added_.label(AddedId(start));
   }
   std::uint64_t original =
-      keys_->FirstLine(key, IsOriginal(start) ? start : from.gap + 1);
-  if (key < added_of_key_.size() && added_of_key_[key].count > 0) {
-    PlantTree(key);
+      keys_->FirstLine(number, IsOriginal(start) ? start : from.gap + 1);
+  if (number < added_of_key_.size() && added_of_key_[number].count > 0) {
+    PlantTree(number);
     hint_ = added_by_key_.lower_bound(from);
-    if (hint_ != added_by_key_.end() && hint_->key == key &&
+    if (hint_ != added_by_key_.end() && hint_->number == number &&
         hint_->gap < original)
       return kAdded | hint_->id;
   }
   return original == KeyIndex::kNoLine ? kNoLine : original;
 }
 
-void IndexedLines::PlantTree(Key key) {
-  KeyAdded& of = added_of_key_[key];
-  if (of.in_tree) return;
-  of.in_tree = true;
-  for (AddedLines::Id id = of.waiting; id != AddedLines::kNone;
+void IndexedLines::PlantTree(KeyNumber number) {
+  KeyAdded& added = added_of_key_[number];
+  if (added.in_tree) return;
+  added.in_tree = true;
+  for (AddedLines::Id id = added.waiting; id != AddedLines::kNone;
        id = waiting_next_[id]) {
-    if (added_key_[id] != key) continue;
+    if (added_key_[id] != number) continue;
     hint_ = added_by_key_.insert(
-        hint_, Entry{key, id, added_.gap(id), added_.label(id)});
+        hint_, Entry{number, id, added_.gap(id), added_.label(id)});
     entry_of_[id] = hint_;
   }
-  of.waiting = AddedLines::kNone;
+  added.waiting = AddedLines::kNone;
 }
 
 IndexedLines::Ahead IndexedLines::LoadAhead(std::string_view anchor) const {
@@ -265,21 +224,23 @@ IndexedLines::Ahead IndexedLines::LoadAhead(std::string_view anchor) const {
 }
 
 void IndexedLines::LoadAhead(Ahead& ahead) const {
-  ahead.key = keys_->LoadEntry(ahead.hash);
-  if (ahead.key < added_of_key_.size())
-    __builtin_prefetch(added_of_key_.data() + ahead.key);
+  ahead.number = keys_->LoadEntry(ahead.hash);
+  if (ahead.number < added_of_key_.size())
+    __builtin_prefetch(added_of_key_.data() + ahead.number);
 }
 
 // The anchor's line and the few below it, where its keys most often stand.
 void IndexedLines::LoadAnchor(const Ahead& ahead) const {
-  if (ahead.key != KeyIndex::kNoKey) keys_->LoadFirstLine(ahead.key, 3);
+  if (ahead.number != KeyIndex::kNoNumber)
+    keys_->LoadFirstLine(ahead.number, 3);
 }
 
 void IndexedLines::Expect(std::string_view anchor, const Ahead& ahead) {
-  if (ahead.key == KeyIndex::kNoKey || keys_->TextOf(ahead.key) != anchor)
+  if (ahead.number == KeyIndex::kNoNumber ||
+      keys_->TextOf(ahead.number) != anchor)
     return;
   last_key_.assign(anchor);
-  last_number_ = ahead.key;
+  last_number_ = ahead.number;
 }
 
 std::string_view IndexedLines::Get(Line line) const {
@@ -304,10 +265,10 @@ void IndexedLines::CommentOut(Line line) {
     return;
   }
   AddedLines::Id id = AddedId(line);
-  Key key = added_key_[id];
-  if (key != KeyIndex::kNoKey) {
-    --added_of_key_[key].count;
-    added_key_[id] = KeyIndex::kNoKey;
+  KeyNumber number = added_key_[id];
+  if (number != KeyIndex::kNoNumber) {
+    --added_of_key_[number].count;
+    added_key_[id] = KeyIndex::kNoNumber;
     if (entry_of_[id] != added_by_key_.end()) {
       hint_ = added_by_key_.erase(entry_of_[id]);
       entry_of_[id] = added_by_key_.end();
@@ -327,7 +288,7 @@ IndexedLines::Line IndexedLines::InsertAfter(Line line,
 }
 
 void IndexedLines::IndexAdded(AddedLines::Id id) {
-  added_key_.resize(added_.IdLimit(), KeyIndex::kNoKey);
+  added_key_.resize(added_.IdLimit(), KeyIndex::kNoNumber);
   entry_of_.resize(added_.IdLimit(), added_by_key_.end());
   waiting_next_.resize(added_.IdLimit(), AddedLines::kNone);
   for (AddedLines::Id moved : added_.renumbered()) {
@@ -336,99 +297,22 @@ void IndexedLines::IndexAdded(AddedLines::Id id) {
   }
   std::string_view key = KeyPartOf(added_.text(id));
   if (key.empty()) return;
-  Key k = NumberOf(key);
+  KeyNumber k = NumberOf(key);
   // The line's own text may change later; the index keeps a copy.
-  if (k == KeyIndex::kNoKey) k = last_number_ = keys_->Add(texts_.Store(key));
+  if (k == KeyIndex::kNoNumber)
+    k = last_number_ = keys_->Add(texts_.Store(key));
   added_key_[id] = k;
   if (k >= added_of_key_.size()) added_of_key_.resize(k + 1);
-  KeyAdded& of = added_of_key_[k];
-  ++of.count;
-  if (of.in_tree) {
+  KeyAdded& added = added_of_key_[k];
+  ++added.count;
+  if (added.in_tree) {
     hint_ = added_by_key_.insert(
         hint_, Entry{k, id, added_.gap(id), added_.label(id)});
     entry_of_[id] = hint_;
   } else {
-    waiting_next_[id] = of.waiting;
-    of.waiting = id;
+    waiting_next_[id] = added.waiting;
+    added.waiting = id;
   }
-}
-
-// Lines as read that end in CR LF go out as they are, many at a time (the
-// whole span at once when the cut found no other break); any other break
-// becomes CR LF, and so does the end of a last line without one.
-void IndexedLines::PutOriginal(files::ContentSink& sink, size_t from,
-                               size_t to) const {
-  const char* data = lines_text_.data();
-  if (keys_->breaks_all_crlf()) {
-    sink.Append(std::string_view(data + from, to - from));
-    if (to == lines_text_.size() && from < to && data[to - 1] != '\n')
-      sink.Append("\r\n");
-    return;
-  }
-  size_t run = from;
-  size_t at = from;
-  while (at < to) {
-    size_t end = FindBreak(data, at, to);
-    if (end == to) {
-      sink.Append(std::string_view(data + run, to - run));
-      sink.Append("\r\n");
-      return;
-    }
-    if (data[end] == '\r' && end + 1 < to && data[end + 1] == '\n') {
-      at = end + 2;
-      continue;
-    }
-    sink.Append(std::string_view(data + run, end - run));
-    sink.Append("\r\n");
-    run = at = end + 1;
-  }
-  sink.Append(std::string_view(data + run, to - run));
-}
-
-// The changes are merged in by offset: a commented-out line gets its "# "
-// where it starts, the lines added in a gap follow the whole line before it.
-void IndexedLines::WriteTo(files::ContentSink& sink) const {
-  std::vector<std::uint64_t> commented;
-  commented.reserve(commented_.size());
-  for (const auto& [offset, text] : commented_) commented.push_back(offset);
-  std::sort(commented.begin(), commented.end());
-  std::vector<std::pair<std::uint64_t, AddedLines::Id>> gaps = added_.Gaps();
-
-  constexpr std::uint64_t kEnd = ~std::uint64_t{0};
-  auto next_commented = commented.begin();
-  auto next_gap = gaps.begin();
-  size_t from = 0;
-  for (;;) {
-    std::uint64_t comment_at =
-        next_commented == commented.end() ? kEnd : *next_commented;
-    std::uint64_t gap_at = next_gap == gaps.end() ? kEnd : next_gap->first;
-    if (comment_at == kEnd && gap_at == kEnd) break;
-    if (comment_at <= gap_at) {
-      PutOriginal(sink, from, comment_at);
-      sink.Append("# ");
-      from = comment_at;
-      ++next_commented;
-      continue;
-    }
-    size_t after = NextLineStart(lines_text_, gap_at);
-    PutOriginal(sink, from, after);
-    for (AddedLines::Id id = next_gap->second; id != AddedLines::kNone;
-         id = added_.Next(id)) {
-      sink.Append(added_.text(id));
-      sink.Append("\r\n");
-    }
-    from = after;
-    ++next_gap;
-  }
-  PutOriginal(sink, from, lines_text_.size());
-}
-
-std::string IndexedLines::Join() const {
-  std::string text;
-  StringSink sink(text);
-  WriteTo(sink);
-  sink.Finish();
-  return text;
 }
 
 }  // namespace engine

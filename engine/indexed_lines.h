@@ -3,19 +3,23 @@
 // lists the lines as read by key part, AddedLines holds inserted lines, and
 // a tree orders the inserted lines by key part and document position (a
 // key's added lines enter it when a search of that key first needs it).
-// Every search gives what the reference FindKeyLine gives on the same
-// lines: a short scan of the lines from the start, where the key most often
-// stands, and an O(log n) look-up in the index and the tree beyond it, or
-// wherever the scan cannot decide. The new text is never built whole:
-// WriteTo produces it piece by piece from the spans of the text as read
-// that stay and the lines that changed.
+// A search finds the first line at or after its start whose key part
+// (KeyPartOf) equals the key: a short scan of the lines from the start,
+// where the key most often stands, and an O(log n) look-up in the index and
+// the tree beyond it, or wherever the scan cannot decide. The new text is
+// never built whole: WriteTo produces it piece by piece from the spans of
+// the text as read that stay and the lines that changed. docs/ENGINE.md
+// shows how the parts work together.
 //
 // A Line names one line for good: it keeps naming the same line however
-// many lines are inserted around it.
+// many lines are inserted around it. A line as read is named by the offset
+// where it starts in the text, an added line by kAdded and its AddedLines
+// id.
 
 #ifndef ENGINE_INDEXED_LINES_H_
 #define ENGINE_INDEXED_LINES_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <memory_resource>
 #include <optional>
@@ -27,25 +31,24 @@
 
 #include "engine/added_lines.h"
 #include "engine/key_index.h"
+#include "engine/line_breaks.h"
+#include "engine/owned_text.h"
 #include "engine/text_store.h"
-#include "files/file_system.h"
 #include "platform/large_pages.h"
 
 namespace engine {
 
-class IndexedLines : public files::Content {
+class IndexedLines {
  public:
   using Line = std::uint64_t;
   static constexpr Line kNoLine = ~Line{0};
 
-  // Cuts `text` into lines as ForEachLine does; every hash table of the
+  // Cuts `text` into lines (line_breaks.h); every hash table of the
   // lines hashes under `hash_key`, which a run chooses at random, and the
   // index of key parts draws a new key from `fresh_keys` when they collide
   // too often under it (KeyIndex). Throws std::bad_alloc when the text is
   // too large to hold and index.
-  IndexedLines(std::string text, const HashKey& hash_key,
-               HashKeySource fresh_keys);
-  IndexedLines(files::FileBytes text, const HashKey& hash_key,
+  IndexedLines(OwnedText text, const HashKey& hash_key,
                HashKeySource fresh_keys);
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
@@ -67,7 +70,7 @@ class IndexedLines : public files::Content {
   // (KeyIndex::LoadSlot), the furthest record first. Changes nothing.
   struct Ahead {
     std::uint64_t hash = 0;
-    KeyIndex::Key key = KeyIndex::kNoKey;
+    KeyIndex::KeyNumber number = KeyIndex::kNoNumber;
   };
   Ahead LoadAhead(std::string_view anchor) const;
   void LoadAhead(Ahead& ahead) const;
@@ -87,16 +90,16 @@ class IndexedLines : public files::Content {
   // Inserts `text` directly after `line` and returns the new line.
   Line InsertAfter(Line line, std::string_view text);
 
-  // Every line followed by CR LF, as the reference JoinLines writes them:
-  // the unchanged spans of the text as read in pieces as long as possible
+  // Every line followed by CR LF, the last one too, into `sink`: anything
+  // with Append(std::string_view) that takes the pieces in order. The
+  // unchanged spans of the text as read go in pieces as long as possible
   // (whole, where their lines already end in CR LF), the changed lines one
-  // by one.
-  void WriteTo(files::ContentSink& sink) const override;
-  // The same bytes as one text.
-  std::string Join() const;
+  // by one. May be called more than once; gives the same bytes each time.
+  template <typename Sink>
+  void WriteTo(Sink& sink) const;
 
  private:
-  using Key = KeyIndex::Key;
+  using KeyNumber = KeyIndex::KeyNumber;
   // Lines as read are named by their offset in the text, added lines by
   // this bit and their id.
   static constexpr Line kAdded = Line{1} << 63;
@@ -107,7 +110,7 @@ class IndexedLines : public files::Content {
   // by key part first, then in document order. The label follows every
   // renumbering of AddedLines without changing the order of the tree.
   struct Entry {
-    Key key;
+    KeyNumber number;
     AddedLines::Id id;
     std::uint64_t gap;
     mutable std::uint64_t label;
@@ -118,19 +121,25 @@ class IndexedLines : public files::Content {
   using Entries =
       std::set<Entry, EntryOrder, std::pmr::polymorphic_allocator<Entry>>;
 
-  IndexedLines(std::string text, files::FileBytes bytes,
-               const HashKey& hash_key, HashKeySource fresh_keys);
   static bool IsOriginal(Line line) { return (line & kAdded) == 0; }
   static AddedLines::Id AddedId(Line line) {
     return static_cast<AddedLines::Id>(line & ~kAdded);
   }
   std::string_view OriginalAt(std::uint64_t offset) const;
-  Key NumberOf(std::string_view key);
-  Line FirstAddedWith(Key key, AddedLines::Id id) const;
-  Line FirstAddedFrom(Key key, Line start);
-  Line FindNear(Key key, std::string_view key_text, Line start);
-  Line FindFar(Key key, Line start);
-  void PlantTree(Key key);
+  // The offset where the line after the one starting at `at` starts, or
+  // the size of the text.
+  size_t NextLineStart(size_t at) const {
+    size_t end = FindBreak(lines_text_.data(), at, lines_text_.size());
+    return end == lines_text_.size()
+               ? end
+               : AfterBreak(lines_text_.data(), end, lines_text_.size());
+  }
+  KeyNumber NumberOf(std::string_view key);
+  Line FirstAddedWith(KeyNumber number, AddedLines::Id id) const;
+  Line FirstAddedFrom(KeyNumber number, Line start);
+  Line FindNear(KeyNumber number, std::string_view key, Line start);
+  Line FindFar(KeyNumber number, Line start);
+  void PlantTree(KeyNumber number);
   using Marks = platform::LargeVector<std::uint64_t>;
   static bool Marked(const Marks& marks, std::uint64_t offset) {
     std::uint64_t mark = offset >> kMarkShift;
@@ -145,19 +154,19 @@ class IndexedLines : public files::Content {
            commented_.find(offset) != commented_.end();
   }
   void IndexAdded(AddedLines::Id id);
-  void PutOriginal(files::ContentSink& sink, size_t from, size_t to) const;
+  template <typename Sink>
+  void PutOriginal(Sink& sink, size_t from, size_t to) const;
 
   // Nodes of the maps and the tree, which come and go once per record, are
   // carved from large blocks instead of allocated one by one.
   std::pmr::monotonic_buffer_resource nodes_;
-  // The text as read, held in one of the two forms.
-  std::string text_;
-  files::FileBytes bytes_;
+  // The text as read.
+  OwnedText text_;
   std::string_view lines_text_;  // the text before its first NUL
   std::optional<KeyIndex> keys_;
   std::int64_t original_count_;
   std::string last_key_;
-  Key last_number_ = KeyIndex::kNoKey;
+  KeyNumber last_number_ = KeyIndex::kNoNumber;
   // Lines as read that were commented out, each with its new text once it
   // was asked for (empty before).
   mutable std::pmr::unordered_map<std::uint64_t, std::string_view, KeyedHash>
@@ -175,10 +184,10 @@ class IndexedLines : public files::Content {
 
   AddedLines added_;
   std::int64_t added_count_ = 0;
-  // Per added id: the number of its key part (kNoKey for none, and once it
+  // Per added id: the number of its key part (kNoNumber for none, and once it
   // is commented out), its entry in the tree or the tree's end, and the
   // next id of its key that waits to enter the tree.
-  std::vector<Key> added_key_;
+  std::vector<KeyNumber> added_key_;
   std::vector<Entries::iterator> entry_of_;
   std::vector<AddedLines::Id> waiting_next_;
   // Per key number: how many added lines carry it, whether they are in the
@@ -194,6 +203,78 @@ class IndexedLines : public files::Content {
   // insert goes, which then costs no second search.
   Entries::iterator hint_;
 };
+
+// Lines as read that end in CR LF go out as they are, many at a time (the
+// whole span at once when the cut found no other break); any other break
+// becomes CR LF, and so does the end of a last line without one.
+template <typename Sink>
+void IndexedLines::PutOriginal(Sink& sink, size_t from, size_t to) const {
+  const char* data = lines_text_.data();
+  if (keys_->breaks_all_crlf()) {
+    sink.Append(std::string_view(data + from, to - from));
+    if (to == lines_text_.size() && from < to && data[to - 1] != '\n')
+      sink.Append("\r\n");
+    return;
+  }
+  size_t run = from;
+  size_t at = from;
+  while (at < to) {
+    size_t end = FindBreak(data, at, to);
+    if (end == to) {
+      sink.Append(std::string_view(data + run, to - run));
+      sink.Append("\r\n");
+      return;
+    }
+    size_t after = AfterBreak(data, end, to);
+    if (after - end == 2) {  // CR LF
+      at = after;
+      continue;
+    }
+    sink.Append(std::string_view(data + run, end - run));
+    sink.Append("\r\n");
+    run = at = after;
+  }
+  sink.Append(std::string_view(data + run, to - run));
+}
+
+// The changes are merged in by offset: a commented-out line gets its "# "
+// where it starts, the lines added in a gap follow the whole line before it.
+template <typename Sink>
+void IndexedLines::WriteTo(Sink& sink) const {
+  std::vector<std::uint64_t> commented;
+  commented.reserve(commented_.size());
+  for (const auto& [offset, text] : commented_) commented.push_back(offset);
+  std::sort(commented.begin(), commented.end());
+  std::vector<std::pair<std::uint64_t, AddedLines::Id>> gaps = added_.Gaps();
+
+  constexpr std::uint64_t kEnd = ~std::uint64_t{0};
+  auto next_commented = commented.begin();
+  auto next_gap = gaps.begin();
+  size_t from = 0;
+  for (;;) {
+    std::uint64_t comment_at =
+        next_commented == commented.end() ? kEnd : *next_commented;
+    std::uint64_t gap_at = next_gap == gaps.end() ? kEnd : next_gap->first;
+    if (comment_at == kEnd && gap_at == kEnd) break;
+    if (comment_at <= gap_at) {
+      PutOriginal(sink, from, comment_at);
+      sink.Append("# ");
+      from = comment_at;
+      ++next_commented;
+      continue;
+    }
+    size_t after = NextLineStart(gap_at);
+    PutOriginal(sink, from, after);
+    for (AddedLines::Id id = next_gap->second; id != AddedLines::kNone;
+         id = added_.Next(id)) {
+      sink.Append(added_.text(id));
+      sink.Append("\r\n");
+    }
+    from = after;
+    ++next_gap;
+  }
+  PutOriginal(sink, from, lines_text_.size());
+}
 
 }  // namespace engine
 

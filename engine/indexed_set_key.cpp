@@ -6,11 +6,12 @@
 
 namespace engine {
 
-// The log line is built in one buffer that every record uses again, and the
-// new line is the log line without its mark.
+// The new line is built first, in a buffer that every record uses again,
+// and goes into the lines before the log reports it behind its mark.
 bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
                  std::string_view key, std::string_view value,
                  RecordFound* searched) {
+  thread_local std::string line;
   thread_local std::string logged;
   IndexedLines::Line anchor = lines.Find(section);
   if (searched != nullptr) searched->anchor = anchor;
@@ -18,11 +19,10 @@ bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
   IndexedLines::Line found = lines.FindFrom(anchor, key);
   if (searched != nullptr) searched->key = found;
   if (found == IndexedLines::kNoLine) {
-    logged.assign(messages::kAddedMark).append(key);
-    if (!value.empty()) (logged += '=') += value;
-    log.Append(logged);
-    lines.InsertAfter(anchor,
-                      std::string_view(logged).substr(messages::kAddedMark.size()));
+    line.assign(key);
+    if (!value.empty()) (line += '=') += value;
+    lines.InsertAfter(anchor, line);
+    log.Append(logged.assign(messages::kAddedMark).append(line));
     return true;
   }
   std::string_view old = lines.Get(found);
@@ -31,13 +31,10 @@ bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
   if (old.size() == equals + 1 + value.size() &&
       old.substr(equals + 1) == value)
     return false;
-  logged.assign(messages::kModifiedMark)
-      .append(old.substr(0, equals + 1))
-      .append(value);
-  log.Append(logged);
+  line.assign(old.substr(0, equals + 1)).append(value);
   lines.CommentOut(found);
-  lines.InsertAfter(
-      found, std::string_view(logged).substr(messages::kModifiedMark.size()));
+  lines.InsertAfter(found, line);
+  log.Append(logged.assign(messages::kModifiedMark).append(line));
   return true;
 }
 

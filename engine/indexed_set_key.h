@@ -1,7 +1,11 @@
-// Setting a key on IndexedLines, the way a run does it: the same steps, log
-// lines and result as the reference SetKeyValue the tests hold it against
-// (tests/support/reference/set_key.h), with every search done through the
-// index.
+// Setting a key on IndexedLines, the way a run does it: the rule for one
+// change record (docs/ENGINE.md). Finds the anchor, the first line whose
+// key part is `section`, and from it the first line whose key part is
+// `key`. Without one, "key=value" (just "key" for an empty value) goes
+// directly under the anchor; a key line with "=" whose value differs is
+// commented out ("# " before it) and followed by its text up to the first
+// "=" and `value`. Each change logs its mark ("A: " added, "M: " modified)
+// and the new line.
 
 #ifndef ENGINE_INDEXED_SET_KEY_H_
 #define ENGINE_INDEXED_SET_KEY_H_
@@ -16,7 +20,9 @@ namespace engine {
 // Where the searches ended, for whoever checks the record afterwards.
 struct RecordFound;
 
-// With `found`, also tells where its searches ended (record_checks.h).
+// Whether the lines changed: not when the anchor is missing, the key line
+// holds no "=" or already reads the same. With `found`, also tells where
+// its searches ended (record_checks.h).
 bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
                  std::string_view key, std::string_view value,
                  RecordFound* found = nullptr);

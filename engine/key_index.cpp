@@ -15,9 +15,9 @@ KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key,
                    HashKeySource fresh_keys)
     : hash_key_(hash_key),
       fresh_keys_(std::move(fresh_keys)),
-      slots_(16, Slot{kNoKey, 0}),
+      slots_(16, Slot{kNoNumber, 0}),
       short_(TextBeforeNul(text).size() <= std::uint64_t{0xFFFFFFFF}) {
-  recent_.fill(kNoKey);
+  recent_.fill(kNoNumber);
   text = TextBeforeNul(text);
   if (short_) {
     Build(text, short_offsets_);
@@ -36,7 +36,7 @@ void KeyIndex::Build(std::string_view text,
                      platform::LargeVector<Offset>& offsets) {
   size_t most_lines = std::count(text.begin(), text.end(), '\n') +
                       std::count(text.begin(), text.end(), '\r') + 1;
-  platform::LargeVector<Key> key_of_keyed;
+  platform::LargeVector<KeyNumber> key_of_keyed;
   platform::LargeVector<Offset> offset_of_keyed;
   // Address space only: pages are touched as lines are noted.
   key_of_keyed.reserve(most_lines);
@@ -51,13 +51,13 @@ void KeyIndex::Build(std::string_view text,
         (*end != '\r' || end + 1 == text_end || end[1] != '\n'))
       breaks_all_crlf_ = false;
     if (key.empty()) return;
-    Key k = Number(key);
+    KeyNumber k = Number(key);
     if (k == counts.size()) counts.push_back(0);
     ++counts[k];
     key_of_keyed.push_back(k);
     offset_of_keyed.push_back(static_cast<Offset>(line.data() - text.data()));
   });
-  if (key_of_keyed.size() >= kNoKey) throw std::bad_alloc();
+  if (key_of_keyed.size() >= kNoNumber) throw std::bad_alloc();
 
   key_start_.assign(counts.size() + 1, 0);
   std::partial_sum(counts.begin(), counts.end(), key_start_.begin() + 1);
@@ -80,34 +80,35 @@ size_t KeyIndex::RecentSlot(std::string_view key) {
 
 // Reads the key's probe run; a key not in it may be in the ordered map.
 // `free` gets the first free slot of the run, or stays kNoSlot.
-KeyIndex::Key KeyIndex::Probe(std::string_view key, std::uint64_t hash,
-                              std::uint64_t& free) const {
+KeyIndex::KeyNumber KeyIndex::Probe(std::string_view key, std::uint64_t hash,
+                                    std::uint64_t& free) const {
   const std::uint64_t mask = slots_.size() - 1;
   const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
   std::uint64_t at = hash & mask;
   for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.key == kNoKey) {
+    if (slot.number == kNoNumber) {
       free = at;
-      return kNoKey;
+      return kNoNumber;
     }
-    if (slot.tag == tag && keys_[slot.key].text == key) return slot.key;
+    if (slot.tag == tag && keys_[slot.number].text == key) return slot.number;
   }
-  return kNoKey;
+  return kNoNumber;
 }
 
-KeyIndex::Key KeyIndex::Lookup(std::string_view key, std::uint64_t hash) const {
+KeyIndex::KeyNumber KeyIndex::Lookup(std::string_view key,
+                                     std::uint64_t hash) const {
   std::uint64_t free = kNoSlot;
-  Key k = Probe(key, hash, free);
-  if (k != kNoKey || ordered_.empty()) return k;
+  KeyNumber k = Probe(key, hash, free);
+  if (k != kNoNumber || ordered_.empty()) return k;
   auto found = ordered_.find({hash, key});
-  return found == ordered_.end() ? kNoKey : found->second;
+  return found == ordered_.end() ? kNoNumber : found->second;
 }
 
-KeyIndex::Key KeyIndex::Find(std::string_view key) const {
-  if (key.empty()) return kNoKey;
-  Key recent = recent_[RecentSlot(key)];
-  if (recent != kNoKey && keys_[recent].text == key) return recent;
+KeyIndex::KeyNumber KeyIndex::Find(std::string_view key) const {
+  if (key.empty()) return kNoNumber;
+  KeyNumber recent = recent_[RecentSlot(key)];
+  if (recent != kNoNumber && keys_[recent].text == key) return recent;
   return Lookup(key, SipHash(hash_key_, key));
 }
 
@@ -117,29 +118,29 @@ std::uint64_t KeyIndex::LoadSlot(std::string_view key) const {
   return hash;
 }
 
-KeyIndex::Key KeyIndex::LoadEntry(std::uint64_t hash) const {
+KeyIndex::KeyNumber KeyIndex::LoadEntry(std::uint64_t hash) const {
   const std::uint64_t mask = slots_.size() - 1;
   const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32);
   std::uint64_t at = hash & mask;
   for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (slot.key == kNoKey) return kNoKey;
+    if (slot.number == kNoNumber) return kNoNumber;
     if (slot.tag == tag) {
-      __builtin_prefetch(keys_.data() + slot.key);
-      if (slot.key + 1 < key_start_.size())
-        __builtin_prefetch(key_start_.data() + slot.key);
-      return slot.key;
+      __builtin_prefetch(keys_.data() + slot.number);
+      if (slot.number + 1 < key_start_.size())
+        __builtin_prefetch(key_start_.data() + slot.number);
+      return slot.number;
     }
   }
-  return kNoKey;
+  return kNoNumber;
 }
 
-void KeyIndex::LoadFirstLine(Key key, int lines) const {
-  if (key >= keys_.size()) return;
-  const char* text = keys_[key].text.data();
+void KeyIndex::LoadFirstLine(KeyNumber number, int lines) const {
+  if (number >= keys_.size()) return;
+  const char* text = keys_[number].text.data();
   for (int line = 0; line < lines; ++line) __builtin_prefetch(text + 64 * line);
-  if (key + 1 >= key_start_.size()) return;
-  std::uint32_t first = key_start_[key];
+  if (number + 1 >= key_start_.size()) return;
+  std::uint32_t first = key_start_[number];
   if (short_) {
     if (first < short_offsets_.size())
       __builtin_prefetch(short_offsets_.data() + first);
@@ -148,20 +149,20 @@ void KeyIndex::LoadFirstLine(Key key, int lines) const {
   }
 }
 
-KeyIndex::Key KeyIndex::Add(std::string_view key) {
-  Key k = Number(key);
+KeyIndex::KeyNumber KeyIndex::Add(std::string_view key) {
+  KeyNumber k = Number(key);
   // A key numbered after the index was built has no lines as read.
   if (k + 1 == key_start_.size()) key_start_.push_back(key_start_.back());
   return k;
 }
 
-KeyIndex::Key KeyIndex::Number(std::string_view key) {
-  Key& recent = recent_[RecentSlot(key)];
-  if (recent != kNoKey && keys_[recent].text == key) return recent;
+KeyIndex::KeyNumber KeyIndex::Number(std::string_view key) {
+  KeyNumber& recent = recent_[RecentSlot(key)];
+  if (recent != kNoNumber && keys_[recent].text == key) return recent;
   std::uint64_t hash = SipHash(hash_key_, key);
   std::uint64_t free = kNoSlot;
-  Key k = Probe(key, hash, free);
-  if (k == kNoKey) {
+  KeyNumber k = Probe(key, hash, free);
+  if (k == kNoNumber) {
     auto place = ordered_.end();
     if (!ordered_.empty()) {
       place = ordered_.lower_bound({hash, key});
@@ -169,8 +170,8 @@ KeyIndex::Key KeyIndex::Number(std::string_view key) {
           place->first.second == key)
         return recent = place->second;
     }
-    if (keys_.size() + 1 >= kNoKey) throw std::bad_alloc();
-    k = static_cast<Key>(keys_.size());
+    if (keys_.size() + 1 >= kNoNumber) throw std::bad_alloc();
+    k = static_cast<KeyNumber>(keys_.size());
     keys_.push_back(Known{key, hash});
     if (free != kNoSlot) {
       slots_[free] = Slot{k, static_cast<std::uint32_t>(hash >> 32)};
@@ -184,13 +185,13 @@ KeyIndex::Key KeyIndex::Number(std::string_view key) {
   return k;
 }
 
-bool KeyIndex::PlaceInTable(Key key) {
+bool KeyIndex::PlaceInTable(KeyNumber number) {
   const std::uint64_t mask = slots_.size() - 1;
-  std::uint64_t hash = keys_[key].hash;
+  std::uint64_t hash = keys_[number].hash;
   std::uint64_t at = hash & mask;
   for (int probe = 0; probe < kMaxProbes; ++probe, at = (at + 1) & mask) {
-    if (slots_[at].key == kNoKey) {
-      slots_[at] = Slot{key, static_cast<std::uint32_t>(hash >> 32)};
+    if (slots_[at].number == kNoNumber) {
+      slots_[at] = Slot{number, static_cast<std::uint32_t>(hash >> 32)};
       return true;
     }
   }
@@ -202,12 +203,13 @@ bool KeyIndex::PlaceInTable(Key key) {
 // small table) go back to the table where they now fit; a large one (keys
 // built to collide) stays as it is.
 void KeyIndex::Grow() {
-  platform::LargeVector<Slot> old(slots_.size() * 2, Slot{kNoKey, 0});
+  platform::LargeVector<Slot> old(slots_.size() * 2, Slot{kNoNumber, 0});
   old.swap(slots_);
   for (const Slot& slot : old) {
-    if (slot.key != kNoKey && !PlaceInTable(slot.key))
-      ordered_.emplace(std::make_pair(keys_[slot.key].hash, keys_[slot.key].text),
-                       slot.key);
+    if (slot.number != kNoNumber && !PlaceInTable(slot.number))
+      ordered_.emplace(
+          std::make_pair(keys_[slot.number].hash, keys_[slot.number].text),
+          slot.number);
   }
   if (ordered_.size() * 8 > keys_.size()) return;
   for (auto at = ordered_.begin(); at != ordered_.end();)
@@ -229,8 +231,8 @@ void KeyIndex::RekeyIfFlooded() {
   hash_key_ = *fresh;
   for (Known& known : keys_) known.hash = SipHash(hash_key_, known.text);
   ordered_.clear();
-  std::fill(slots_.begin(), slots_.end(), Slot{kNoKey, 0});
-  for (Key k = 0; k < keys_.size(); ++k) {
+  std::fill(slots_.begin(), slots_.end(), Slot{kNoNumber, 0});
+  for (KeyNumber k = 0; k < keys_.size(); ++k) {
     if (!PlaceInTable(k))
       ordered_.emplace(std::make_pair(keys_[k].hash, keys_[k].text), k);
   }
@@ -245,23 +247,23 @@ std::uint32_t KeyIndex::Live(std::uint32_t place) {
   return place;
 }
 
-std::uint32_t KeyIndex::PlaceOf(Key key, std::uint64_t offset) const {
+std::uint32_t KeyIndex::PlaceOf(KeyNumber number, std::uint64_t offset) const {
   auto search = [&](const auto& offsets) {
-    auto begin = offsets.begin() + key_start_[key];
-    auto end = offsets.begin() + key_start_[key + 1];
+    auto begin = offsets.begin() + key_start_[number];
+    auto end = offsets.begin() + key_start_[number + 1];
     return static_cast<std::uint32_t>(
         std::lower_bound(begin, end, offset) - offsets.begin());
   };
   return short_ ? search(short_offsets_) : search(long_offsets_);
 }
 
-std::uint64_t KeyIndex::FirstLine(Key key, std::uint64_t start) {
-  std::uint32_t place = Live(PlaceOf(key, start));
-  return place < key_start_[key + 1] ? OffsetAt(place) : kNoLine;
+std::uint64_t KeyIndex::FirstLine(KeyNumber number, std::uint64_t start) {
+  std::uint32_t place = Live(PlaceOf(number, start));
+  return place < key_start_[number + 1] ? OffsetAt(place) : kNoLine;
 }
 
-void KeyIndex::TakeOut(Key key, std::uint64_t offset) {
-  std::uint32_t place = PlaceOf(key, offset);
+void KeyIndex::TakeOut(KeyNumber number, std::uint64_t offset) {
+  std::uint32_t place = PlaceOf(number, offset);
   if (taken_marks_.empty()) {
     size_t places = short_ ? short_offsets_.size() : long_offsets_.size();
     taken_marks_.assign(places / 64 + 1, 0);

@@ -23,7 +23,8 @@
 // (8 for a text of 4 GiB or more), about 50 a distinct key part, about 70
 // more for one in the ordered map, about 40 a line taken out and a bit per
 // line with a key part once any is.
-// The text and every added key text must outlive the index.
+// The text and every added key text must outlive the index. How a search
+// of IndexedLines uses the index: docs/ENGINE.md.
 
 #ifndef ENGINE_KEY_INDEX_H_
 #define ENGINE_KEY_INDEX_H_
@@ -44,8 +45,8 @@ namespace engine {
 
 class KeyIndex {
  public:
-  using Key = std::uint32_t;
-  static constexpr Key kNoKey = ~Key{0};
+  using KeyNumber = std::uint32_t;
+  static constexpr KeyNumber kNoNumber = ~KeyNumber{0};
   static constexpr std::uint64_t kNoLine = ~std::uint64_t{0};
 
   // How many slots of the table a look-up reads at most before it asks the
@@ -67,22 +68,23 @@ class KeyIndex {
   // Whether every line of the text ended in CR LF (the last one may also
   // end without a break): the text can then be written as it is.
   bool breaks_all_crlf() const { return breaks_all_crlf_; }
-  // How many lines as read carry `key`, those taken out included.
-  std::uint32_t LinesWith(Key key) const {
-    return key_start_[key + 1] - key_start_[key];
+  // How many lines as read carry key part `number`, those taken out
+  // included.
+  std::uint32_t LinesWith(KeyNumber number) const {
+    return key_start_[number + 1] - key_start_[number];
   }
 
-  // The number of a key part, or kNoKey when none was seen.
-  Key Find(std::string_view key) const;
+  // The number of a key part, or kNoNumber when none was seen.
+  KeyNumber Find(std::string_view key) const;
   // The number of a key part, numbering it when new; `key` is kept as a
   // view. Not for the empty text.
-  Key Add(std::string_view key);
+  KeyNumber Add(std::string_view key);
 
   // The offset of the first line at or after offset `start` that carries
-  // `key` and was not taken out, or kNoLine.
-  std::uint64_t FirstLine(Key key, std::uint64_t start);
-  // Takes out the line at `offset`, which carries `key`, for good.
-  void TakeOut(Key key, std::uint64_t offset);
+  // key part `number` and was not taken out, or kNoLine.
+  std::uint64_t FirstLine(KeyNumber number, std::uint64_t start);
+  // Takes out the line at `offset`, which carries `number`, for good.
+  void TakeOut(KeyNumber number, std::uint64_t offset);
   // Makes room for `count` more lines taken out.
   void ReserveTakeOuts(size_t count) {
     taken_out_.reserve(taken_out_.size() + count);
@@ -98,15 +100,20 @@ class KeyIndex {
   // loads memory nobody asks for.
   // Step 1: the key part's hash, and its first slot on its way.
   std::uint64_t LoadSlot(std::string_view key) const;
-  // Step 2: the number of the first key of the probe run whose tag equals
-  // the hash's (kNoKey for none), and its entry and line list on their way.
-  Key LoadEntry(std::uint64_t hash) const;
-  // The text of key part `key`, which must have been numbered.
-  std::string_view TextOf(Key key) const { return keys_[key].text; }
-  // Step 3: the text of the key's first line as read on its way, `lines`
-  // of 64 bytes from where it starts.
-  void LoadFirstLine(Key key, int lines) const;
+  // Step 2: the number of the first key part of the probe run whose tag
+  // equals the hash's (kNoNumber for none), and its entry and line list on
+  // their way.
+  KeyNumber LoadEntry(std::uint64_t hash) const;
+  // The text of key part `number`, which must have been numbered.
+  std::string_view TextOf(KeyNumber number) const {
+    return keys_[number].text;
+  }
+  // Step 3: the text of the first line as read of key part `number` on its
+  // way, `lines` of 64 bytes from where it starts.
+  void LoadFirstLine(KeyNumber number, int lines) const;
 
+  // For tests and benchmarks only, which watch the defence against
+  // colliding key parts; a run never asks.
   // How many key parts are in the ordered map rather than the table.
   size_t ordered_count() const { return ordered_.size(); }
   // How often the index drew a new hash key.
@@ -116,11 +123,11 @@ class KeyIndex {
   // A key number and the high half of its hash, which settles most
   // comparisons without reading the key's text.
   struct Slot {
-    Key key;
+    KeyNumber number;
     std::uint32_t tag;
   };
   using OrderedKeys =
-      std::pmr::map<std::pair<std::uint64_t, std::string_view>, Key>;
+      std::pmr::map<std::pair<std::uint64_t, std::string_view>, KeyNumber>;
 
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
 
@@ -128,13 +135,13 @@ class KeyIndex {
   // whether every break was CR LF.
   template <typename Offset>
   void Build(std::string_view text, platform::LargeVector<Offset>& offsets);
-  Key Number(std::string_view key);
-  Key Probe(std::string_view key, std::uint64_t hash,
-            std::uint64_t& free) const;
-  Key Lookup(std::string_view key, std::uint64_t hash) const;
-  // Puts `key` in the first free slot of its probe run; false when the
+  KeyNumber Number(std::string_view key);
+  KeyNumber Probe(std::string_view key, std::uint64_t hash,
+                  std::uint64_t& free) const;
+  KeyNumber Lookup(std::string_view key, std::uint64_t hash) const;
+  // Puts `number` in the first free slot of its probe run; false when the
   // run is full.
-  bool PlaceInTable(Key key);
+  bool PlaceInTable(KeyNumber number);
   void Grow();
   // Draws a new hash key and places every key part again, when the ordered
   // map holds too many of them and the index may still do so.
@@ -148,8 +155,8 @@ class KeyIndex {
   bool IsTakenOut(std::uint32_t place) const {
     return !taken_marks_.empty() && (taken_marks_[place / 64] >> (place % 64)) & 1;
   }
-  // The first place of key k whose offset is at or after `offset`.
-  std::uint32_t PlaceOf(Key key, std::uint64_t offset) const;
+  // The first place of key part `number` whose offset is at or after `offset`.
+  std::uint32_t PlaceOf(KeyNumber number, std::uint64_t offset) const;
   std::uint64_t OffsetAt(std::uint32_t place) const {
     return short_ ? short_offsets_[place] : long_offsets_[place];
   }
@@ -167,14 +174,14 @@ class KeyIndex {
     std::uint64_t hash;
   };
   platform::LargeVector<Known> keys_;
-  // Open addressing with linear probing, at most half full; kNoKey where
+  // Open addressing with linear probing, at most half full; kNoNumber where
   // free. A key whose kMaxProbes slots from its own were all taken when it
   // was placed is in ordered_, for good; a look-up that does not find its
   // key in the table asks ordered_ whenever that holds any key.
   platform::LargeVector<Slot> slots_;
   std::pmr::unsynchronized_pool_resource ordered_nodes_;
   OrderedKeys ordered_{&ordered_nodes_};
-  std::array<Key, 256> recent_;
+  std::array<KeyNumber, 256> recent_;
   // The offsets of key k's lines are at the places from key_start_[k] up to,
   // not including, key_start_[k + 1], in increasing order: in
   // short_offsets_ for a text below 4 GiB, else in long_offsets_.

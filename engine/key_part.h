@@ -26,8 +26,7 @@ void ForEachLineAndKeyPart(std::string_view text, Each each) {
   size_t start = 0;
   while (start < size) {
     size_t first = start;
-    while (first < size && IsTrimmed(data[first]) && data[first] != '\n' &&
-           data[first] != '\r')
+    while (first < size && IsTrimmed(data[first]) && !IsBreak(data[first]))
       ++first;
     size_t stop = FindKeyEnd(data, first, size);
     size_t end = stop < size && (data[stop] == '#' || data[stop] == '=')
@@ -38,8 +37,7 @@ void ForEachLineAndKeyPart(std::string_view text, Each each) {
     each(std::string_view(data + start, end - start),
          std::string_view(data + first, key_end - first));
     if (end == size) return;
-    start = end + 1;
-    if (data[end] == '\r' && start < size && data[start] == '\n') ++start;
+    start = AfterBreak(data, end, size);
   }
 }
 

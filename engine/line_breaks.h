@@ -17,6 +17,8 @@ inline std::string_view TextBeforeNul(std::string_view text) {
   return text.substr(0, text.find('\0'));
 }
 
+inline bool IsBreak(char c) { return c == '\n' || c == '\r'; }
+
 // The position of the first CR or LF at or after `at`, or `size`. Eight bytes
 // at a time: a byte equal to CR or LF becomes zero after the XOR, and the
 // lowest zero byte of a word is found exactly by the borrow trick.
@@ -34,7 +36,7 @@ inline size_t FindBreak(const char* data, size_t at, size_t size) {
       if (zero != 0) return at + std::countr_zero(zero) / 8;
     }
   }
-  while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+  while (at < size && !IsBreak(data[at])) ++at;
   return at;
 }
 
@@ -58,10 +60,18 @@ inline size_t FindKeyEnd(const char* data, size_t at, size_t size) {
       if (found != 0) return at + std::countr_zero(found) / 8;
     }
   }
-  while (at < size && data[at] != '\n' && data[at] != '\r' &&
-         data[at] != '#' && data[at] != '=')
+  while (at < size && !IsBreak(data[at]) && data[at] != '#' &&
+         data[at] != '=')
     ++at;
   return at;
+}
+
+// Where the line after the break at `end` starts (`end` as FindBreak gave
+// it, below `size`): past the break, and past an LF right after a CR.
+inline size_t AfterBreak(const char* data, size_t end, size_t size) {
+  size_t next = end + 1;
+  if (data[end] == '\r' && next < size && data[next] == '\n') ++next;
+  return next;
 }
 
 // Calls `each` with every line of `text` in order, as a view into `text`
@@ -76,8 +86,7 @@ void ForEachLine(std::string_view text, Each each) {
     size_t end = FindBreak(data, start, size);
     each(std::string_view(data + start, end - start));
     if (end == size) return;
-    start = end + 1;
-    if (data[end] == '\r' && start < size && data[start] == '\n') ++start;
+    start = AfterBreak(data, end, size);
   }
 }
 

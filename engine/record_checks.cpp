@@ -31,10 +31,9 @@ std::vector<std::uint64_t> HeaderOffsets(std::string_view text) {
     size_t bracket =
         static_cast<size_t>(static_cast<const char*>(found) - data);
     size_t start = bracket;
-    while (start > 0 && data[start - 1] != '\r' && data[start - 1] != '\n' &&
-           IsTrimmed(data[start - 1]))
+    while (start > 0 && !IsBreak(data[start - 1]) && IsTrimmed(data[start - 1]))
       --start;
-    if (start > 0 && data[start - 1] != '\r' && data[start - 1] != '\n') {
+    if (start > 0 && !IsBreak(data[start - 1])) {
       at = bracket + 1;  // "[" inside a line
       continue;
     }

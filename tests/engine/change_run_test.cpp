@@ -14,6 +14,8 @@
 #include "engine/line_breaks.h"
 #include "files/posix_file_system.h"
 #include "platform/exception.h"
+#include "platform/messages.h"
+#include "platform/random.h"
 #include "tests/support/reference/line_file.h"
 #include "tests/support/reference/set_key.h"
 #include "tests/support/child_process.h"
@@ -41,7 +43,7 @@ class ChangeRunTest : public ::testing::Test {
     return settings;
   }
   bool Run(const RunSettings& settings) {
-    return RunChanges(settings, log_, files_, kMay17).completed;
+    return RunChanges(settings, log_, files_, kMay17, random_).completed;
   }
   std::string Target() { return dir_ / "my.ini"; }
   std::string Backup() { return dir_ / "my_2024-05-17.ini"; }
@@ -51,7 +53,31 @@ class ChangeRunTest : public ::testing::Test {
   // waited for is the file system's own test.
   files::PosixFileSystem files_{std::chrono::milliseconds(0)};
   MemoryLog log_;
+  platform::FixedRandom random_{1};
 };
+
+// A system that gives no random bytes, as the real source fails there.
+class NoRandom : public platform::Random {
+ public:
+  void Fill(void*, std::size_t) override {
+    throw platform::Exception(messages::kNoRandomNumbers, {},
+                              messages::kReasonNoRandomBytes);
+  }
+};
+
+// Neither file exists: a run that read either would log its failure.
+TEST_F(ChangeRunTest, SystemWithoutRandomBytesStopsTheRunBeforeItReads) {
+  NoRandom random;
+  try {
+    RunChanges(Settings(), log_, files_, kMay17, random);
+    ADD_FAILURE() << "the run went on without a key";
+  } catch (const platform::Exception& e) {
+    EXPECT_STREQ("Zufallszahlen nicht verf\xFCgbar", e.what());
+    EXPECT_EQ("no random bytes", e.reason());
+  }
+  EXPECT_EQ("", log_.text());
+  EXPECT_EQ(std::vector<std::string>{}, dir_.Names());
+}
 
 TEST_F(ChangeRunTest, AppliesChangesKeepsBackupAndLogsEachStep) {
   WriteBytes(Target(), "[Net]\nHost=a\nPort=80\n[Web]\nx=1");
@@ -125,7 +151,7 @@ TEST_F(ChangeRunTest, LongChangeListAppliesEveryRecordInItsOrder) {
   });
 
   WarnedLog log;
-  ASSERT_TRUE(RunChanges(Settings(), log, files_, kMay17).completed);
+  ASSERT_TRUE(RunChanges(Settings(), log, files_, kMay17, random_).completed);
   EXPECT_EQ(reference::JoinLines(expected), ReadBytes(Target()));
   EXPECT_EQ("Zeilen in my.ini = 10\nZeilen in werte.ini = " +
                 std::to_string(line) + "\n\n" + expected_log.text() +
@@ -232,7 +258,7 @@ TEST_F(ChangeRunTest, FailedWriteKeepsOldBytesAndLeavesNoTemporaryFile) {
   std::string outcome = testing_support::RunInChild({.file_size_limit = 1000}, [&] {
     MemoryLog log;
     try {
-      RunChanges(Settings(), log, files_, kMay17);
+      RunChanges(Settings(), log, files_, kMay17, random_);
       return std::string("no error");
     } catch (const platform::Exception& e) {
       return e.what() + std::string("|") + log.text();
@@ -254,7 +280,7 @@ TEST_F(ChangeRunTest, TargetThatMayNotBeWrittenIsNotReplaced) {
       {.as_nobody = testing_support::RunningAsRoot()}, [&] {
         MemoryLog log;
         try {
-          RunChanges(Settings(), log, files_, kMay17);
+          RunChanges(Settings(), log, files_, kMay17, random_);
           return std::string("no error");
         } catch (const platform::Exception& e) {
           return std::string(e.what());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,8 +15,11 @@
 #include "tests/support/reference/set_key.h"
 #include "engine/sip_hash.h"
 #include "files/posix_file_system.h"
+#include "platform/exception.h"
+#include "platform/random.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/written_text.h"
 
 namespace engine {
 namespace {
@@ -24,6 +28,7 @@ using reference::JoinLines;
 using reference::SplitLines;
 using reference::WorkingLines;
 using testing_support::MemoryLog;
+using testing_support::WrittenText;
 
 constexpr HashKey kHashKey{0x5eed5eed5eed5eedu, 0x0123456789abcdefu};
 
@@ -187,7 +192,7 @@ void ExpectSameAsReference(const std::string& text,
         << where(r);
     ASSERT_EQ(reference.Count(), indexed.Count()) << where(r);
   }
-  EXPECT_EQ(JoinLines(reference), std::string_view(indexed.Join()))
+  EXPECT_EQ(JoinLines(reference), std::string_view(WrittenText(indexed)))
       << label << " on " << Shown(text);
 }
 
@@ -450,11 +455,11 @@ TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
   for (const Case& c : kCases) {
     IndexedLines lines(std::string(c.text), kHashKey, FreshKeys());
     EXPECT_EQ(c.count, lines.Count()) << Shown(c.text);
-    EXPECT_EQ(c.written, std::string_view(lines.Join())) << Shown(c.text);
+    EXPECT_EQ(c.written, std::string_view(WrittenText(lines))) << Shown(c.text);
   }
   IndexedLines cut(std::string("ab\0cd\r\nx", 8), kHashKey, FreshKeys());
   EXPECT_EQ(1, cut.Count());
-  EXPECT_EQ("ab\r\n", std::string_view(cut.Join()));
+  EXPECT_EQ("ab\r\n", std::string_view(WrittenText(cut)));
 }
 
 TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
@@ -481,7 +486,7 @@ TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
   EXPECT_EQ(
       "PortMax=5\r\n# Port=1\r\nName=Port\r\n# Port = 7\r\n[A]\r\n# Port=9\r\n"
       "Port=8\r\n",
-      std::string_view(lines.Join()));
+      std::string_view(WrittenText(lines)));
 }
 
 // The whole run on real files, through its entry point: a target with every
@@ -514,7 +519,9 @@ TEST(RunChanges, AppliesEveryKindOfRecordOnMixedLineBreaks) {
   settings.ChangeListPath = dir / "werte.ini";
   files::PosixFileSystem files;
   MemoryLog log;
-  EXPECT_TRUE(RunChanges(settings, log, files, platform::FixedClock({2024, 5, 17}))
+  platform::FixedRandom random(1);
+  EXPECT_TRUE(RunChanges(settings, log, files,
+                         platform::FixedClock({2024, 5, 17}), random)
                   .completed);
   EXPECT_EQ(
       "Zeilen in my.ini = 8\n"
@@ -535,6 +542,45 @@ TEST(RunChanges, AppliesEveryKindOfRecordOnMixedLineBreaks) {
       testing_support::ReadBytes(dir / "my.ini"));
   EXPECT_EQ(target, testing_support::ReadBytes(dir / "my_2024-05-17.ini"));
   EXPECT_EQ(change_list, testing_support::ReadBytes(dir / "werte.ini"));
+}
+
+// The system's random source as a run sees it when it gives the run's first
+// key, kHashKey, and no bytes after that.
+class OneKeyRandom : public platform::Random {
+ public:
+  void Fill(void* bytes, std::size_t size) override {
+    if (draws++ > 0) throw platform::Exception("no more random bytes");
+    ASSERT_EQ(sizeof kHashKey, size);
+    std::memcpy(bytes, &kHashKey, size);
+  }
+  int draws = 0;
+};
+
+// Key parts that collide under the run's first key make the index ask for
+// another one; when none can be had, the run goes on without it.
+TEST(RunChanges, CompletesWhenNoLaterKeyCanBeDrawn) {
+  std::string target = "[A]\r\n";
+  std::string change_list;
+  std::string expected = "[A]\r\n";
+  for (const std::string& key : CollidingKeys(160)) {
+    target += key + "=1\r\n";
+    change_list += "[A]\t" + key + "\t2\r\n";
+    expected += "# " + key + "=1\r\n" + key + "=2\r\n";
+  }
+  testing_support::TempDir dir;
+  testing_support::WriteBytes(dir / "my.ini", target);
+  testing_support::WriteBytes(dir / "werte.ini", change_list);
+  RunSettings settings;
+  settings.TargetPath = dir / "my.ini";
+  settings.ChangeListPath = dir / "werte.ini";
+  files::PosixFileSystem file_system;
+  MemoryLog log;
+  OneKeyRandom random;
+  EXPECT_TRUE(RunChanges(settings, log, file_system,
+                         platform::FixedClock({2024, 5, 17}), random)
+                  .completed);
+  EXPECT_LE(2, random.draws);
+  EXPECT_EQ(expected, testing_support::ReadBytes(dir / "my.ini"));
 }
 
 }  // namespace

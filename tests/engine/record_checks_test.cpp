@@ -49,8 +49,9 @@ TEST(RecordChecks, WarnAfterTheLogInChangeListOrder) {
   RunSettings settings{dir / "my.ini", dir / "werte.ini", false, false};
   files::PosixFileSystem files(std::chrono::milliseconds(0));
   const platform::FixedClock clock({2024, 5, 17});
+  platform::FixedRandom random(1);
   WarningLog log;
-  EXPECT_TRUE(RunChanges(settings, log, files, clock).completed);
+  EXPECT_TRUE(RunChanges(settings, log, files, clock, random).completed);
   EXPECT_EQ(
       "Zeilen in my.ini = 4\nZeilen in werte.ini = 4\n\nM: y=2\nM: y=3\n"
       "A: q#=1\n-- Ende --\n",
@@ -69,7 +70,7 @@ TEST(RecordChecks, WarnAfterTheLogInChangeListOrder) {
 
   WarningLog stopped;
   WriteBytes(dir / "werte.ini", std::string("[c]\tz\t1\n\0", 9));
-  EXPECT_FALSE(RunChanges(settings, stopped, files, clock).completed);
+  EXPECT_FALSE(RunChanges(settings, stopped, files, clock, random).completed);
   EXPECT_TRUE(stopped.warnings.empty());
 }
 

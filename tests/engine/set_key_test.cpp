@@ -18,6 +18,7 @@
 #include "tests/support/memory_log.h"
 #include "tests/support/reference/set_key.h"
 #include "tests/support/reference/working_lines.h"
+#include "tests/support/written_text.h"
 
 namespace engine {
 namespace {
@@ -51,7 +52,7 @@ class IndexedEngine {
   }
   // Every line comes back followed by CR LF, and none holds a break.
   std::vector<std::string> Lines() const {
-    std::string text = lines_.Join();
+    std::string text = testing_support::WrittenText(lines_);
     std::vector<std::string> lines;
     for (size_t at = 0; at < text.size();) {
       size_t end = text.find("\r\n", at);

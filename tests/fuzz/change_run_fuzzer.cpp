@@ -35,6 +35,7 @@
 #include "engine/change_run.h"
 #include "files/posix_file_system.h"
 #include "platform/clock.h"
+#include "platform/random.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/reference/line_file.h"
 #include "tests/support/reference/set_key.h"
@@ -149,11 +150,8 @@ bool Run(bool test_mode, RecordingLog& log) {
   files::PosixFileSystem files;
   platform::FixedClock clock({2024, 5, 17});
   try {
-    return engine::RunChanges(settings, log, files, clock,
-                              [n = std::uint64_t{1}]() mutable {
-                                return engine::HashKey{1, ++n};
-                              })
-        .completed;
+    platform::FixedRandom random(1);
+    return engine::RunChanges(settings, log, files, clock, random).completed;
   } catch (const platform::Exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     fuzz::Require(false, "writing the target in a healthy folder succeeds");

@@ -14,6 +14,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/lines.h"
 #include "tests/support/reference/line_file.h"
+#include "tests/support/written_text.h"
 
 using engine::reference::LineIndex;
 using engine::reference::WorkingLines;
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                });
   fuzz::Require(indexed.Count() == lines.Count(),
                 "a run counts the lines by the reading rules");
-  fuzz::Require(indexed.Join() == written,
+  fuzz::Require(testing_support::WrittenText(indexed) == written,
                 "a run writes unchanged lines back as they were read");
   return 0;
 }

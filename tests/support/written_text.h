@@ -1,0 +1,27 @@
+// The bytes IndexedLines::WriteTo gives, as one text, so that a test
+// compares them whole.
+
+#ifndef TESTS_SUPPORT_WRITTEN_TEXT_H_
+#define TESTS_SUPPORT_WRITTEN_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+#include "engine/indexed_lines.h"
+
+namespace testing_support {
+
+inline std::string WrittenText(const engine::IndexedLines& lines) {
+  struct Collected {
+    std::string& text;
+    void Append(std::string_view piece) { text += piece; }
+  };
+  std::string text;
+  Collected sink{text};
+  lines.WriteTo(sink);
+  return text;
+}
+
+}  // namespace testing_support
+
+#endif  // TESTS_SUPPORT_WRITTEN_TEXT_H_
