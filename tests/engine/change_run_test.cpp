@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 #include "platform/exception.h"
 #include "tests/support/child_process.h"
 #include "tests/support/memory_log.h"

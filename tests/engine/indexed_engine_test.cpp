@@ -10,11 +10,11 @@
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
 #include "engine/key_index.h"
+#include "engine/sip_hash.h"
+#include "files/posix/posix_file_system.h"
+#include "tests/support/memory_log.h"
 #include "tests/support/reference/line_file.h"
 #include "tests/support/reference/set_key.h"
-#include "engine/sip_hash.h"
-#include "files/posix_file_system.h"
-#include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace engine {

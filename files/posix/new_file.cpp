@@ -1,4 +1,4 @@
-#include "files/new_file.h"
+#include "files/posix/new_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "files/output_buffer.h"
+#include "files/posix/output_buffer.h"
 
 namespace files {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/backup.h"
+#include "files/posix/backup.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,11 +11,11 @@
 #include <new>
 #include <string_view>
 
-#include "files/access.h"
-#include "files/descriptor.h"
-#include "files/io.h"
-#include "files/new_file.h"
-#include "files/path_walk.h"
+#include "files/posix/access.h"
+#include "files/posix/descriptor.h"
+#include "files/posix/io.h"
+#include "files/posix/new_file.h"
+#include "files/posix/path_walk.h"
 #include "platform/messages.h"
 
 namespace files {

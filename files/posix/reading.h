@@ -10,11 +10,11 @@
 // sparse file claims any, and is refused at its first piece of zeros).
 // Failures as failure.h says.
 
-#ifndef FILES_READING_H_
-#define FILES_READING_H_
+#ifndef FILES_POSIX_READING_H_
+#define FILES_POSIX_READING_H_
 
-#include "files/failure.h"
 #include "files/file_system.h"
+#include "files/posix/failure.h"
 
 namespace files {
 
@@ -24,4 +24,4 @@ bool ReadText(int fd, FileBytes* text, Failure* failure);
 
 }  // namespace files
 
-#endif  // FILES_READING_H_
+#endif  // FILES_POSIX_READING_H_

@@ -1,4 +1,4 @@
-#include "files/output_buffer.h"
+#include "files/posix/output_buffer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "files/io.h"
+#include "files/posix/io.h"
 
 #include <unistd.h>
 

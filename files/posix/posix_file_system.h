@@ -24,8 +24,8 @@
 // The steps below report a failure as failure.h says; this class alone
 // turns it into the platform::Exception a caller gets (file_system.h).
 
-#ifndef FILES_POSIX_FILE_SYSTEM_H_
-#define FILES_POSIX_FILE_SYSTEM_H_
+#ifndef FILES_POSIX_POSIX_FILE_SYSTEM_H_
+#define FILES_POSIX_POSIX_FILE_SYSTEM_H_
 
 #include <chrono>
 #include <functional>
@@ -67,4 +67,4 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace files
 
-#endif  // FILES_POSIX_FILE_SYSTEM_H_
+#endif  // FILES_POSIX_POSIX_FILE_SYSTEM_H_

@@ -1,4 +1,4 @@
-#include "files/failure.h"
+#include "files/posix/failure.h"
 
 #include <cerrno>
 #include <utility>

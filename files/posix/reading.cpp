@@ -1,4 +1,4 @@
-#include "files/reading.h"
+#include "files/posix/reading.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "files/io.h"
+#include "files/posix/io.h"
 #include "platform/messages.h"
 
 namespace files {

@@ -2,16 +2,16 @@
 // every read and every replace. From here on the file is held through
 // descriptors, never through the path again. Failures as failure.h says.
 
-#ifndef FILES_LOCKING_H_
-#define FILES_LOCKING_H_
+#ifndef FILES_POSIX_LOCKING_H_
+#define FILES_POSIX_LOCKING_H_
 
 #include <chrono>
 #include <functional>
 #include <string>
 
-#include "files/descriptor.h"
-#include "files/failure.h"
-#include "files/path_walk.h"
+#include "files/posix/descriptor.h"
+#include "files/posix/failure.h"
+#include "files/posix/path_walk.h"
 
 namespace files {
 
@@ -42,4 +42,4 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
 
 }  // namespace files
 
-#endif  // FILES_LOCKING_H_
+#endif  // FILES_POSIX_LOCKING_H_

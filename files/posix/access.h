@@ -3,12 +3,12 @@
 // and exactly that file's access ACL, whatever default ACL the folder has.
 // Failures as failure.h says.
 
-#ifndef FILES_ACCESS_H_
-#define FILES_ACCESS_H_
+#ifndef FILES_POSIX_ACCESS_H_
+#define FILES_POSIX_ACCESS_H_
 
 #include <sys/stat.h>
 
-#include "files/failure.h"
+#include "files/posix/failure.h"
 
 namespace files {
 
@@ -22,4 +22,4 @@ bool SetAccess(int fd, const struct stat& old, int acl_source, bool owner_only,
 
 }  // namespace files
 
-#endif  // FILES_ACCESS_H_
+#endif  // FILES_POSIX_ACCESS_H_

@@ -3,14 +3,14 @@
 // posix_file_system.h gives. Failures as failure.h says; the part of the
 // replace that failed is in the Failure.
 
-#ifndef FILES_REPLACING_H_
-#define FILES_REPLACING_H_
+#ifndef FILES_POSIX_REPLACING_H_
+#define FILES_POSIX_REPLACING_H_
 
 #include <string>
 
-#include "files/failure.h"
 #include "files/file_system.h"
-#include "files/locking.h"
+#include "files/posix/failure.h"
+#include "files/posix/locking.h"
 
 namespace files {
 
@@ -27,4 +27,4 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
 
 }  // namespace files
 
-#endif  // FILES_REPLACING_H_
+#endif  // FILES_POSIX_REPLACING_H_

@@ -1,4 +1,4 @@
-#include "files/access.h"
+#include "files/posix/access.h"
 
 #include <sys/xattr.h>
 

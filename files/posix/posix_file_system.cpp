@@ -1,14 +1,14 @@
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 
 #include <sys/file.h>
 
 #include <memory>
 #include <utility>
 
-#include "files/failure.h"
-#include "files/locking.h"
-#include "files/reading.h"
-#include "files/replacing.h"
+#include "files/posix/failure.h"
+#include "files/posix/locking.h"
+#include "files/posix/reading.h"
+#include "files/posix/replacing.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 

@@ -1,4 +1,4 @@
-#include "files/locking.h"
+#include "files/posix/locking.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "files/entries.h"
+#include "files/posix/entries.h"
 #include "platform/messages.h"
 
 namespace files {

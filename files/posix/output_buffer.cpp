@@ -1,8 +1,8 @@
-#include "files/output_buffer.h"
+#include "files/posix/output_buffer.h"
 
 #include <fcntl.h>
 
-#include "files/io.h"
+#include "files/posix/io.h"
 
 namespace files {
 namespace {

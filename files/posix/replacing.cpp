@@ -1,4 +1,4 @@
-#include "files/replacing.h"
+#include "files/posix/replacing.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -7,11 +7,11 @@
 
 #include <cerrno>
 
-#include "files/access.h"
-#include "files/backup.h"
-#include "files/entries.h"
-#include "files/new_file.h"
-#include "files/path_walk.h"
+#include "files/posix/access.h"
+#include "files/posix/backup.h"
+#include "files/posix/entries.h"
+#include "files/posix/new_file.h"
+#include "files/posix/path_walk.h"
 #include "platform/messages.h"
 
 namespace files {

@@ -8,8 +8,8 @@
 // user reads, in one place for each thing a caller asks for (open, read,
 // replace).
 
-#ifndef FILES_FAILURE_H_
-#define FILES_FAILURE_H_
+#ifndef FILES_POSIX_FAILURE_H_
+#define FILES_POSIX_FAILURE_H_
 
 #include <string>
 
@@ -43,4 +43,4 @@ bool Refused(Failure* failure, std::string reason);
 
 }  // namespace files
 
-#endif  // FILES_FAILURE_H_
+#endif  // FILES_POSIX_FAILURE_H_

@@ -4,15 +4,15 @@
 // never readable by more people than the file was. Failures as failure.h
 // says.
 
-#ifndef FILES_BACKUP_H_
-#define FILES_BACKUP_H_
+#ifndef FILES_POSIX_BACKUP_H_
+#define FILES_POSIX_BACKUP_H_
 
 #include <sys/stat.h>
 
 #include <string>
 
-#include "files/entries.h"
-#include "files/failure.h"
+#include "files/posix/entries.h"
+#include "files/posix/failure.h"
 
 namespace files {
 
@@ -49,4 +49,4 @@ bool MakeBackup(int fd, const struct stat& old, int folder,
 
 }  // namespace files
 
-#endif  // FILES_BACKUP_H_
+#endif  // FILES_POSIX_BACKUP_H_

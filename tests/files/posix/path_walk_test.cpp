@@ -1,4 +1,4 @@
-#include "files/path_walk.h"
+#include "files/posix/path_walk.h"
 
 #include <sys/stat.h>
 

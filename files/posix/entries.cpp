@@ -1,11 +1,11 @@
-#include "files/entries.h"
+#include "files/posix/entries.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "files/descriptor.h"
+#include "files/posix/descriptor.h"
 
 namespace files {
 

@@ -7,16 +7,16 @@
 // (sync_file_range); whoever needs the file lasting still flushes it.
 // Failures as failure.h says.
 
-#ifndef FILES_OUTPUT_BUFFER_H_
-#define FILES_OUTPUT_BUFFER_H_
+#ifndef FILES_POSIX_OUTPUT_BUFFER_H_
+#define FILES_POSIX_OUTPUT_BUFFER_H_
 
 #include <sys/types.h>
 
 #include <memory>
 #include <string_view>
 
-#include "files/failure.h"
 #include "files/file_system.h"
+#include "files/posix/failure.h"
 
 namespace files {
 
@@ -48,4 +48,4 @@ bool WriteContent(int fd, const Content& content, Failure* failure);
 
 }  // namespace files
 
-#endif  // FILES_OUTPUT_BUFFER_H_
+#endif  // FILES_POSIX_OUTPUT_BUFFER_H_

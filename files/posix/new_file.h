@@ -5,17 +5,17 @@
 // and ends with the old file's mode and access ACL (see access.h).
 // Everything goes through descriptors. Failures as failure.h says.
 
-#ifndef FILES_NEW_FILE_H_
-#define FILES_NEW_FILE_H_
+#ifndef FILES_POSIX_NEW_FILE_H_
+#define FILES_POSIX_NEW_FILE_H_
 
 #include <sys/stat.h>
 
 #include <string>
 
-#include "files/descriptor.h"
-#include "files/entries.h"
-#include "files/failure.h"
 #include "files/file_system.h"
+#include "files/posix/descriptor.h"
+#include "files/posix/entries.h"
+#include "files/posix/failure.h"
 
 namespace files {
 
@@ -53,4 +53,4 @@ bool NameNewFile(NewFile& file, int folder, const std::string& name,
 
 }  // namespace files
 
-#endif  // FILES_NEW_FILE_H_
+#endif  // FILES_POSIX_NEW_FILE_H_

@@ -17,15 +17,15 @@
 //
 // Failures as failure.h says.
 
-#ifndef FILES_PATH_WALK_H_
-#define FILES_PATH_WALK_H_
+#ifndef FILES_POSIX_PATH_WALK_H_
+#define FILES_POSIX_PATH_WALK_H_
 
 #include <sys/stat.h>
 
 #include <string>
 
-#include "files/descriptor.h"
-#include "files/failure.h"
+#include "files/posix/descriptor.h"
+#include "files/posix/failure.h"
 
 namespace files {
 
@@ -63,4 +63,4 @@ bool WalkPath(const std::string& path, bool safe, WalkedPath* walked,
 
 }  // namespace files
 
-#endif  // FILES_PATH_WALK_H_
+#endif  // FILES_POSIX_PATH_WALK_H_

@@ -2,15 +2,15 @@
 // does either: a call that a signal interrupts is made again, and a write
 // goes on until every byte is stored. Failures as failure.h says.
 
-#ifndef FILES_IO_H_
-#define FILES_IO_H_
+#ifndef FILES_POSIX_IO_H_
+#define FILES_POSIX_IO_H_
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string_view>
 
-#include "files/failure.h"
+#include "files/posix/failure.h"
 
 namespace files {
 
@@ -25,4 +25,4 @@ bool WriteAll(int fd, std::string_view bytes, Failure* failure);
 
 }  // namespace files
 
-#endif  // FILES_IO_H_
+#endif  // FILES_POSIX_IO_H_

@@ -3,15 +3,15 @@
 // the run made for itself (which goes again unless kept), and the flush
 // that makes names lasting. Failures as failure.h says.
 
-#ifndef FILES_ENTRIES_H_
-#define FILES_ENTRIES_H_
+#ifndef FILES_POSIX_ENTRIES_H_
+#define FILES_POSIX_ENTRIES_H_
 
 #include <sys/stat.h>
 
 #include <string>
 #include <utility>
 
-#include "files/failure.h"
+#include "files/posix/failure.h"
 
 namespace files {
 
@@ -65,4 +65,4 @@ bool LinkDescriptor(int fd, int folder, const std::string& name,
 
 }  // namespace files
 
-#endif  // FILES_ENTRIES_H_
+#endif  // FILES_POSIX_ENTRIES_H_

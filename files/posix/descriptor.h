@@ -1,7 +1,7 @@
 // Descriptor: an open file descriptor, closed when the object goes.
 
-#ifndef FILES_DESCRIPTOR_H_
-#define FILES_DESCRIPTOR_H_
+#ifndef FILES_POSIX_DESCRIPTOR_H_
+#define FILES_POSIX_DESCRIPTOR_H_
 
 #include <unistd.h>
 
@@ -43,4 +43,4 @@ class Descriptor {
 
 }  // namespace files
 
-#endif  // FILES_DESCRIPTOR_H_
+#endif  // FILES_POSIX_DESCRIPTOR_H_

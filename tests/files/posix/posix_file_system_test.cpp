@@ -1,4 +1,4 @@
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
