@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/backup_path.h"
+#include "engine/backup_name.h"
 #include "engine/change_list.h"
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
@@ -180,13 +180,13 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
     bool changed =
         ApplyChanges(input.change_text, *input.lines, *input.checks, log);
     if (changed && !settings.TestMode) {
-      std::string backup_path =
-          MakeBackupPath(settings.TargetPath, clock.LocalDate());
+      std::string backup_name =
+          MakeBackupName(settings.TargetPath, clock.LocalDate());
       try {
         if (input.target_marked) {
-          input.target->Replace(MarkedContent(*input.lines), backup_path);
+          input.target->Replace(MarkedContent(*input.lines), backup_name);
         } else {
-          input.target->Replace(*input.lines, backup_path);
+          input.target->Replace(*input.lines, backup_name);
         }
       } catch (const platform::Exception&) {
         input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,

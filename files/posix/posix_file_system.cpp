@@ -26,14 +26,24 @@ auto ReadLocked(int fd, const std::string& path, Keep keep) {
   throw ReadFailed(path, failure.Reason());
 }
 
+// The backup's path as its messages name it: beside the path as given, or
+// the name as it is when it holds a "/" (and was refused for that).
+std::string BackupPath(const std::string& path,
+                       const std::string& backup_name) {
+  if (backup_name.find('/') != std::string::npos) return backup_name;
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return backup_name;
+  return path.substr(0, slash + 1) + backup_name;
+}
+
 // The one place where a replace that failed becomes its message: the
 // create error naming the path or the backup, or the write error.
 platform::Exception ReplaceFailed(const std::string& path,
-                                  const std::string& backup_path,
+                                  const std::string& backup_name,
                                   const Failure& failure) {
   switch (failure.part) {
     case Failure::Part::kBackup:
-      return CreateFailed(backup_path, failure.Reason());
+      return CreateFailed(BackupPath(path, backup_name), failure.Reason());
     case Failure::Part::kContent:
       return StreamWriteFailed(path, failure.Reason());
     case Failure::Part::kFile:
@@ -53,10 +63,10 @@ class PosixUpdateFile : public UpdateFile {
   }
 
   void Replace(const Content& content,
-               const std::string& backup_path) override {
+               const std::string& backup_name) override {
     Failure failure;
-    if (!ReplaceLocked(path_, locked_, content, backup_path, &failure))
-      throw ReplaceFailed(path_, backup_path, failure);
+    if (!ReplaceLocked(path_, locked_, content, backup_name, &failure))
+      throw ReplaceFailed(path_, backup_name, failure);
   }
 
  private:

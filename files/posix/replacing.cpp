@@ -17,11 +17,6 @@
 namespace files {
 namespace {
 
-std::string FolderPart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool SameFolder(int a, int b) {
   struct stat first, second;
   return fstat(a, &first) == 0 && fstat(b, &second) == 0 &&
@@ -101,16 +96,13 @@ bool TakeName(NewFile& file, int folder, const std::string& name,
 }  // namespace
 
 bool ReplaceLocked(const std::string& path, const LockedFile& locked,
-                   const Content& content, const std::string& backup_path,
+                   const Content& content, const std::string& backup_name,
                    Failure* failure) {
   const WalkedPath& walked = locked.walked;
   struct stat old;
   if (!MayWrite(locked, &old, failure)) return false;
-  // The backup belongs beside the path as given, in the folder held for it;
-  // a name whose date went into the folder part (a name under four bytes)
-  // would be somewhere else.
-  std::string folder = FolderPart(path);
-  if (!backup_path.empty() && FolderPart(backup_path) != folder) {
+  // The backup belongs beside the path as given, in the folder held for it.
+  if (backup_name.find('/') != std::string::npos) {
     failure->part = Failure::Part::kBackup;
     return Refused(failure, messages::kReasonBackupElsewhere);
   }
@@ -120,10 +112,10 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
   // The backup first: a run killed after it has kept the old bytes, which
   // are still the target's, under the day's name.
   OwnEntry backup;
-  if (!backup_path.empty() &&
+  if (!backup_name.empty() &&
       !MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
-                  walked.given_name, backup_path.substr(folder.size()),
-                  elsewhere, &backup, failure)) {
+                  walked.given_name, backup_name, elsewhere, &backup,
+                  failure)) {
     failure->part = Failure::Part::kBackup;
     return false;
   }
@@ -140,7 +132,7 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
   // journal keeps the two changes of one folder in the order they were
   // made. A backup in another folder (beside a link) needs that folder's.
   SyncFolder(walked.folder.get());
-  if (!backup_path.empty() && elsewhere)
+  if (!backup_name.empty() && elsewhere)
     SyncFolder(walked.given_folder.get());
   return true;
 }

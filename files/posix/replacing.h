@@ -15,14 +15,14 @@
 namespace files {
 
 // Puts `content` in the place of the locked file, keeping the old one as
-// `backup_path` first when that is not empty. `path` is the path as given.
-// A backup path in another folder than `path` is refused
+// `backup_name` in the folder of `path` first when that is not empty.
+// `path` is the path as given. A backup name holding a "/" is refused
 // (messages::kReasonBackupElsewhere), and a path that no longer leads to
 // the locked file writes nothing (messages::kReasonPathChanged). Content
 // that throws while it is produced leaves the same way, with the old file
 // in place.
 bool ReplaceLocked(const std::string& path, const LockedFile& locked,
-                   const Content& content, const std::string& backup_path,
+                   const Content& content, const std::string& backup_name,
                    Failure* failure);
 
 }  // namespace files

@@ -109,7 +109,7 @@ TEST(OutputBuffer, ContentThatFailsLeavesTheOldFile) {
   WriteBytes(dir / "my.ini", "old");
   PosixFileSystem files;
   std::unique_ptr<UpdateFile> update = files.OpenForUpdate(dir / "my.ini");
-  EXPECT_THROW(update->Replace(Failing(), dir / "my_backup.ini"),
+  EXPECT_THROW(update->Replace(Failing(), "my_backup.ini"),
                std::bad_alloc);
   update.reset();
   EXPECT_EQ("old", ReadBytes(dir / "my.ini"));

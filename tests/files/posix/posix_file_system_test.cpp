@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "platform/exception.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/whole_content.h"
 
 namespace files {
 namespace {
@@ -28,6 +30,7 @@ namespace {
 using testing_support::ReadBytes;
 using testing_support::SameBytes;
 using testing_support::TempDir;
+using testing_support::WholeContent;
 using testing_support::WriteBytes;
 
 // What the platform::Exception `call` throws says: its message, then the path
@@ -190,7 +193,7 @@ TEST_F(PosixFileSystemTest, ReplaceKeepsOldFileUnderBackupName) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "old");
   std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
-  update->Replace(WholeContent("new"), dir_ / "my_backup.ini");
+  update->Replace(WholeContent("new"), "my_backup.ini");
   EXPECT_EQ("new", ReadBytes(path));
   EXPECT_EQ("old", ReadBytes(dir_ / "my_backup.ini"));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "my_backup.ini"}), dir_.Names());
@@ -201,7 +204,7 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
   WriteBytes(path, "old");
   WriteBytes(dir_ / "taken.ini", "first backup");
   ASSERT_EQ(0, mkdir((dir_ / "folder.ini").c_str(), 0755));
-  files_.OpenForUpdate(path)->Replace(WholeContent("new"), dir_ / "taken.ini");
+  files_.OpenForUpdate(path)->Replace(WholeContent("new"), "taken.ini");
   // Only an earlier backup counts; anything else under the name stops the
   // write.
   EXPECT_EQ(CreateError(dir_ / "folder.ini",
@@ -209,7 +212,7 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
                         "keine Sicherung ist"),
             ErrorOf([&] {
               files_.OpenForUpdate(path)->Replace(WholeContent("newer"),
-                                                  dir_ / "folder.ini");
+                                                  "folder.ini");
             }));
   EXPECT_EQ("new", ReadBytes(path));
   EXPECT_EQ("first backup", ReadBytes(dir_ / "taken.ini"));
@@ -221,8 +224,7 @@ TEST_F(PosixFileSystemTest, ReplaceKeepsPermissionBits) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "one");
   ASSERT_EQ(0, chmod(path.c_str(), 0640));
-  files_.OpenForUpdate(path)->Replace(WholeContent("two"),
-                                      dir_ / "my_backup.ini");
+  files_.OpenForUpdate(path)->Replace(WholeContent("two"), "my_backup.ini");
   EXPECT_EQ("two", ReadBytes(path));
   EXPECT_EQ("one", ReadBytes(dir_ / "my_backup.ini"));
   struct stat status;
@@ -347,15 +349,24 @@ TEST_F(PosixFileSystemTest, ReadsToTheEndWhateverSizeIsReported) {
 TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
   std::string path = dir_ / "a.i";
   WriteBytes(path, "old");
-  std::string backup = dir_.path() + "_2024-05-17/a.i";
-  EXPECT_EQ(CreateError(backup,
-                        "die Sicherung l\xC3\xA4ge in einem anderen Ordner "
-                        "als die Datei"),
-            ErrorOf([&] {
-              files_.OpenForUpdate(path)->Replace(WholeContent("new"), backup);
-            }));
-  EXPECT_EQ("old", ReadBytes(path));
-  EXPECT_EQ(std::vector<std::string>{"a.i"}, dir_.Names());
+  ASSERT_EQ(0, mkdir((dir_ / "sub").c_str(), 0755));
+  // A name with a "/" is named as it is.
+  for (const std::string& backup :
+       {dir_.path() + "_2024-05-17/a.i", std::string("sub/a_2024-05-17.i"),
+        std::string("../a_2024-05-17.i")}) {
+    EXPECT_EQ(CreateError(backup,
+                          "die Sicherung l\xC3\xA4ge in einem anderen Ordner "
+                          "als die Datei"),
+              ErrorOf([&] {
+                files_.OpenForUpdate(path)->Replace(WholeContent("new"),
+                                                    backup);
+              }))
+        << backup;
+    EXPECT_EQ("old", ReadBytes(path)) << backup;
+    EXPECT_EQ((std::vector<std::string>{"a.i", "sub"}), dir_.Names())
+        << backup;
+    EXPECT_TRUE(std::filesystem::is_empty(dir_ / "sub")) << backup;
+  }
 }
 
 }  // namespace
