@@ -20,7 +20,9 @@ bool ReadAt(int fd, char* into, size_t size, off_t offset, size_t* got,
             Failure* failure);
 
 // Writes all of `bytes` at the descriptor's position. A write that stores
-// nothing and reports no error is a full disk (ENOSPC).
+// nothing and reports no error is a full disk (ENOSPC). A file size limit
+// fails the write (EFBIG) instead of killing the process, since the program
+// ignores SIGXFSZ (app/main.cpp).
 bool WriteAll(int fd, std::string_view bytes, Failure* failure);
 
 }  // namespace files

@@ -1,6 +1,8 @@
 // Finding, opening and locking the file a path names: the first step of
-// every read and every replace. From here on the file is held through
-// descriptors, never through the path again. Failures as failure.h says.
+// every read and every replace. Files are shared through advisory locks
+// (flock), which other programs take as well. From here on the file is held
+// through descriptors, never through the path again. Failures as failure.h
+// says.
 
 #ifndef FILES_POSIX_LOCKING_H_
 #define FILES_POSIX_LOCKING_H_
@@ -34,8 +36,8 @@ struct LockedFile {
 // waited for it has left us its old copy, which nobody will look at again:
 // then the path is walked anew, so that we never read, and later replace,
 // content already replaced (until `deadline`, then
-// messages::kReasonPathChanged). Every pause of the wait calls
-// `while_waiting` (when set) first.
+// messages::kReasonPathChanged). The pauses of the wait grow from 1 ms to
+// 20 ms at most, and each calls `while_waiting` (when set) first.
 bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
                     const std::function<void()>& while_waiting,
                     LockedFile* locked, Failure* failure);

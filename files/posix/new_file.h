@@ -1,9 +1,9 @@
 // New files that a run makes in a folder it holds open: the new content
 // beside the file it replaces, and a backup that is a copy. A new file is
-// made without a name where the file system can do so, and named only when
-// it is complete; it belongs to the old file's owner before its first byte,
-// and ends with the old file's mode and access ACL (see access.h).
-// Everything goes through descriptors. Failures as failure.h says.
+// named only when it is complete, belongs to the old file's owner before
+// its first byte, and ends with the old file's mode and access ACL (see
+// access.h). Everything goes through descriptors. Failures as failure.h
+// says.
 
 #ifndef FILES_POSIX_NEW_FILE_H_
 #define FILES_POSIX_NEW_FILE_H_

@@ -1,28 +1,20 @@
-// PosixFileSystem: FileSystem on Linux files.
+// PosixFileSystem: FileSystem on Linux files, and all that the rest of the
+// program sees of files/posix/.
 //
-// A path is walked once (see path_walk.h; a privileged process under the
-// safe rule) and the file is opened and locked through the folder the walk
-// ends in (locking.h); from then on every step goes through descriptors,
-// never through the path again. Sharing is done with advisory locks
-// (flock): the locks other programs hold are waited for up to `lock_wait`
-// in all for one run (from one StartRun to the next), then the open fails;
-// set_while_waiting's call comes every 20 ms at most apart meanwhile.
-// A file is read whole, and no further than a margin past the size it had
-// when locked; a NUL byte in it fails the read (reading.h).
+// A call goes through these steps, each described once, in its own header:
+//   path_walk.h    the path is walked once, under the safe rule when the
+//                  process is privileged;
+//   locking.h      the file is opened and locked through the folder the
+//                  walk ends in;
+//   reading.h      the locked file's text, read whole;
+//   replacing.h    new content in its place, its backup first: the order of
+//                  the steps, each of them in new_file.h, output_buffer.h,
+//                  backup.h, access.h and entries.h.
+// The waits for locks that other programs hold last up to `lock_wait` in
+// all for one run (from one StartRun to the next); then the open fails.
 //
-// Replacing a file (replacing.h) writes a new file beside it (see
-// new_file.h: without a name, the old file's owner's from the start),
-// flushes it, gives it the old file's mode and access ACL (access.h), names
-// it ".<name>.zeilomat-XXXXXX" and exchanges that name with the old file's,
-// exchanging back when what came out is not the locked file. The backup
-// (backup.h), in the folder of the path as given, is a hard link to the old
-// file when nothing else links to it and the folder is the file's own and
-// only its owner and root may write it, and a flushed copy otherwise. The
-// program ignores SIGXFSZ (see main) so that a file size limit shows up as
-// a short write instead of killing the process.
-//
-// The steps below report a failure as failure.h says; this class alone
-// turns it into the platform::Exception a caller gets (file_system.h).
+// The steps report a failure as failure.h says; this class alone turns it
+// into the platform::Exception a caller gets (files/file_system.h).
 
 #ifndef FILES_POSIX_POSIX_FILE_SYSTEM_H_
 #define FILES_POSIX_POSIX_FILE_SYSTEM_H_

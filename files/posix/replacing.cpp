@@ -35,10 +35,8 @@ bool MayWrite(const LockedFile& locked, struct stat* old, Failure* failure) {
   return true;
 }
 
-// Whoever may write a folder on the path may have put something else
-// under a name on it by now. The new content takes the name only while
-// the path as given still leads to the file we locked (a target whose
-// folder was moved away is no longer the file that was asked for).
+// Whether the path as given still leads to the file we locked (a target
+// whose folder was moved away is no longer the file that was asked for).
 // `again` receives what the walk found.
 bool StillLeadsToLocked(const std::string& path, const struct stat& old,
                         WalkedPath* again, Failure* failure) {
@@ -109,8 +107,6 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
   bool elsewhere =
       !SameFolder(walked.folder.get(), walked.given_folder.get());
 
-  // The backup first: a run killed after it has kept the old bytes, which
-  // are still the target's, under the day's name.
   OwnEntry backup;
   if (!backup_name.empty() &&
       !MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
@@ -128,9 +124,7 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
       !TakeName(file, walked.folder.get(), walked.name, old, failure))
     return false;
   backup.Keep();
-  // One flush makes the backup and the new name lasting together: a
-  // journal keeps the two changes of one folder in the order they were
-  // made. A backup in another folder (beside a link) needs that folder's.
+  // One flush for both names (step 7 in replacing.h).
   SyncFolder(walked.folder.get());
   if (!backup_name.empty() && elsewhere)
     SyncFolder(walked.given_folder.get());
