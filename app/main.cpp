@@ -22,7 +22,7 @@
 
 #include "app/Unit1.h"
 #include "app/command_line.h"
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 #include "platform/display_text.h"
 #include "platform/messages.h"
 #include "platform/path.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/backup_path.h"
+#include "engine/backup_name.h"
 #include "engine/change_list.h"
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
@@ -215,11 +215,11 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
     bool changed = ApplyChanges(input.change_text.view(), *input.lines,
                                 *input.checks, log);
     if (changed && !settings.TestMode) {
-      std::string backup_path =
-          MakeBackupPath(settings.TargetPath, clock.LocalDate());
+      std::string backup_name =
+          MakeBackupName(settings.TargetPath, clock.LocalDate());
       try {
         input.target->Replace(LinesContent(*input.lines, input.target_marked),
-                              backup_path);
+                              backup_name);
       } catch (const platform::Exception&) {
         input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
                            /*backup_made=*/false, *input.lines);

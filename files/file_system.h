@@ -1,6 +1,6 @@
-// File system: the program's only way to files. PosixFileSystem is the real
-// one. Every failure throws platform::Exception with the message a user reads
-// (platform/messages.h):
+// File system: the program's only way to files. PosixFileSystem
+// (files/posix/posix_file_system.h) is the real one. Every failure throws
+// platform::Exception with the message a user reads (platform/messages.h):
 //   CannotOpen(<path>)    the file cannot be opened;
 //   CannotRead(<path>)    the read failed after the open;
 //   CannotCreate(<path>)  the new file cannot be made;
@@ -124,16 +124,6 @@ class Content {
   virtual void WriteTo(ContentSink& sink) const = 0;
 };
 
-// Content that is already held whole; it must outlive this object.
-class WholeContent : public Content {
- public:
-  explicit WholeContent(std::string_view text) : text_(text) {}
-  void WriteTo(ContentSink& sink) const override { sink.Append(text_); }
-
- private:
-  std::string_view text_;
-};
-
 // An existing file held for one read-modify-write: exclusively locked from
 // the open until this object is destroyed, so no other run can read it in
 // between and lose our update.
@@ -144,22 +134,24 @@ class UpdateFile {
   // The whole content, read once.
   virtual FileBytes ReadAll() = 0;
 
-  // Keeps the locked file under `backup_path` when that name is free (an
-  // earlier backup there, a regular file of the file's owner or of root, is
-  // never touched), then puts `content` in its place. The backup must lie
-  // in the folder of the path as given; when it cannot be made, or anything
-  // but an earlier backup has its name, nothing is written and the create
-  // error names `backup_path`. The path never holds a partial file and
+  // Keeps the locked file as `backup_name` in the folder of the path as
+  // given when that name is free (an earlier backup there, a regular file of
+  // the file's owner or of root, is never touched), then puts `content` in
+  // its place. When the backup cannot be made, or anything but an earlier
+  // backup has its name, nothing is written and the create error names the
+  // backup's path: the path's folder as given, then `backup_name`. A name
+  // holding a "/" is in no folder of the path's: nothing is written, and the
+  // create error names it as it is. The path never holds a partial file and
   // never goes missing; on failure the old content stays and no temporary
   // file is left behind. When the path no longer leads to the locked file,
   // nothing is written (the create error). The new file keeps the old one's
   // permission bits and access ACL (and owner and group where allowed); a
-  // symbolic link stays a link and its target gets the content. The content is written
-  // straight into the new file through a buffer of a few MiB, never held
-  // whole; an exception that leaves WriteTo leaves Replace the same way,
-  // with the old content in place.
+  // symbolic link stays a link and its target gets the content. The content
+  // is written straight into the new file through a buffer of a few MiB,
+  // never held whole; an exception that leaves WriteTo leaves Replace the
+  // same way, with the old content in place.
   virtual void Replace(const Content& content,
-                       const std::string& backup_path) = 0;
+                       const std::string& backup_name) = 0;
 };
 
 class FileSystem {

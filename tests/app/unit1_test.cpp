@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "widgets/headless/headless_toolkit.h"

@@ -12,7 +12,7 @@
 
 #include "engine/change_list.h"
 #include "engine/line_breaks.h"
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 #include "platform/random.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/change_run.h"
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
 

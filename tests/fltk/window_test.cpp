@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/Unit1.h"
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 #include "tests/fltk/user_input.h"

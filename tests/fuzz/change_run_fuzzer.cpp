@@ -33,7 +33,7 @@
 
 #include "engine/change_list.h"
 #include "engine/change_run.h"
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "tests/fuzz/fuzz_support.h"

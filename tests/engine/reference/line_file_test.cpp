@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/posix/posix_file_system.h"
 #include "platform/exception.h"
 #include "tests/support/lines.h"
 #include "tests/support/temp_dir.h"

@@ -1,0 +1,239 @@
+#include "files/posix/backup.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "files/posix/access.h"
+#include "files/posix/descriptor.h"
+#include "files/posix/io.h"
+#include "files/posix/new_file.h"
+#include "files/posix/path_walk.h"
+#include "platform/messages.h"
+
+namespace files {
+namespace {
+
+// How many further names a day's backup may take in a folder that others
+// may write, "_01" to "_99" after the date.
+constexpr int kFurtherNames = 99;
+
+// The backup name `name` with the number `number` after its date: before
+// its last four bytes, where the date ends ("my_2026-12-15.ini" becomes
+// "my_2026-12-15_01.ini"). 0 is the name itself.
+std::string NumberedName(const std::string& name, int number) {
+  if (number == 0) return name;
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "_%02d", number);
+  size_t at = name.size() < 4 ? 0 : name.size() - 4;
+  return name.substr(0, at) + suffix + name.substr(at);
+}
+
+// The mark a privileged run leaves on a backup copy it made: the folder it
+// made it in, by device and inode number, and the name it gave it. Only a
+// process with CAP_SYS_ADMIN may set or even read an attribute of the
+// "trusted." namespace, so a file that carries the mark was made by such a
+// run under this very name, whoever owns it or moved it since.
+constexpr const char* kBackupMark = "trusted.zeilomat.backup";
+
+std::string MarkFor(const struct stat& folder, const std::string& name) {
+  return std::to_string(folder.st_dev) + ":" + std::to_string(folder.st_ino) +
+         "/" + name;
+}
+
+// Marks the copy `fd` as the backup `name` in `folder`. Where that cannot
+// be done (no such privilege, a file system without the namespace), the
+// copy goes unmarked, which only means a later run does not take it for an
+// earlier backup.
+void Mark(int fd, const struct stat& folder, const std::string& name) {
+  std::string mark = MarkFor(folder, name);
+  fsetxattr(fd, kBackupMark, mark.data(), mark.size(), 0);
+}
+
+// Whether `name` in `folder` is a regular file that carries the mark of a
+// backup made under that name in that folder.
+bool Marked(int folder, const struct stat& folder_status,
+            const std::string& name) {
+  Descriptor entry(
+      openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat status;
+  if (!entry.valid() || fstat(entry.get(), &status) != 0 ||
+      !S_ISREG(status.st_mode))
+    return false;
+  std::string expected = MarkFor(folder_status, name);
+  std::string mark(expected.size() + 1, '\0');
+  // The entry itself, through its descriptor: the name may change.
+  std::string own = "/proc/self/fd/" + std::to_string(entry.get());
+  ssize_t got = getxattr(own.c_str(), kBackupMark, mark.data(), mark.size());
+  return got >= 0 && static_cast<size_t>(got) == expected.size() &&
+         mark.compare(0, expected.size(), expected) == 0;
+}
+
+// Copies everything `from` holds, from its start, to `to`: every byte,
+// the ones after a NUL too.
+bool CopyAll(int from, int to, Failure* failure) {
+  constexpr size_t kBlock = 1 << 20;
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
+  if (!block) return Failed(failure, ENOMEM);
+  off_t offset = 0;
+  for (;;) {
+    size_t got;
+    if (!ReadAt(from, block.get(), kBlock, offset, &got, failure)) return false;
+    if (got == 0) return true;
+    if (!WriteAll(to, std::string_view(block.get(), got), failure))
+      return false;
+    offset += static_cast<off_t>(got);
+  }
+}
+
+// What an existing `name` means in a folder that only the file's owner and
+// root may write: an earlier backup of the day only when a run could have
+// made it, that is a regular file of the file's owner or of root. A link,
+// a folder, a FIFO or another user's file was put there by somebody else,
+// and writing without a backup would lose the old bytes.
+bool Existing(int folder, const std::string& name, const struct stat& old,
+              Failure* failure) {
+  struct stat existing;
+  if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
+    return Failed(failure);
+  if (S_ISREG(existing.st_mode) &&
+      (existing.st_uid == old.st_uid || existing.st_uid == 0))
+    return true;
+  return Refused(failure, messages::kReasonBackupNameTaken);
+}
+
+// Gives the complete copy the name `name`, never replacing anything there:
+// the error is EEXIST when the name is taken.
+bool NameCopy(NewFile& copy, int folder, const std::string& name,
+              Failure* failure) {
+  // Unnamed until now: a link refuses a name that is taken.
+  if (!copy.entry.named())
+    return LinkDescriptor(copy.fd.get(), folder, name, failure);
+  if (renameat2(folder, copy.entry.name().c_str(), folder, name.c_str(),
+                RENAME_NOREPLACE) == 0) {
+    copy.entry.Keep();
+    return true;
+  }
+  // Some file systems cannot refuse to replace in a rename; a link can.
+  if (errno != EINVAL) return Failed(failure);
+  if (linkat(folder, copy.entry.name().c_str(), folder, name.c_str(), 0) != 0)
+    return Failed(failure);
+  return true;
+}
+
+// A flushed copy of `fd` with the file's owner, mode and access ACL (only
+// the owner's bits when `elsewhere`), still without its final name.
+NewFile CompleteCopy(int fd, const struct stat& old, int folder,
+                     const std::string& given_name, bool elsewhere,
+                     Failure* failure) {
+  NewFile copy = CreateNewFile(folder, given_name, old, failure);
+  if (!copy.fd.valid() || !CopyAll(fd, copy.fd.get(), failure))
+    return NewFile();
+  if (fsync(copy.fd.get()) != 0) {
+    Failed(failure);
+    return NewFile();
+  }
+  if (!SetAccess(copy.fd.get(), old, elsewhere ? -1 : fd, elsewhere, failure))
+    return NewFile();
+  return copy;
+}
+
+// Gives the complete copy the name `name`, marked as the backup of that
+// name, and records it in `entry`. The error is EEXIST when the name is
+// taken; the copy can then take another.
+bool NameMarkedCopy(NewFile& copy, int folder, const struct stat& folder_status,
+                    const std::string& name, OwnEntry* entry,
+                    Failure* failure) {
+  Mark(copy.fd.get(), folder_status, name);
+  struct stat made;
+  if (fstat(copy.fd.get(), &made) != 0) return Failed(failure);
+  if (!NameCopy(copy, folder, name, failure)) return false;
+  *entry = OwnEntry(folder, name, made);
+  if (!copy.fd.Close()) return Failed(failure);
+  return true;
+}
+
+// In a folder that only the file's owner (and root) may write: a copy
+// under `name`, or the earlier backup found there (see Existing).
+bool MakeCopy(int fd, const struct stat& old, int folder,
+              const struct stat& folder_status, const std::string& given_name,
+              const std::string& name, bool elsewhere, OwnEntry* entry,
+              Failure* failure) {
+  NewFile copy = CompleteCopy(fd, old, folder, given_name, elsewhere, failure);
+  if (!copy.fd.valid()) return false;
+  if (NameMarkedCopy(copy, folder, folder_status, name, entry, failure))
+    return true;
+  if (failure->error != EEXIST) return false;
+  return Existing(folder, name, old, failure);
+}
+
+// In a folder that others may write, who owns what stands under a name
+// does not tell who put it there: only a backup marked as made under that
+// name counts as an earlier one. Anything else keeps its name, and the
+// copy takes the first free one of the numbered names after it.
+bool MakeCopyAmongOthers(int fd, const struct stat& old, int folder,
+                         const struct stat& folder_status,
+                         const std::string& given_name,
+                         const std::string& name, bool elsewhere,
+                         OwnEntry* entry, Failure* failure) {
+  NewFile copy;
+  for (int number = 0; number <= kFurtherNames; ++number) {
+    std::string candidate = NumberedName(name, number);
+    struct stat existing;
+    if (fstatat(folder, candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) ==
+        0) {
+      if (Marked(folder, folder_status, candidate)) return true;
+      continue;
+    }
+    if (errno != ENOENT) return Failed(failure);
+    if (!copy.fd.valid()) {
+      copy = CompleteCopy(fd, old, folder, given_name, elsewhere, failure);
+      if (!copy.fd.valid()) return false;
+    }
+    if (NameMarkedCopy(copy, folder, folder_status, candidate, entry, failure))
+      return true;
+    if (failure->error != EEXIST) return false;
+    // Taken in the meantime.
+    if (Marked(folder, folder_status, candidate)) return true;
+  }
+  return Refused(failure, messages::kReasonBackupNameTaken);
+}
+
+}  // namespace
+
+bool MakeBackup(int fd, const struct stat& old, int folder,
+                const std::string& given_name, const std::string& name,
+                bool elsewhere, OwnEntry* entry, Failure* failure) {
+  struct stat folder_status;
+  if (fstat(folder, &folder_status) != 0) return Failed(failure);
+  if (OthersMayWrite(folder_status, old.st_uid))
+    return MakeCopyAmongOthers(fd, old, folder, folder_status, given_name,
+                               name, elsewhere, entry, failure);
+  struct stat existing;
+  if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+    return Existing(folder, name, old, failure);
+  if (errno != ENOENT) return Failed(failure);
+  if (!elsewhere && old.st_nlink == 1) {
+    if (LinkDescriptor(fd, folder, name, failure)) {
+      *entry = OwnEntry(folder, name, old);
+      struct stat now;
+      // Two names exactly, the target's and the backup's: nobody linked
+      // the file meanwhile.
+      if (fstat(fd, &now) == 0 && now.st_nlink == 2) return true;
+      *entry = OwnEntry();
+    } else if (failure->error == EEXIST) {
+      return Existing(folder, name, old, failure);
+    }
+  }
+  return MakeCopy(fd, old, folder, folder_status, given_name, name, elsewhere,
+                  entry, failure);
+}
+
+}  // namespace files

@@ -1,0 +1,52 @@
+// The day's backup of the file a run has locked: made beside the path as
+// given, in the folder the run holds for it, never through a link at its
+// name, never sharing its bytes with a name that can still change, and
+// never readable by more people than the file was. Failures as failure.h
+// says.
+
+#ifndef FILES_POSIX_BACKUP_H_
+#define FILES_POSIX_BACKUP_H_
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "files/posix/entries.h"
+#include "files/posix/failure.h"
+
+namespace files {
+
+// Keeps the locked file `fd` (described by `old`) as `name` in `folder`,
+// never following or replacing anything of that name. A hard link when the
+// file has no other name that could still change it and `folder` holds the
+// file itself; otherwise, or where the kernel or the file system refuses
+// the link, a flushed copy with the file's owner, mode and access ACL,
+// named only when whole, so that a kill never leaves a partial backup.
+// `elsewhere` tells that `folder` is not the file's own (the path as given
+// is a link): then the backup is always a copy, and only its owner may
+// read it. Whatever stands under the name already is left alone. In a
+// folder that only the file's owner and root may write, an earlier backup
+// there (a regular file of the file's owner or of root) counts as made;
+// anything else under the name fails (messages::kReasonBackupNameTaken).
+//
+// In a folder that others may write (see OthersMayWrite), where who owns a
+// name does not tell who put it there, the backup is always a copy, and a
+// copy made by a process that may set "trusted." attributes carries the
+// mark trusted.zeilomat.backup = "<folder's device>:<folder's inode>/<name
+// it was made under>". Only a regular file with that mark counts as an
+// earlier backup there; anything else keeps its name, and the copy takes
+// the first free name of "<name>_01" to "<name>_99", the number going
+// before the last four bytes, after the date (my_2026-12-15_01.ini). When
+// all of them are taken by something else, it fails
+// (messages::kReasonBackupNameTaken).
+//
+// A backup made is recorded in `entry`, so that a run that fails later
+// removes it. The caller flushes `folder` once the run's last name is in
+// place.
+bool MakeBackup(int fd, const struct stat& old, int folder,
+                const std::string& given_name, const std::string& name,
+                bool elsewhere, OwnEntry* entry, Failure* failure);
+
+}  // namespace files
+
+#endif  // FILES_POSIX_BACKUP_H_

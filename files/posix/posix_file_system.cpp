@@ -1,0 +1,113 @@
+#include "files/posix/posix_file_system.h"
+
+#include <sys/file.h>
+
+#include <memory>
+#include <utility>
+
+#include "files/posix/failure.h"
+#include "files/posix/locking.h"
+#include "files/posix/reading.h"
+#include "files/posix/replacing.h"
+#include "platform/exception.h"
+#include "platform/messages.h"
+
+namespace files {
+namespace {
+
+// Reads the text of the locked file `fd` and gives `keep` it, for what the
+// caller keeps: the one place where a read that fails becomes the read
+// error naming `path`.
+template <typename Keep>
+auto ReadLocked(int fd, const std::string& path, Keep keep) {
+  Failure failure;
+  FileBytes text;
+  if (ReadText(fd, &text, &failure)) return keep(std::move(text));
+  throw ReadFailed(path, failure.Reason());
+}
+
+// The backup's path as its messages name it: beside the path as given, or
+// the name as it is when it holds a "/" (and was refused for that).
+std::string BackupPath(const std::string& path,
+                       const std::string& backup_name) {
+  if (backup_name.find('/') != std::string::npos) return backup_name;
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return backup_name;
+  return path.substr(0, slash + 1) + backup_name;
+}
+
+// The one place where a replace that failed becomes its message: the
+// create error naming the path or the backup, or the write error.
+platform::Exception ReplaceFailed(const std::string& path,
+                                  const std::string& backup_name,
+                                  const Failure& failure) {
+  switch (failure.part) {
+    case Failure::Part::kBackup:
+      return CreateFailed(BackupPath(path, backup_name), failure.Reason());
+    case Failure::Part::kContent:
+      return StreamWriteFailed(path, failure.Reason());
+    case Failure::Part::kFile:
+      break;
+  }
+  return CreateFailed(path, failure.Reason());
+}
+
+class PosixUpdateFile : public UpdateFile {
+ public:
+  PosixUpdateFile(std::string path, LockedFile locked)
+      : path_(std::move(path)), locked_(std::move(locked)) {}
+
+  FileBytes ReadAll() override {
+    return ReadLocked(locked_.fd.get(), path_,
+                      [](FileBytes text) { return text; });
+  }
+
+  void Replace(const Content& content,
+               const std::string& backup_name) override {
+    Failure failure;
+    if (!ReplaceLocked(path_, locked_, content, backup_name, &failure))
+      throw ReplaceFailed(path_, backup_name, failure);
+  }
+
+ private:
+  std::string path_;
+  LockedFile locked_;
+};
+
+}  // namespace
+
+void PosixFileSystem::StartRun() { wait_left_ = lock_wait_; }
+
+bool PosixFileSystem::OpenLocked(const std::string& path, int operation,
+                                 LockedFile* locked, Failure* failure) {
+  auto start = std::chrono::steady_clock::now();
+  bool opened = OpenLockedFile(path, operation, start + wait_left_,
+                               while_waiting_, locked, failure);
+  auto spent = std::chrono::steady_clock::now() - start;
+  wait_left_ = spent < wait_left_
+                   ? std::chrono::duration_cast<std::chrono::milliseconds>(
+                         wait_left_ - spent)
+                   : std::chrono::milliseconds(0);
+  return opened;
+}
+
+std::string PosixFileSystem::ReadFile(const std::string& path) {
+  LockedFile locked;
+  Failure failure;
+  if (!OpenLocked(path, LOCK_SH, &locked, &failure))
+    throw OpenFailed(path, failure.Reason());
+  return ReadLocked(locked.fd.get(), path, [](FileBytes text) {
+    return std::string(text.view());
+  });
+}
+
+std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
+    const std::string& path) {
+  LockedFile locked;
+  Failure failure;
+  if (!OpenLocked(path, LOCK_EX, &locked, &failure))
+    throw OpenFailed(path, failure.Reason());
+  return std::make_unique<PosixUpdateFile>(path, std::move(locked));
+}
+
+}  // namespace files
