@@ -9,8 +9,8 @@
 // above all) are dropped when it returns: a click on "Start" during a run
 // starts no further run, and keys typed meanwhile go nowhere.
 
-#ifndef PLATFORM_WIDGETS_H_
-#define PLATFORM_WIDGETS_H_
+#ifndef WIDGETS_WIDGETS_H_
+#define WIDGETS_WIDGETS_H_
 
 #include <exception>
 #include <functional>
@@ -169,4 +169,4 @@ std::string ErrorBoxText(std::string_view message);
 
 }  // namespace widgets
 
-#endif  // PLATFORM_WIDGETS_H_
+#endif  // WIDGETS_WIDGETS_H_

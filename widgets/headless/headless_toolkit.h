@@ -3,8 +3,8 @@
 // can send it events; the error box becomes a line on standard error.
 // Tests drive forms through it and read the widgets back.
 
-#ifndef PLATFORM_HEADLESS_HEADLESS_TOOLKIT_H_
-#define PLATFORM_HEADLESS_HEADLESS_TOOLKIT_H_
+#ifndef WIDGETS_HEADLESS_HEADLESS_TOOLKIT_H_
+#define WIDGETS_HEADLESS_HEADLESS_TOOLKIT_H_
 
 #include <string>
 #include <vector>
@@ -32,4 +32,4 @@ class HeadlessToolkit : public Toolkit {
 
 }  // namespace widgets
 
-#endif  // PLATFORM_HEADLESS_HEADLESS_TOOLKIT_H_
+#endif  // WIDGETS_HEADLESS_HEADLESS_TOOLKIT_H_
