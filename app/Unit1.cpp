@@ -38,7 +38,7 @@ TForm1::TForm1(widgets::TApplication& application, Environment environment)
   OnCreate = [this] { FormCreate(); };
   OnActivate = [this] { FormActivate(); };
   // A run that waits for another program's lock keeps the window drawn.
-  environment_.files.set_while_waiting(
+  environment_.file_system.set_while_waiting(
       [&toolkit = application.toolkit()] { toolkit.DrawWhileBusy(); });
 }
 
@@ -50,7 +50,7 @@ void TForm1::Button2Click() {
   outcome_ = Outcome::kStopped;
   engine::RunOutcome outcome;
   try {
-    outcome = engine::RunChanges(settings_, log_, environment_.files,
+    outcome = engine::RunChanges(settings_, log_, environment_.file_system,
                                  environment_.clock);
   } catch (const std::exception& e) {
     std::fflush(environment_.log_copy);

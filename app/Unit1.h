@@ -28,7 +28,7 @@ namespace app {
 struct Environment {
   std::vector<std::string> arguments;  // after the program's own name
   std::string current_directory;
-  files::FileSystem& files;
+  files::FileSystem& file_system;
   const platform::Clock& clock;
   std::FILE* log_copy;  // every log line also goes here (standard output)
   std::FILE* reasons;   // why a run failed, and warnings (standard error)

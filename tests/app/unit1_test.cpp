@@ -26,8 +26,8 @@ class TForm1Test : public ::testing::Test {
     copy_ = std::tmpfile();
     reasons_ = std::tmpfile();
     return application_.CreateForm<TForm1>(
-        Environment{std::move(arguments), dir_.path(), files_, kMay17, copy_,
-                    reasons_, with_window});
+        Environment{std::move(arguments), dir_.path(), file_system_, kMay17,
+                    copy_, reasons_, with_window});
   }
   static std::string Text(std::FILE* file) {
     std::fflush(file);
@@ -46,7 +46,7 @@ class TForm1Test : public ::testing::Test {
   }
 
   TempDir dir_;
-  files::PosixFileSystem files_;
+  files::PosixFileSystem file_system_;
   widgets::HeadlessToolkit toolkit_;
   widgets::TApplication application_{toolkit_};
   std::FILE* copy_ = nullptr;
@@ -88,8 +88,8 @@ TEST_F(TForm1Test, ShowsWhatTheCommandLineSays) {
   for (const Case& c : kCases) {
     widgets::TApplication application(toolkit_);
     std::FILE* copy = std::tmpfile();
-    TForm1* form = application.CreateForm<TForm1>(
-        Environment{c.arguments, dir, files_, kMay17, copy, stderr, true});
+    TForm1* form = application.CreateForm<TForm1>(Environment{
+        c.arguments, dir, file_system_, kMay17, copy, stderr, true});
     std::fclose(copy);
     EXPECT_EQ(c.label1, form->Label1->caption()) << c.label;
     EXPECT_EQ(c.label2, form->Label2->caption()) << c.label;
@@ -174,8 +174,8 @@ TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
   widgets::TApplication application(toolkit_);
   std::FILE* copy = std::tmpfile();
   TForm1* form = application.CreateForm<TForm1>(
-      Environment{{"my.ini", "werte.ini"}, dir_.path(), files_, kMay17, copy,
-                  stderr, true});
+      Environment{{"my.ini", "werte.ini"}, dir_.path(), file_system_, kMay17,
+                  copy, stderr, true});
   application.Run();
   std::fclose(copy);
   EXPECT_TRUE(application.terminated());
@@ -195,12 +195,12 @@ class SilentFailures : public files::FileSystem {
 };
 
 TEST_F(TForm1Test, FailureWithoutReasonNamesTargetAndGivesItsMessage) {
-  SilentFailures files;
+  SilentFailures file_system;
   copy_ = std::tmpfile();
   reasons_ = std::tmpfile();
   TForm1* form = application_.CreateForm<TForm1>(
-      Environment{{"my.ini", "werte.ini", "-t"}, dir_.path(), files, kMay17,
-                  copy_, reasons_, true});
+      Environment{{"my.ini", "werte.ini", "-t"}, dir_.path(), file_system,
+                  kMay17, copy_, reasons_, true});
   form->Button2->Click();
   EXPECT_EQ("zeilomat: " + (dir_ / "my.ini") +
                 ": Datei kann nicht ge\xC3\xB6" "ffnet werden\n",

@@ -34,8 +34,9 @@ std::string JoinLines(const WorkingLines& lines) {
   return text;
 }
 
-WorkingLines ReadLineFile(files::FileSystem& files, const std::string& path) {
-  return SplitLines(files.ReadFile(path));
+WorkingLines ReadLineFile(files::FileSystem& file_system,
+                          const std::string& path) {
+  return SplitLines(file_system.ReadFile(path));
 }
 
 }  // namespace engine::reference

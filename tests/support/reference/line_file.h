@@ -22,7 +22,8 @@ namespace engine::reference {
 WorkingLines SplitLines(std::string_view text);
 std::string JoinLines(const WorkingLines& lines);
 
-WorkingLines ReadLineFile(files::FileSystem& files, const std::string& path);
+WorkingLines ReadLineFile(files::FileSystem& file_system,
+                          const std::string& path);
 
 }  // namespace engine::reference
 
