@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<widgets::Toolkit> window = widgets::OpenWindowToolkit();
-  widgets::HeadlessToolkit headless;
+  widgets::HeadlessToolkit headless(stderr);
   widgets::Toolkit& toolkit = window ? *window : headless;
 
   files::PosixFileSystem file_system;

@@ -148,7 +148,6 @@ class TApplication {
   void Run();
   // Asks the loop to end once the current handler has returned.
   void Terminate();
-  bool terminated() const { return terminated_; }
 
   // Runs an event handler; an error that leaves it is shown.
   void Dispatch(const std::function<void()>& handler);
