@@ -37,7 +37,7 @@ class ChangeRunTest : public ::testing::Test {
     return settings;
   }
   bool Run(const RunSettings& settings) {
-    return RunChanges(settings, log_, files_, kMay17).completed;
+    return RunChanges(settings, log_, file_system_, kMay17).completed;
   }
   std::string Target() { return dir_ / "my.ini"; }
   std::string Backup() { return dir_ / "my_2024-05-17.ini"; }
@@ -45,7 +45,7 @@ class ChangeRunTest : public ::testing::Test {
   TempDir dir_;
   // Locks held by others are refused at once here; how long they are
   // waited for is the file system's own test.
-  files::PosixFileSystem files_{std::chrono::milliseconds(0)};
+  files::PosixFileSystem file_system_{std::chrono::milliseconds(0)};
   MemoryLog log_;
 };
 
@@ -162,7 +162,7 @@ TEST_F(ChangeRunTest, FailedWriteKeepsOldBytesAndLeavesNoTemporaryFile) {
   std::string outcome = testing_support::RunInChild({.file_size_limit = 1000}, [&] {
     MemoryLog log;
     try {
-      RunChanges(Settings(), log, files_, kMay17);
+      RunChanges(Settings(), log, file_system_, kMay17);
       return std::string("no error");
     } catch (const platform::Exception& e) {
       return e.what() + std::string("|") + log.text();
@@ -184,7 +184,7 @@ TEST_F(ChangeRunTest, TargetThatMayNotBeWrittenIsNotReplaced) {
       {.as_nobody = testing_support::RunningAsRoot()}, [&] {
         MemoryLog log;
         try {
-          RunChanges(Settings(), log, files_, kMay17);
+          RunChanges(Settings(), log, file_system_, kMay17);
           return std::string("no error");
         } catch (const platform::Exception& e) {
           return std::string(e.what());

@@ -512,9 +512,10 @@ TEST(RunChanges, AppliesEveryKindOfRecordOnMixedLineBreaks) {
   RunSettings settings;
   settings.TargetPath = dir / "my.ini";
   settings.ChangeListPath = dir / "werte.ini";
-  files::PosixFileSystem files;
+  files::PosixFileSystem file_system;
   MemoryLog log;
-  EXPECT_TRUE(RunChanges(settings, log, files, platform::FixedClock({2024, 5, 17}))
+  EXPECT_TRUE(RunChanges(settings, log, file_system,
+                         platform::FixedClock({2024, 5, 17}))
                   .completed);
   EXPECT_EQ(
       "Zeilen in my.ini = 8\n"

@@ -146,10 +146,10 @@ bool Run(bool test_mode, RecordingLog& log) {
   settings.ChangeListPath = Folder() + "/werte.ini";
   settings.AutoRun = !test_mode;
   settings.TestMode = test_mode;
-  files::PosixFileSystem files;
+  files::PosixFileSystem file_system;
   platform::FixedClock clock({2024, 5, 17});
   try {
-    return engine::RunChanges(settings, log, files, clock,
+    return engine::RunChanges(settings, log, file_system, clock,
                               [n = std::uint64_t{1}]() mutable {
                                 return engine::HashKey{1, ++n};
                               })
