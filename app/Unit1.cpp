@@ -39,31 +39,32 @@ TForm1::TForm1(widgets::TApplication& application, Environment environment)
   OnCreate = [this] { FormCreate(); };
   OnActivate = [this] { FormActivate(); };
   // A run that waits for another program's lock keeps the window drawn.
-  environment_.files.set_while_waiting(
+  environment_.file_system.set_while_waiting(
       [&toolkit = application.toolkit()] { toolkit.DrawWhileBusy(); });
 }
 
 void TForm1::Button2Click() {
-  // A write that fails throws out of RunChanges: the run then counts as
-  // stopped early, and the error display shows the message. Its log
-  // reaches standard output before the reason and the error, so that a
-  // reader of both streams sees them in the order they happened.
-  outcome_ = Outcome::kStopped;
+  // A write that fails throws out of RunChanges: the run has stopped early,
+  // and the error display shows the message. Its log reaches standard
+  // output before the reason and the error, so that a reader of both
+  // streams sees them in the order they happened.
   engine::RunOutcome outcome;
   platform::SystemRandom random;
   try {
-    outcome = engine::RunChanges(settings_, log_, environment_.files,
+    outcome = engine::RunChanges(settings_, log_, environment_.file_system,
                                  environment_.clock, random);
   } catch (const std::exception& e) {
+    outcome_ = Outcome::kStopped;
     std::fflush(environment_.log_copy);
     WriteReason(environment_.reasons, settings_.TargetPath, e);
     throw;
   } catch (...) {
+    outcome_ = Outcome::kStopped;
     std::fflush(environment_.log_copy);
     throw;
   }
+  outcome_ = outcome.completed ? Outcome::kCompleted : Outcome::kStopped;
   std::fflush(environment_.log_copy);
-  if (outcome.completed) outcome_ = Outcome::kCompleted;
   if (outcome.failure)
     WriteReason(environment_.reasons, settings_.TargetPath, *outcome.failure);
   if (outcome.completed && settings_.AutoRun) application_.Terminate();

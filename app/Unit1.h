@@ -28,7 +28,7 @@ namespace app {
 struct Environment {
   std::vector<std::string> arguments;  // after the program's own name
   std::string current_directory;
-  files::FileSystem& files;
+  files::FileSystem& file_system;
   const platform::Clock& clock;
   std::FILE* log_copy;  // every log line also goes here (standard output)
   std::FILE* reasons;   // why a run failed, and warnings (standard error)
@@ -47,15 +47,20 @@ class TForm1 : public widgets::TForm {
  public:
   TForm1(widgets::TApplication& application, Environment environment);
 
-  widgets::TButton* Button2;
-  widgets::TLabel* Label1;
-  widgets::TLabel* Label2;
-  widgets::TMemo* Memo1;
+  // The controls and handlers keep the window's own names (controls by
+  // kind and number, handlers by control and event); their roles:
+  widgets::TButton* Button2;  // the "Start" button; hidden when nobody may
+                              // press it (automatic run, wrong syntax)
+  widgets::TLabel* Label1;    // the target's path ("Pfad: my.ini" until a
+                              // command line that allows a run gives one)
+  widgets::TLabel* Label2;    // the change list's path ("Pfad: werte.ini"
+                              // until then)
+  widgets::TMemo* Memo1;      // the run log; the user may type in it too
 
-  void Button2Click();
-  void FormCreate();
-  void Memo1DblClick();
-  void FormActivate();
+  void Button2Click();   // a click on "Start": one run
+  void FormCreate();     // the window is made: reads the command line
+  void Memo1DblClick();  // a double-click on the log: empties it
+  void FormActivate();   // the first showing: starts an automatic run
 
   const engine::RunSettings& settings() const { return settings_; }
   Outcome outcome() const { return outcome_; }

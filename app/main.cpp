@@ -86,16 +86,16 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<widgets::Toolkit> window = widgets::OpenWindowToolkit();
-  widgets::HeadlessToolkit headless;
+  widgets::HeadlessToolkit headless(stderr);
   widgets::Toolkit& toolkit = window ? *window : headless;
 
-  files::PosixFileSystem files;
+  files::PosixFileSystem file_system;
   platform::PosixClock clock;
   widgets::TApplication Application(toolkit);
   Application.set_title(messages::kTitle);
   app::TForm1* Form1 = Application.CreateForm<app::TForm1>(
       app::Environment{std::move(arguments), platform::CurrentDirectory(),
-                       files, clock, stdout, stderr, window != nullptr});
+                       file_system, clock, stdout, stderr, window != nullptr});
   Application.Run();
 
   int exit_code = window ? 0 : RunWindowless(Application, *Form1);

@@ -1,8 +1,10 @@
 // Every text the program shows or writes for a person to read, in one
-// place. The texts of the window, the log and the error box are
-// Windows-1252, as the program's texts have always been; the reasons a
-// failed run gives on standard error are UTF-8, like the system's own error
-// texts they stand beside. Texts with a value in them are built by plain
+// place, in two encodings. The program's own texts (the window, the command
+// line's answers, the log, the error box) are Windows-1252, the program's
+// code page; every view turns them into UTF-8 on the way out
+// (platform/display_text.h). The reasons and warnings on standard error are
+// UTF-8, like the system's own error texts they stand beside. Each group
+// below says which it holds. Texts with a value in them are built by plain
 // concatenation, never from a format string: a path may hold "%s" or "%n".
 
 #ifndef PLATFORM_MESSAGES_H_
@@ -14,14 +16,15 @@
 
 namespace messages {
 
-// The window.
+// The window (Windows-1252).
 inline constexpr const char* kTitle = "Zeilomat";
 inline constexpr const char* kStartButton = "Start";
 inline constexpr const char* kTargetLabel = "Pfad: my.ini";
 inline constexpr const char* kChangeListLabel = "Pfad: werte.ini";
 inline constexpr const char* kOkButton = "OK";
 
-// The command line.
+// The command line (Windows-1252): the usage line goes to standard error,
+// help and version to standard output, the rest to the log.
 inline constexpr const char* kUsage = "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n";
 inline constexpr const char* kHelp =
     "       zeilomat --help | -h | --version\n"
@@ -73,7 +76,7 @@ inline std::string ArgumentTooLong(int number, size_t longest) {
 inline constexpr const char* kTestMode =
     "Test-Modus: es werden keine \xC4nderungen geschrieben !\r\n";
 
-// The run's log.
+// The run's log (Windows-1252).
 inline std::string TargetLineCount(size_t count) {
   return "Zeilen in my.ini = " + std::to_string(count);
 }
@@ -85,7 +88,8 @@ inline constexpr const char* kEnd = "-- Ende --";
 inline constexpr std::string_view kAddedMark = "A: ";
 inline constexpr std::string_view kModifiedMark = "M: ";
 
-// Failures a run stops at, shown in the log and the error box.
+// Failures a run stops at, shown in the log and the error box
+// (Windows-1252).
 inline std::string CannotOpen(std::string_view path) {
   return "Datei " + std::string(path) + " kann nicht ge\xF6" "ffnet werden";
 }
@@ -100,10 +104,10 @@ inline constexpr const char* kOutOfMemory = "Zu wenig Arbeitsspeicher";
 inline constexpr const char* kNoRandomNumbers =
     "Zufallszahlen nicht verf\xFC" "gbar";
 
-// Standard error: why a run failed, as "zeilomat: <path>: <reason>".
+// Standard error: why a run failed, as "zeilomat: <path>: <reason>" (UTF-8).
 inline constexpr const char* kReasonPrefix = "zeilomat: ";
 inline constexpr const char* kReasonSeparator = ": ";
-// The program's own reasons, where it refused rather than the system (UTF-8).
+// The program's own reasons, where it refused rather than the system.
 inline constexpr const char* kReasonForeignLink =
     "ein Link auf dem Pfad geh\xC3\xB6rt einem anderen Benutzer";
 // A name in a folder that others may write says nothing about who put it
@@ -126,7 +130,8 @@ inline constexpr const char* kReasonPathChanged =
     "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
 inline constexpr const char* kReasonBackupElsewhere =
     "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
-inline constexpr const char* kReasonNoRandomBytes = "no random bytes";
+inline constexpr const char* kReasonNoRandomBytes =
+    "der Zufallsgenerator des Systems lieferte keine Bytes";
 // `offset` counts the file's bytes from 0.
 inline std::string ReasonNulByte(unsigned long long offset) {
   return "ein NUL-Byte an Stelle " + std::to_string(offset) +
@@ -156,14 +161,17 @@ inline constexpr const char* kWarningFolderReadWhole =
     "der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
     "auch die Sicherung neben der Datei";
 
-// Standard error, outside a run.
+// Standard error, outside a run: the program's own texts (Windows-1252),
+// and after "Ohne Fenster: " the system's reason (UTF-8).
 inline constexpr const char* kOutputIncomplete =
     "Protokoll konnte nicht vollst\xE4ndig auf die Standardausgabe "
     "geschrieben werden";
 inline std::string NoWindow(std::string_view reason) {
   return "Ohne Fenster: " + std::string(reason);
 }
-// A format for the display's name, given to the C library's printf only.
+// A format for the display's name, given to the C library's printf only;
+// worded as Xlib words the same report, in English like every other line
+// the X libraries write.
 inline constexpr const char* kDisplayLostFormat = "X connection to %s broken";
 
 }  // namespace messages

@@ -1,7 +1,7 @@
 // PosixClock: today's date in the local time zone.
 
-#ifndef PLATFORM_POSIX_POSIX_CLOCK_H_
-#define PLATFORM_POSIX_POSIX_CLOCK_H_
+#ifndef PLATFORM_POSIX_CLOCK_H_
+#define PLATFORM_POSIX_CLOCK_H_
 
 #include "platform/clock.h"
 
@@ -14,4 +14,4 @@ class PosixClock : public Clock {
 
 }  // namespace platform
 
-#endif  // PLATFORM_POSIX_POSIX_CLOCK_H_
+#endif  // PLATFORM_POSIX_CLOCK_H_

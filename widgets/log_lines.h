@@ -1,8 +1,8 @@
 // Log lines: a text appended to a log shows as several lines where it holds
 // CR LF. Every log view splits it the same way.
 
-#ifndef PLATFORM_LOG_LINES_H_
-#define PLATFORM_LOG_LINES_H_
+#ifndef WIDGETS_LOG_LINES_H_
+#define WIDGETS_LOG_LINES_H_
 
 #include <string_view>
 
@@ -20,4 +20,4 @@ void ForEachLogLine(std::string_view text, Each each) {
 
 }  // namespace widgets
 
-#endif  // PLATFORM_LOG_LINES_H_
+#endif  // WIDGETS_LOG_LINES_H_

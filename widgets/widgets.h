@@ -9,8 +9,8 @@
 // above all) are dropped when it returns: a click on "Start" during a run
 // starts no further run, and keys typed meanwhile go nowhere.
 
-#ifndef PLATFORM_WIDGETS_H_
-#define PLATFORM_WIDGETS_H_
+#ifndef WIDGETS_WIDGETS_H_
+#define WIDGETS_WIDGETS_H_
 
 #include <exception>
 #include <functional>
@@ -148,7 +148,6 @@ class TApplication {
   void Run();
   // Asks the loop to end once the current handler has returned.
   void Terminate();
-  bool terminated() const { return terminated_; }
 
   // Runs an event handler; an error that leaves it is shown.
   void Dispatch(const std::function<void()>& handler);
@@ -169,4 +168,4 @@ std::string ErrorBoxText(std::string_view message);
 
 }  // namespace widgets
 
-#endif  // PLATFORM_WIDGETS_H_
+#endif  // WIDGETS_WIDGETS_H_

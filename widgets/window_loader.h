@@ -2,8 +2,8 @@
 // display to draw on. Without one the module is never loaded: mapping FLTK
 // and the X libraries costs more than a whole windowless run.
 
-#ifndef PLATFORM_POSIX_WINDOW_LOADER_H_
-#define PLATFORM_POSIX_WINDOW_LOADER_H_
+#ifndef WIDGETS_WINDOW_LOADER_H_
+#define WIDGETS_WINDOW_LOADER_H_
 
 #include <memory>
 
@@ -21,4 +21,4 @@ std::unique_ptr<Toolkit> OpenWindowToolkit();
 
 }  // namespace widgets
 
-#endif  // PLATFORM_POSIX_WINDOW_LOADER_H_
+#endif  // WIDGETS_WINDOW_LOADER_H_

@@ -2,8 +2,8 @@
 // that a run without a display maps none of FLTK and the X libraries. Its
 // one entry point has C linkage; OpenWindowToolkit looks it up by name.
 
-#ifndef PLATFORM_WINDOW_MODULE_H_
-#define PLATFORM_WINDOW_MODULE_H_
+#ifndef WIDGETS_WINDOW_MODULE_H_
+#define WIDGETS_WINDOW_MODULE_H_
 
 #include "widgets/widgets.h"
 
@@ -18,4 +18,4 @@ inline constexpr char kOpenWindowSymbol[] = "ZeilomatOpenWindow";
 // caller owns the result.
 extern "C" widgets::Toolkit* ZeilomatOpenWindow();
 
-#endif  // PLATFORM_WINDOW_MODULE_H_
+#endif  // WIDGETS_WINDOW_MODULE_H_

@@ -52,6 +52,7 @@ TEST(FailingRun, WritesTheLogAndOneReasonLine) {
     kBackupElsewhere,
     kForeignLink,
     kTargetTooLarge,
+    kNoRandomBytes,
   };
   struct Case {
     const char* what;
@@ -101,6 +102,11 @@ TEST(FailingRun, WritesTheLogAndOneReasonLine) {
        {"my.ini", "werte.ini"}, 1,
        "Datei @/my.ini kann nicht gelesen werden\n",
        "zeilomat: @/my.ini: die Datei ist zu gro\xC3\x9F zum Lesen\n"},
+      {"no random bytes for the run's key", kNoRandomBytes,
+       {"my.ini", "werte.ini"}, 1, "",
+       "zeilomat: @/my.ini: der Zufallsgenerator des Systems lieferte keine "
+       "Bytes\n"
+       "Zufallszahlen nicht verf\xC3\xBCgbar.\n"},
       {"wrong third argument", kNone, {"my.ini", "werte.ini", "go"}, 2,
        "Falsche Syntax\n", kUsage},
   };
@@ -168,6 +174,12 @@ TEST(FailingRun, WritesTheLogAndOneReasonLine) {
         }
         before = "";
         launch.address_space_limit = 256L << 20;
+        break;
+      case kNoRandomBytes:
+        if (access("/usr/bin/strace", X_OK) != 0) continue;
+        launch.wrapper = {"/usr/bin/strace", "-f", "-o", "/dev/null",
+                          "-e", "trace=getrandom",
+                          "-e", "inject=getrandom:retval=0"};
         break;
     }
     std::vector<std::string> names = dir.Names();

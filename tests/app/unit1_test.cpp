@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,19 @@ namespace app {
 namespace {
 
 using testing_support::ReadBytes;
+using testing_support::StreamBytes;
 using testing_support::TempDir;
 using testing_support::WriteBytes;
 
 const platform::FixedClock kMay17({2024, 5, 17});
+
+// The headless toolkit, counting how often it is told to end its loop.
+class QuitCountingToolkit : public widgets::HeadlessToolkit {
+ public:
+  using HeadlessToolkit::HeadlessToolkit;
+  void Quit() override { ++quits; }
+  int quits = 0;
+};
 
 class TForm1Test : public ::testing::Test {
  protected:
@@ -26,28 +36,25 @@ class TForm1Test : public ::testing::Test {
     copy_ = std::tmpfile();
     reasons_ = std::tmpfile();
     return application_.CreateForm<TForm1>(
-        Environment{std::move(arguments), dir_.path(), files_, kMay17, copy_,
-                    reasons_, with_window});
-  }
-  static std::string Text(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
-    return text;
+        Environment{std::move(arguments), dir_.path(), file_system_, kMay17,
+                    copy_, reasons_, with_window});
   }
   // What went to the log's copy (standard output in the program).
-  std::string Copy() { return Text(copy_); }
+  std::string Copy() { return StreamBytes(copy_); }
   // What went to the reasons' stream (standard error in the program).
-  std::string Reasons() { return Text(reasons_); }
+  std::string Reasons() { return StreamBytes(reasons_); }
+  // What the error box showed (standard error in the program as well).
+  std::string Errors() { return StreamBytes(errors_); }
   void TearDown() override {
     if (copy_) std::fclose(copy_);
     if (reasons_) std::fclose(reasons_);
+    std::fclose(errors_);
   }
 
   TempDir dir_;
-  files::PosixFileSystem files_;
-  widgets::HeadlessToolkit toolkit_;
+  files::PosixFileSystem file_system_;
+  std::FILE* errors_ = std::tmpfile();
+  QuitCountingToolkit toolkit_{errors_};
   widgets::TApplication application_{toolkit_};
   std::FILE* copy_ = nullptr;
   std::FILE* reasons_ = nullptr;
@@ -88,8 +95,8 @@ TEST_F(TForm1Test, ShowsWhatTheCommandLineSays) {
   for (const Case& c : kCases) {
     widgets::TApplication application(toolkit_);
     std::FILE* copy = std::tmpfile();
-    TForm1* form = application.CreateForm<TForm1>(
-        Environment{c.arguments, dir, files_, kMay17, copy, stderr, true});
+    TForm1* form = application.CreateForm<TForm1>(Environment{
+        c.arguments, dir, file_system_, kMay17, copy, stderr, true});
     std::fclose(copy);
     EXPECT_EQ(c.label1, form->Label1->caption()) << c.label;
     EXPECT_EQ(c.label2, form->Label2->caption()) << c.label;
@@ -148,7 +155,7 @@ TEST_F(TForm1Test, EveryClickIsAFurtherRunOnTheFileAsLeft) {
   EXPECT_EQ(log, Copy());
   EXPECT_EQ("[Net]\r\nHost=b\r\n# Port=81\r\nPort=82\r\n", ReadBytes(dir_ / "my.ini"));
   EXPECT_EQ("[Net]\n", ReadBytes(dir_ / "my_2024-05-17.ini"));
-  EXPECT_FALSE(application_.terminated());
+  EXPECT_EQ(0, toolkit_.quits);
 
   form->Memo1->OnDblClick();
   EXPECT_EQ("", form->Memo1->Text());
@@ -160,7 +167,7 @@ TEST_F(TForm1Test, EveryClickIsAFurtherRunOnTheFileAsLeft) {
 TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
   TForm1* failing = Create({"my.ini", "werte.ini"});
   application_.Run();
-  EXPECT_FALSE(application_.terminated());
+  EXPECT_EQ(0, toolkit_.quits);
   EXPECT_EQ(Outcome::kStopped, failing->outcome());
   EXPECT_EQ("Datei " + (dir_ / "my.ini") + " kann nicht ge\xF6" "ffnet werden\n",
             failing->Memo1->Text());
@@ -174,11 +181,11 @@ TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
   widgets::TApplication application(toolkit_);
   std::FILE* copy = std::tmpfile();
   TForm1* form = application.CreateForm<TForm1>(
-      Environment{{"my.ini", "werte.ini"}, dir_.path(), files_, kMay17, copy,
-                  stderr, true});
+      Environment{{"my.ini", "werte.ini"}, dir_.path(), file_system_, kMay17,
+                  copy, stderr, true});
   application.Run();
   std::fclose(copy);
-  EXPECT_TRUE(application.terminated());
+  EXPECT_EQ(1, toolkit_.quits);
   EXPECT_EQ(Outcome::kCompleted, form->outcome());
 }
 
@@ -195,12 +202,12 @@ class SilentFailures : public files::FileSystem {
 };
 
 TEST_F(TForm1Test, FailureWithoutReasonNamesTargetAndGivesItsMessage) {
-  SilentFailures files;
+  SilentFailures file_system;
   copy_ = std::tmpfile();
   reasons_ = std::tmpfile();
   TForm1* form = application_.CreateForm<TForm1>(
-      Environment{{"my.ini", "werte.ini", "-t"}, dir_.path(), files, kMay17,
-                  copy_, reasons_, true});
+      Environment{{"my.ini", "werte.ini", "-t"}, dir_.path(), file_system,
+                  kMay17, copy_, reasons_, true});
   form->Button2->Click();
   EXPECT_EQ("zeilomat: " + (dir_ / "my.ini") +
                 ": Datei kann nicht ge\xC3\xB6" "ffnet werden\n",
@@ -214,16 +221,38 @@ TEST_F(TForm1Test, FailedWriteGoesToErrorDisplayAndWindowStaysUsable) {
     TForm1* form = Create({"my.ini", "werte.ini", "go"});
     application_.Run();
     application_.Dispatch([form] { form->Button2->Click(); });
-    std::string errors;
-    for (const std::string& error : toolkit_.errors()) errors += error + "|";
-    return form->Memo1->Text().substr(0, 50) + "|" + errors + Reasons() +
-           (form->Button2->visible() ? "shown" : "hidden");
+    return form->Memo1->Text().substr(0, 50) + "|" + Errors() + "|" +
+           Reasons() + (form->Button2->visible() ? "shown" : "hidden");
   });
   EXPECT_EQ("Zeilen in my.ini = 1\nZeilen in werte.ini = 1\n\nA: P|"
-            "Stream-Write-Fehler.|zeilomat: " + (dir_ / "my.ini") +
+            "Stream-Write-Fehler.\n|zeilomat: " + (dir_ / "my.ini") +
                 ": File too large\nshown",
             outcome);
   EXPECT_EQ("[Net]\n", ReadBytes(dir_ / "my.ini"));
+}
+
+TEST_F(TForm1Test, AFailedWriteAfterACompletedRunCountsAsStopped) {
+  WriteBytes(dir_ / "my.ini", "[Net]\n");
+  WriteBytes(dir_ / "werte.ini", "[Net]\tPort\t81\n");
+  WriteBytes(dir_ / "long.ini",
+             "[Net]\tPort\t" + std::string(5000, '8') + "\n");
+  std::string outcomes =
+      testing_support::RunInChild({.file_size_limit = 1000}, [&] {
+        auto name = [](Outcome outcome) {
+          return outcome == Outcome::kCompleted ? "completed"
+                 : outcome == Outcome::kStopped ? "stopped"
+                                                : "other";
+        };
+        TForm1* form = Create({"my.ini", "werte.ini", "go"});
+        application_.Run();
+        application_.Dispatch([form] { form->Button2->Click(); });
+        std::string first = name(form->outcome());
+        std::filesystem::rename(dir_ / "long.ini", dir_ / "werte.ini");
+        application_.Dispatch([form] { form->Button2->Click(); });
+        return first + "|" + name(form->outcome()) + "|" + Errors();
+      });
+  EXPECT_EQ("completed|stopped|Stream-Write-Fehler.\n", outcomes);
+  EXPECT_EQ("[Net]\r\nPort=81\r\n", ReadBytes(dir_ / "my.ini"));
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class ChangeRunTest : public ::testing::Test {
     return settings;
   }
   bool Run(const RunSettings& settings) {
-    return RunChanges(settings, log_, files_, kMay17, random_).completed;
+    return RunChanges(settings, log_, file_system_, kMay17, random_).completed;
   }
   std::string Target() { return dir_ / "my.ini"; }
   std::string Backup() { return dir_ / "my_2024-05-17.ini"; }
@@ -51,7 +51,7 @@ class ChangeRunTest : public ::testing::Test {
   TempDir dir_;
   // Locks held by others are refused at once here; how long they are
   // waited for is the file system's own test.
-  files::PosixFileSystem files_{std::chrono::milliseconds(0)};
+  files::PosixFileSystem file_system_{std::chrono::milliseconds(0)};
   MemoryLog log_;
   platform::FixedRandom random_{1};
 };
@@ -69,11 +69,12 @@ class NoRandom : public platform::Random {
 TEST_F(ChangeRunTest, SystemWithoutRandomBytesStopsTheRunBeforeItReads) {
   NoRandom random;
   try {
-    RunChanges(Settings(), log_, files_, kMay17, random);
+    RunChanges(Settings(), log_, file_system_, kMay17, random);
     ADD_FAILURE() << "the run went on without a key";
   } catch (const platform::Exception& e) {
     EXPECT_STREQ("Zufallszahlen nicht verf\xFCgbar", e.what());
-    EXPECT_EQ("no random bytes", e.reason());
+    EXPECT_EQ("der Zufallsgenerator des Systems lieferte keine Bytes",
+              e.reason());
   }
   EXPECT_EQ("", log_.text());
   EXPECT_EQ(std::vector<std::string>{}, dir_.Names());
@@ -151,7 +152,7 @@ TEST_F(ChangeRunTest, LongChangeListAppliesEveryRecordInItsOrder) {
   });
 
   WarnedLog log;
-  ASSERT_TRUE(RunChanges(Settings(), log, files_, kMay17, random_).completed);
+  ASSERT_TRUE(RunChanges(Settings(), log, file_system_, kMay17, random_).completed);
   EXPECT_EQ(reference::JoinLines(expected), ReadBytes(Target()));
   EXPECT_EQ("Zeilen in my.ini = 10\nZeilen in werte.ini = " +
                 std::to_string(line) + "\n\n" + expected_log.text() +
@@ -258,7 +259,7 @@ TEST_F(ChangeRunTest, FailedWriteKeepsOldBytesAndLeavesNoTemporaryFile) {
   std::string outcome = testing_support::RunInChild({.file_size_limit = 1000}, [&] {
     MemoryLog log;
     try {
-      RunChanges(Settings(), log, files_, kMay17, random_);
+      RunChanges(Settings(), log, file_system_, kMay17, random_);
       return std::string("no error");
     } catch (const platform::Exception& e) {
       return e.what() + std::string("|") + log.text();
@@ -280,7 +281,7 @@ TEST_F(ChangeRunTest, TargetThatMayNotBeWrittenIsNotReplaced) {
       {.as_nobody = testing_support::RunningAsRoot()}, [&] {
         MemoryLog log;
         try {
-          RunChanges(Settings(), log, files_, kMay17, random_);
+          RunChanges(Settings(), log, file_system_, kMay17, random_);
           return std::string("no error");
         } catch (const platform::Exception& e) {
           return std::string(e.what());

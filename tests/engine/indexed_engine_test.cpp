@@ -517,10 +517,10 @@ TEST(RunChanges, AppliesEveryKindOfRecordOnMixedLineBreaks) {
   RunSettings settings;
   settings.TargetPath = dir / "my.ini";
   settings.ChangeListPath = dir / "werte.ini";
-  files::PosixFileSystem files;
+  files::PosixFileSystem file_system;
   MemoryLog log;
   platform::FixedRandom random(1);
-  EXPECT_TRUE(RunChanges(settings, log, files,
+  EXPECT_TRUE(RunChanges(settings, log, file_system,
                          platform::FixedClock({2024, 5, 17}), random)
                   .completed);
   EXPECT_EQ(

@@ -47,11 +47,11 @@ TEST(RecordChecks, WarnAfterTheLogInChangeListOrder) {
   WriteBytes(dir / "my.ini", "[a]\nx=1\n[b]\ny=1\n");
   WriteBytes(dir / "werte.ini", "[b]\ty\t2\n[c]\tz\t1\n[a]\ty\t3\n[a]\tq#\t1\n");
   RunSettings settings{dir / "my.ini", dir / "werte.ini", false, false};
-  files::PosixFileSystem files(std::chrono::milliseconds(0));
+  files::PosixFileSystem file_system(std::chrono::milliseconds(0));
   const platform::FixedClock clock({2024, 5, 17});
   platform::FixedRandom random(1);
   WarningLog log;
-  EXPECT_TRUE(RunChanges(settings, log, files, clock, random).completed);
+  EXPECT_TRUE(RunChanges(settings, log, file_system, clock, random).completed);
   EXPECT_EQ(
       "Zeilen in my.ini = 4\nZeilen in werte.ini = 4\n\nM: y=2\nM: y=3\n"
       "A: q#=1\n-- Ende --\n",
@@ -70,7 +70,7 @@ TEST(RecordChecks, WarnAfterTheLogInChangeListOrder) {
 
   WarningLog stopped;
   WriteBytes(dir / "werte.ini", std::string("[c]\tz\t1\n\0", 9));
-  EXPECT_FALSE(RunChanges(settings, stopped, files, clock, random).completed);
+  EXPECT_FALSE(RunChanges(settings, stopped, file_system, clock, random).completed);
   EXPECT_TRUE(stopped.warnings.empty());
 }
 

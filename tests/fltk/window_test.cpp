@@ -52,7 +52,7 @@ const char kChangedTarget[] = "[Net]\r\nUseTls=1\r\n# Port=80\r\nPort=8443\r\n";
 class RefusingWrites : public files::FileSystem {
  public:
   std::string ReadFile(const std::string& path) override {
-    return files_.ReadFile(path);
+    return file_system_.ReadFile(path);
   }
   std::unique_ptr<files::UpdateFile> OpenForUpdate(
       const std::string& path) override {
@@ -69,11 +69,11 @@ class RefusingWrites : public files::FileSystem {
       std::unique_ptr<files::UpdateFile> file_;
       std::string path_;
     };
-    return std::make_unique<Refusing>(files_.OpenForUpdate(path), path);
+    return std::make_unique<Refusing>(file_system_.OpenForUpdate(path), path);
   }
 
  private:
-  files::PosixFileSystem files_;
+  files::PosixFileSystem file_system_;
 };
 
 // Files as the real system has them; `on_read` runs whenever a run reads
@@ -81,17 +81,17 @@ class RefusingWrites : public files::FileSystem {
 // asked for.
 class WatchedFiles : public files::FileSystem {
  public:
-  void StartRun() override { files_.StartRun(); }
+  void StartRun() override { file_system_.StartRun(); }
   std::string ReadFile(const std::string& path) override {
     if (on_read) on_read();
-    return files_.ReadFile(path);
+    return file_system_.ReadFile(path);
   }
   std::unique_ptr<files::UpdateFile> OpenForUpdate(
       const std::string& path) override {
-    return files_.OpenForUpdate(path);
+    return file_system_.OpenForUpdate(path);
   }
   void set_while_waiting(std::function<void()> while_waiting) override {
-    files_.set_while_waiting([this, while_waiting] {
+    file_system_.set_while_waiting([this, while_waiting] {
       if (while_waiting) while_waiting();
       if (on_wait) on_wait();
     });
@@ -100,7 +100,7 @@ class WatchedFiles : public files::FileSystem {
   std::function<void()> on_wait;
 
  private:
-  files::PosixFileSystem files_;
+  files::PosixFileSystem file_system_;
 };
 
 class WindowTest : public ::testing::Test {
@@ -120,10 +120,11 @@ class WindowTest : public ::testing::Test {
   }
 
   TForm1* Create(std::vector<std::string> arguments,
-                 files::FileSystem* files = nullptr) {
+                 files::FileSystem* file_system = nullptr) {
     form_ = application_->CreateForm<TForm1>(
-        Environment{std::move(arguments), dir_.path(), files ? *files : files_,
-                    kMay17, copy_, stderr, true});
+        Environment{std::move(arguments), dir_.path(),
+                    file_system ? *file_system : file_system_, kMay17, copy_,
+                    stderr, true});
     return form_;
   }
 
@@ -154,7 +155,7 @@ class WindowTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  files::PosixFileSystem files_;
+  files::PosixFileSystem file_system_;
   std::unique_ptr<widgets::Toolkit> toolkit_;
   std::unique_ptr<widgets::TApplication> application_;
   std::FILE* copy_ = nullptr;
@@ -432,8 +433,8 @@ TEST_F(WindowTest, ReturnWithAModifierRunsNothingAndLeavesTheFocus) {
 }
 
 TEST_F(WindowTest, ARunShowsTheBusyCursorAndThenTheOneItFound) {
-  WatchedFiles files;
-  Create({"my.ini", "werte.ini", "x"}, &files);
+  WatchedFiles file_system;
+  Create({"my.ini", "werte.ini", "x"}, &file_system);
   using testing_support::MoveMouse;
   using testing_support::MovePointer;
   using testing_support::PointerCursor;
@@ -441,7 +442,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorAndThenTheOneItFound) {
       after_log;
   std::string* busy = &busy_over_start;
   testing_support::KeepPointer keep;
-  files.on_read = [&] { *busy = PointerCursor(); };
+  file_system.on_read = [&] { *busy = PointerCursor(); };
   // The pointer itself stays in the window, over the log box; the moves
   // between the controls are FLTK's events.
   Run({[&] {
@@ -502,8 +503,8 @@ TEST_F(WindowTest, DoubleClickClearsTheLogTypedTextIncluded) {
 }
 
 TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
-  RefusingWrites files;
-  Create({"my.ini", "werte.ini", "x"}, &files);
+  RefusingWrites file_system;
+  Create({"my.ini", "werte.ini", "x"}, &file_system);
   std::string caption, text;
   int buttons = -1;
   bool modal = false, open = false;
@@ -558,8 +559,8 @@ size_t DifferentPixels(const std::string& a, const std::string& b) {
 }
 
 TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
-  RefusingWrites files;
-  Create({"my.ini", "werte.ini", "x"}, &files);
+  RefusingWrites file_system;
+  Create({"my.ini", "werte.ini", "x"}, &file_system);
   std::string focused, unfocused, after_box;
   auto start_pixels = [&] {
     widgets::PushButton& start = Start();
@@ -589,14 +590,14 @@ TEST_F(WindowTest, FocusRectangleReturnsWithTheFocusWhenTheErrorBoxCloses) {
 }
 
 TEST_F(WindowTest, ARunWaitingForALockDropsClicksAndKeysAndKeepsDrawing) {
-  WatchedFiles files;
-  Create({"my.ini", "werte.ini", "x"}, &files);
+  WatchedFiles file_system;
+  Create({"my.ini", "werte.ini", "x"}, &file_system);
   // Another program holds the target until the run has waited twice.
   int other = open((dir_ / "my.ini").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(0, flock(other, LOCK_EX));
   std::string before, covered, after;
   int waits = 0;
-  files.on_wait = [&] {
+  file_system.on_wait = [&] {
     Fl_Window& window = Window();
     auto picture = [&window] {
       return testing_support::Pixels(window, 0, 0, window.w(), window.h());

@@ -147,11 +147,11 @@ bool Run(bool test_mode, RecordingLog& log) {
   settings.ChangeListPath = Folder() + "/werte.ini";
   settings.AutoRun = !test_mode;
   settings.TestMode = test_mode;
-  files::PosixFileSystem files;
+  files::PosixFileSystem file_system;
   platform::FixedClock clock({2024, 5, 17});
   try {
     platform::FixedRandom random(1);
-    return engine::RunChanges(settings, log, files, clock, random).completed;
+    return engine::RunChanges(settings, log, file_system, clock, random).completed;
   } catch (const platform::Exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     fuzz::Require(false, "writing the target in a healthy folder succeeds");

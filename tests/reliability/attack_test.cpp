@@ -25,19 +25,11 @@
 #include <vector>
 
 #include "tests/reliability/files.h"
+#include "tests/reliability/names.h"
 #include "tests/reliability/report.h"
-#include "tests/support/program.h"
-#include "tests/support/temp_dir.h"
 
 namespace reliability {
 namespace {
-
-using testing_support::Finish;
-using testing_support::Launch;
-using testing_support::ReadBytes;
-using testing_support::RunProgram;
-using testing_support::TempDir;
-using testing_support::WriteBytes;
 
 constexpr uid_t kUser = 65534;
 const char* const kForeignLink =

@@ -20,22 +20,11 @@
 #include <thread>
 
 #include "tests/reliability/files.h"
+#include "tests/reliability/names.h"
 #include "tests/reliability/report.h"
-#include "tests/support/program.h"
-#include "tests/support/same_bytes.h"
-#include "tests/support/temp_dir.h"
 
 namespace reliability {
 namespace {
-
-using testing_support::Exists;
-using testing_support::Finish;
-using testing_support::ReadBytes;
-using testing_support::RunProgram;
-using testing_support::SameBytes;
-using testing_support::TempDir;
-using testing_support::TodayStamp;
-using testing_support::WriteBytes;
 
 std::string Repeat(const std::string& piece, size_t times) {
   std::string text;

@@ -13,18 +13,10 @@
 #include <vector>
 
 #include "tests/reliability/files.h"
-#include "tests/support/program.h"
-#include "tests/support/temp_dir.h"
+#include "tests/reliability/names.h"
 
 namespace reliability {
 namespace {
-
-using testing_support::Finish;
-using testing_support::ReadBytes;
-using testing_support::RunProgram;
-using testing_support::TempDir;
-using testing_support::TodayStamp;
-using testing_support::WriteBytes;
 
 TEST(Fallbacks, AreTakenWhereTheFileSystemLacksTheCalls) {
   if (getenv("ZEILOMAT_FALLBACKS_PRELOADED") == nullptr)

@@ -17,19 +17,12 @@
 #include <string>
 
 #include "tests/reliability/files.h"
+#include "tests/reliability/names.h"
 #include "tests/reliability/report.h"
 #include "tests/support/child_process.h"
-#include "tests/support/program.h"
-#include "tests/support/temp_dir.h"
 
 namespace reliability {
 namespace {
-
-using testing_support::Finish;
-using testing_support::ReadBytes;
-using testing_support::RunProgram;
-using testing_support::TempDir;
-using testing_support::WriteBytes;
 
 // The file's access ACL as the kernel keeps it, or "" when it has none
 // beyond its mode bits.

@@ -10,19 +10,11 @@
 #include <random>
 #include <string>
 
+#include "tests/reliability/names.h"
 #include "tests/reliability/report.h"
-#include "tests/support/program.h"
-#include "tests/support/temp_dir.h"
 
 namespace reliability {
 namespace {
-
-using testing_support::Finish;
-using testing_support::ReadBytes;
-using testing_support::RunProgram;
-using testing_support::TempDir;
-using testing_support::TodayStamp;
-using testing_support::WriteBytes;
 
 TEST(Window, AutomaticRunOnBadInputCompletesAndEnds) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";

@@ -1,9 +1,10 @@
 // TempDir: a fresh folder for one test, removed with everything in it at
-// the end; and small helpers for files with exact bytes.
+// the end; and small helpers for files and streams with exact bytes.
 
 #ifndef TESTS_SUPPORT_TEMP_DIR_H_
 #define TESTS_SUPPORT_TEMP_DIR_H_
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // The file's bytes; fails the test when it cannot be read.
 std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
+// Everything written to `stream` (one that reads as well, such as
+// std::tmpfile's) from its start.
+std::string StreamBytes(std::FILE* stream);
 
 }  // namespace testing_support
 

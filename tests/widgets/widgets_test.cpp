@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/exception.h"
+#include "tests/support/temp_dir.h"
 #include "widgets/headless/headless_toolkit.h"
 
 namespace widgets {
@@ -27,7 +30,7 @@ TEST(ErrorBoxText, AddsPeriodUnlessEmptyOrEndingInPeriodOrBelow) {
 }
 
 TEST(HeadlessMemo, AppendsEachLineOnItsOwnLine) {
-  HeadlessToolkit toolkit;
+  HeadlessToolkit toolkit(stderr);
   std::unique_ptr<FormPeer> form = toolkit.NewForm({0, 0, 10, 10}, "F");
   std::unique_ptr<TMemo> memo = form->AddMemo({0, 0, 10, 10});
   memo->Append("");
@@ -39,15 +42,17 @@ TEST(HeadlessMemo, AppendsEachLineOnItsOwnLine) {
 }
 
 TEST(TApplication, ShowsErrorThatLeavesAHandlerAndGoesOn) {
-  HeadlessToolkit toolkit;
+  std::FILE* errors = std::tmpfile();
+  HeadlessToolkit toolkit(errors);
   TApplication application(toolkit);
   application.set_title("Zeilomat");
   bool after = false;
   application.Dispatch(
       [] { throw platform::Exception("Stream-Write-Fehler"); });
   application.Dispatch([&] { after = true; });
-  EXPECT_EQ(std::vector<std::string>{"Stream-Write-Fehler."}, toolkit.errors());
+  EXPECT_EQ("Stream-Write-Fehler.\n", testing_support::StreamBytes(errors));
   EXPECT_TRUE(after);
+  std::fclose(errors);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // tooltip, in the window's font and in rows. The caption keeps every byte
 // either way.
 
-#ifndef PLATFORM_FLTK_CAPTION_LABEL_H_
-#define PLATFORM_FLTK_CAPTION_LABEL_H_
+#ifndef WIDGETS_FLTK_CAPTION_LABEL_H_
+#define WIDGETS_FLTK_CAPTION_LABEL_H_
 
 #include <FL/Fl_Widget.H>
 
@@ -45,4 +45,4 @@ class CaptionLabel : public Fl_Widget {
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_CAPTION_LABEL_H_
+#endif  // WIDGETS_FLTK_CAPTION_LABEL_H_

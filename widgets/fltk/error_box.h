@@ -3,8 +3,8 @@
 // it is: no "&" marks, no symbols; wrapped when long) and one OK button,
 // which has the focus. OK, Enter, Escape or the close button end it.
 
-#ifndef PLATFORM_FLTK_ERROR_BOX_H_
-#define PLATFORM_FLTK_ERROR_BOX_H_
+#ifndef WIDGETS_FLTK_ERROR_BOX_H_
+#define WIDGETS_FLTK_ERROR_BOX_H_
 
 #include <FL/Fl_Double_Window.H>
 
@@ -33,4 +33,4 @@ class ErrorBox : public Fl_Double_Window {
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_ERROR_BOX_H_
+#endif  // WIDGETS_FLTK_ERROR_BOX_H_

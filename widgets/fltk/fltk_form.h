@@ -4,8 +4,8 @@
 // takes (one with Ctrl, Shift or Alt) does nothing. Buttons are kept above
 // the other controls, so one that lies over the log box is drawn over it.
 
-#ifndef PLATFORM_FLTK_FLTK_FORM_H_
-#define PLATFORM_FLTK_FLTK_FORM_H_
+#ifndef WIDGETS_FLTK_FLTK_FORM_H_
+#define WIDGETS_FLTK_FLTK_FORM_H_
 
 #include <FL/Fl_Double_Window.H>
 
@@ -51,4 +51,4 @@ class FltkForm : public FormPeer {
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_FLTK_FORM_H_
+#endif  // WIDGETS_FLTK_FLTK_FORM_H_

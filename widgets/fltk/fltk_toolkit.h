@@ -5,8 +5,8 @@
 // FLTK's error and fatal handlers only print: a lost display ends the
 // running loop as a closed window would, and never the process.
 
-#ifndef PLATFORM_FLTK_FLTK_TOOLKIT_H_
-#define PLATFORM_FLTK_FLTK_TOOLKIT_H_
+#ifndef WIDGETS_FLTK_FLTK_TOOLKIT_H_
+#define WIDGETS_FLTK_FLTK_TOOLKIT_H_
 
 #include <functional>
 #include <memory>
@@ -60,4 +60,4 @@ class FltkToolkit : public Toolkit {
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_FLTK_TOOLKIT_H_
+#endif  // WIDGETS_FLTK_FLTK_TOOLKIT_H_

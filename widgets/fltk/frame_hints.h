@@ -7,8 +7,8 @@
 // closing, and the box says it is a dialog. Without a window manager there
 // is no frame and nothing changes.
 
-#ifndef PLATFORM_FLTK_FRAME_HINTS_H_
-#define PLATFORM_FLTK_FRAME_HINTS_H_
+#ifndef WIDGETS_FLTK_FRAME_HINTS_H_
+#define WIDGETS_FLTK_FRAME_HINTS_H_
 
 class Fl_Window;
 
@@ -31,4 +31,4 @@ void ShowWithFixedFrame(Fl_Window& window, FrameKind kind);
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_FRAME_HINTS_H_
+#endif  // WIDGETS_FLTK_FRAME_HINTS_H_

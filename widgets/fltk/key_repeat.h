@@ -6,8 +6,8 @@
 // event (as automation tools do once the focus has moved to another
 // window) does not end the repeats.
 
-#ifndef PLATFORM_FLTK_KEY_REPEAT_H_
-#define PLATFORM_FLTK_KEY_REPEAT_H_
+#ifndef WIDGETS_FLTK_KEY_REPEAT_H_
+#define WIDGETS_FLTK_KEY_REPEAT_H_
 
 namespace widgets {
 
@@ -20,4 +20,4 @@ bool KeyPressRepeats();
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_KEY_REPEAT_H_
+#endif  // WIDGETS_FLTK_KEY_REPEAT_H_

@@ -10,8 +10,8 @@
 // With the focus the box blinks its caret and shows its selection; without
 // it, neither shows (the selection is kept).
 
-#ifndef PLATFORM_FLTK_LOG_BOX_H_
-#define PLATFORM_FLTK_LOG_BOX_H_
+#ifndef WIDGETS_FLTK_LOG_BOX_H_
+#define WIDGETS_FLTK_LOG_BOX_H_
 
 #include <FL/Fl_Widget.H>
 
@@ -80,4 +80,4 @@ class LogBox : public Fl_Widget, private LogView {
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_LOG_BOX_H_
+#endif  // WIDGETS_FLTK_LOG_BOX_H_

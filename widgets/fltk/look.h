@@ -4,8 +4,8 @@
 // 14, but its letters, accents and descenders fit 13); the background is
 // the classic dialog face colour.
 
-#ifndef PLATFORM_FLTK_LOOK_H_
-#define PLATFORM_FLTK_LOOK_H_
+#ifndef WIDGETS_FLTK_LOOK_H_
+#define WIDGETS_FLTK_LOOK_H_
 
 #include <FL/Enumerations.H>
 
@@ -20,4 +20,4 @@ constexpr int kTextHeight = 13;
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_LOOK_H_
+#endif  // WIDGETS_FLTK_LOOK_H_

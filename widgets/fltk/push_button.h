@@ -2,8 +2,8 @@
 // focus, as dialog buttons do: once per press, however long the key is
 // held.
 
-#ifndef PLATFORM_FLTK_PUSH_BUTTON_H_
-#define PLATFORM_FLTK_PUSH_BUTTON_H_
+#ifndef WIDGETS_FLTK_PUSH_BUTTON_H_
+#define WIDGETS_FLTK_PUSH_BUTTON_H_
 
 #include <FL/Fl_Button.H>
 
@@ -17,4 +17,4 @@ class PushButton : public Fl_Button {
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_PUSH_BUTTON_H_
+#endif  // WIDGETS_FLTK_PUSH_BUTTON_H_

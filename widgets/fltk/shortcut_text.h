@@ -3,8 +3,8 @@
 // one "&"; an "&" at the very end shows nothing. The caption itself is
 // never changed: this only says what to draw.
 
-#ifndef PLATFORM_FLTK_SHORTCUT_TEXT_H_
-#define PLATFORM_FLTK_SHORTCUT_TEXT_H_
+#ifndef WIDGETS_FLTK_SHORTCUT_TEXT_H_
+#define WIDGETS_FLTK_SHORTCUT_TEXT_H_
 
 #include <cstddef>
 #include <string>
@@ -29,4 +29,4 @@ ShortcutText ParseShortcutText(std::string_view caption);
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_SHORTCUT_TEXT_H_
+#endif  // WIDGETS_FLTK_SHORTCUT_TEXT_H_

@@ -6,8 +6,8 @@
 // widths of the font. Only the lines that are drawn are ever wrapped, so
 // the cost follows the window, not the text.
 
-#ifndef PLATFORM_FLTK_TEXT_ROWS_H_
-#define PLATFORM_FLTK_TEXT_ROWS_H_
+#ifndef WIDGETS_FLTK_TEXT_ROWS_H_
+#define WIDGETS_FLTK_TEXT_ROWS_H_
 
 #include <cstddef>
 #include <string_view>
@@ -40,4 +40,4 @@ void DrawRow(std::string_view row, size_t from, size_t to, int left,
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_TEXT_ROWS_H_
+#endif  // WIDGETS_FLTK_TEXT_ROWS_H_

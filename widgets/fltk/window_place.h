@@ -6,8 +6,8 @@
 // A window counts where the outer corner of its frame (or the window
 // itself, without a frame) lies; hidden and minimised ones do not count.
 
-#ifndef PLATFORM_FLTK_WINDOW_PLACE_H_
-#define PLATFORM_FLTK_WINDOW_PLACE_H_
+#ifndef WIDGETS_FLTK_WINDOW_PLACE_H_
+#define WIDGETS_FLTK_WINDOW_PLACE_H_
 
 class Fl_Window;
 
@@ -20,4 +20,4 @@ void MoveOffTwins(Fl_Window& window);
 
 }  // namespace widgets
 
-#endif  // PLATFORM_FLTK_WINDOW_PLACE_H_
+#endif  // WIDGETS_FLTK_WINDOW_PLACE_H_

@@ -1,7 +1,5 @@
 #include "widgets/headless/headless_toolkit.h"
 
-#include <cstdio>
-
 #include "platform/standard_streams.h"
 #include "widgets/log_lines.h"
 
@@ -82,8 +80,7 @@ void HeadlessToolkit::Run(TApplication& application, FormPeer&,
 }
 
 void HeadlessToolkit::ShowError(const std::string&, const std::string& text) {
-  errors_.push_back(text);
-  platform::WriteStreamLine(stderr, text);
+  platform::WriteStreamLine(errors_, text);
 }
 
 }  // namespace widgets

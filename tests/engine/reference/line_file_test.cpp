@@ -50,19 +50,19 @@ TEST(JoinLines, EndsEveryLineWithCrLf) {
 
 TEST(ReadLineFile, ReadsFileAndJoinLinesGivesItsBytesBack) {
   TempDir dir;
-  files::PosixFileSystem files;
+  files::PosixFileSystem file_system;
   WriteBytes(dir / "in.ini", "[Net]\nPort=80\n\xe4");
-  WorkingLines lines = ReadLineFile(files, dir / "in.ini");
+  WorkingLines lines = ReadLineFile(file_system, dir / "in.ini");
   EXPECT_EQ((std::vector<std::string>{"[Net]", "Port=80", "\xe4"}), AsVector(lines));
   EXPECT_EQ("[Net]\r\nPort=80\r\n\xe4\r\n", JoinLines(lines));
 }
 
 TEST(ReadLineFile, MissingFileGivesOpenMessageWithPathAsPassed) {
   TempDir dir;
-  files::PosixFileSystem files;
+  files::PosixFileSystem file_system;
   std::string path = dir / "none%s.ini";
   try {
-    ReadLineFile(files, path);
+    ReadLineFile(file_system, path);
     FAIL() << "no error";
   } catch (const platform::Exception& e) {
     EXPECT_EQ("Datei " + path + " kann nicht ge\xF6" "ffnet werden", e.what());

@@ -107,8 +107,9 @@ TEST(OutputBuffer, ContentThatFailsLeavesTheOldFile) {
   };
   TempDir dir;
   WriteBytes(dir / "my.ini", "old");
-  PosixFileSystem files;
-  std::unique_ptr<UpdateFile> update = files.OpenForUpdate(dir / "my.ini");
+  PosixFileSystem file_system;
+  std::unique_ptr<UpdateFile> update =
+      file_system.OpenForUpdate(dir / "my.ini");
   EXPECT_THROW(update->Replace(Failing(), "my_backup.ini"),
                std::bad_alloc);
   update.reset();

@@ -75,7 +75,7 @@ class PosixFileSystemTest : public ::testing::Test {
   }
 
   TempDir dir_;
-  PosixFileSystem files_{std::chrono::milliseconds(0)};
+  PosixFileSystem file_system_{std::chrono::milliseconds(0)};
   std::vector<int> held_;
 };
 
@@ -113,10 +113,10 @@ TEST_F(PosixFileSystemTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(OpenError(c.path, c.reason),
-              ErrorOf([&] { files_.ReadFile(c.path); }))
+              ErrorOf([&] { file_system_.ReadFile(c.path); }))
         << c.path;
     EXPECT_EQ(OpenError(c.path, c.reason),
-              ErrorOf([&] { files_.OpenForUpdate(c.path); }))
+              ErrorOf([&] { file_system_.OpenForUpdate(c.path); }))
         << c.path;
   }
   close(pipe_ends[0]);
@@ -128,9 +128,9 @@ TEST_F(PosixFileSystemTest, SharesReadingButNotUpdating) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "a\n");
   HoldLock(path, LOCK_SH);
-  EXPECT_EQ("a\n", files_.ReadFile(path));
+  EXPECT_EQ("a\n", file_system_.ReadFile(path));
   EXPECT_EQ(OpenError(path, kLockHeld),
-            ErrorOf([&] { files_.OpenForUpdate(path); }));
+            ErrorOf([&] { file_system_.OpenForUpdate(path); }));
   EXPECT_EQ("a\n", ReadBytes(path));
   EXPECT_EQ(std::vector<std::string>{"my.ini"}, dir_.Names());
 }
@@ -138,11 +138,12 @@ TEST_F(PosixFileSystemTest, SharesReadingButNotUpdating) {
 TEST_F(PosixFileSystemTest, UpdateKeepsOthersFromReading) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "a\n");
-  std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
-  EXPECT_EQ(OpenError(path, kLockHeld), ErrorOf([&] { files_.ReadFile(path); }));
+  std::unique_ptr<UpdateFile> update = file_system_.OpenForUpdate(path);
+  EXPECT_EQ(OpenError(path, kLockHeld),
+            ErrorOf([&] { file_system_.ReadFile(path); }));
   EXPECT_EQ("a\n", update->ReadAll().view());
   update.reset();
-  EXPECT_EQ("a\n", files_.ReadFile(path));
+  EXPECT_EQ("a\n", file_system_.ReadFile(path));
 }
 
 TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteOfAText) {
@@ -153,9 +154,9 @@ TEST_F(PosixFileSystemTest, ReadAllGivesEveryByteOfAText) {
   for (const std::string& content : {std::string(), large}) {
     std::string path = dir_ / "my.ini";
     WriteBytes(path, content);
-    FileBytes read = files_.OpenForUpdate(path)->ReadAll();
+    FileBytes read = file_system_.OpenForUpdate(path)->ReadAll();
     EXPECT_TRUE(SameBytes(content, read.view())) << content.size() << " bytes";
-    EXPECT_TRUE(SameBytes(content, files_.ReadFile(path)))
+    EXPECT_TRUE(SameBytes(content, file_system_.ReadFile(path)))
         << content.size() << " bytes";
   }
 }
@@ -181,9 +182,10 @@ TEST_F(PosixFileSystemTest, ANulByteAnywhereIsAReadError) {
         "Datei " + path + " kann nicht gelesen werden (" + path +
         ": ein NUL-Byte an Stelle " + std::to_string(c.offset) +
         " (ab 0 gez\xC3\xA4hlt): keine Textdatei)";
-    EXPECT_EQ(expected, ErrorOf([&] { files_.ReadFile(path); })) << c.offset;
+    EXPECT_EQ(expected, ErrorOf([&] { file_system_.ReadFile(path); }))
+        << c.offset;
     EXPECT_EQ(expected,
-              ErrorOf([&] { files_.OpenForUpdate(path)->ReadAll(); }))
+              ErrorOf([&] { file_system_.OpenForUpdate(path)->ReadAll(); }))
         << c.offset;
     EXPECT_TRUE(SameBytes(c.content, ReadBytes(path))) << c.offset;
   }
@@ -192,7 +194,7 @@ TEST_F(PosixFileSystemTest, ANulByteAnywhereIsAReadError) {
 TEST_F(PosixFileSystemTest, ReplaceKeepsOldFileUnderBackupName) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "old");
-  std::unique_ptr<UpdateFile> update = files_.OpenForUpdate(path);
+  std::unique_ptr<UpdateFile> update = file_system_.OpenForUpdate(path);
   update->Replace(WholeContent("new"), "my_backup.ini");
   EXPECT_EQ("new", ReadBytes(path));
   EXPECT_EQ("old", ReadBytes(dir_ / "my_backup.ini"));
@@ -204,15 +206,15 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
   WriteBytes(path, "old");
   WriteBytes(dir_ / "taken.ini", "first backup");
   ASSERT_EQ(0, mkdir((dir_ / "folder.ini").c_str(), 0755));
-  files_.OpenForUpdate(path)->Replace(WholeContent("new"), "taken.ini");
+  file_system_.OpenForUpdate(path)->Replace(WholeContent("new"), "taken.ini");
   // Only an earlier backup counts; anything else under the name stops the
   // write.
   EXPECT_EQ(CreateError(dir_ / "folder.ini",
                         "der Name der Sicherung ist durch etwas belegt, das "
                         "keine Sicherung ist"),
             ErrorOf([&] {
-              files_.OpenForUpdate(path)->Replace(WholeContent("newer"),
-                                                  "folder.ini");
+              file_system_.OpenForUpdate(path)->Replace(WholeContent("newer"),
+                                                        "folder.ini");
             }));
   EXPECT_EQ("new", ReadBytes(path));
   EXPECT_EQ("first backup", ReadBytes(dir_ / "taken.ini"));
@@ -224,7 +226,8 @@ TEST_F(PosixFileSystemTest, ReplaceKeepsPermissionBits) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "one");
   ASSERT_EQ(0, chmod(path.c_str(), 0640));
-  files_.OpenForUpdate(path)->Replace(WholeContent("two"), "my_backup.ini");
+  file_system_.OpenForUpdate(path)->Replace(WholeContent("two"),
+                                            "my_backup.ini");
   EXPECT_EQ("two", ReadBytes(path));
   EXPECT_EQ("one", ReadBytes(dir_ / "my_backup.ini"));
   struct stat status;
@@ -261,12 +264,12 @@ TEST_F(PosixFileSystemTest, WaitsForALockUntilItIsLetGo) {
       std::this_thread::sleep_for(c.held_for);
       close(other);
     });
-    PosixFileSystem files(c.wait);
+    PosixFileSystem file_system(c.wait);
     std::string error = ErrorOf([&] {
       if (c.update)
-        files.OpenForUpdate(path);
+        file_system.OpenForUpdate(path);
       else
-        files.ReadFile(path);
+        file_system.ReadFile(path);
     });
     letting_go.join();
     EXPECT_EQ(c.expected_to_open ? "no error" : OpenError(path, kLockHeld),
@@ -289,14 +292,15 @@ TEST_F(PosixFileSystemTest, AllWaitsOfARunTogetherLastOneWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     close(other);
   });
-  PosixFileSystem files(std::chrono::milliseconds(1000));
-  files.StartRun();
-  EXPECT_EQ(OpenError(held, kLockHeld), ErrorOf([&] { files.ReadFile(held); }));
+  PosixFileSystem file_system(std::chrono::milliseconds(1000));
+  file_system.StartRun();
+  EXPECT_EQ(OpenError(held, kLockHeld),
+            ErrorOf([&] { file_system.ReadFile(held); }));
   EXPECT_EQ(OpenError(let_go, kLockHeld),
-            ErrorOf([&] { files.OpenForUpdate(let_go); }));
+            ErrorOf([&] { file_system.OpenForUpdate(let_go); }));
   letting_go.join();
-  files.StartRun();
-  EXPECT_EQ("b\n", files.ReadFile(let_go));
+  file_system.StartRun();
+  EXPECT_EQ("b\n", file_system.ReadFile(let_go));
 }
 
 // The caller's call comes again and again while a lock is waited for, and
@@ -321,16 +325,16 @@ TEST_F(PosixFileSystemTest, CallsWhileWaitingOnlyWhileItWaits) {
     if (c.held_operation != 0) {
       ASSERT_EQ(0, flock(other, c.held_operation)) << c.what;
     }
-    PosixFileSystem files;
+    PosixFileSystem file_system;
     int calls = 0;
-    files.set_while_waiting([&] {
+    file_system.set_while_waiting([&] {
       if (++calls == c.calls) close(std::exchange(other, -1));
     });
     std::string error = ErrorOf([&] {
       if (c.update)
-        files.OpenForUpdate(path);
+        file_system.OpenForUpdate(path);
       else
-        files.ReadFile(path);
+        file_system.ReadFile(path);
     });
     if (other >= 0) close(other);
     EXPECT_EQ("no error", error) << c.what;
@@ -343,7 +347,7 @@ TEST_F(PosixFileSystemTest, ReadsToTheEndWhateverSizeIsReported) {
   std::ifstream in("/proc/version", std::ios::binary);
   std::string expected((std::istreambuf_iterator<char>(in)), {});
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(expected, files_.ReadFile("/proc/version"));
+  EXPECT_EQ(expected, file_system_.ReadFile("/proc/version"));
 }
 
 TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
@@ -358,8 +362,8 @@ TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
                           "die Sicherung l\xC3\xA4ge in einem anderen Ordner "
                           "als die Datei"),
               ErrorOf([&] {
-                files_.OpenForUpdate(path)->Replace(WholeContent("new"),
-                                                    backup);
+                file_system_.OpenForUpdate(path)->Replace(WholeContent("new"),
+                                                          backup);
               }))
         << backup;
     EXPECT_EQ("old", ReadBytes(path)) << backup;
