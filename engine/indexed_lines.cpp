@@ -62,7 +62,6 @@ void IndexedLines::Reserve(size_t count) {
   entry_of_.reserve(entry_of_.size() + 2 * count);
   waiting_next_.reserve(waiting_next_.size() + 2 * count);
   commented_.reserve(commented_.size() + count);
-  keys_->ReserveTakeOuts(count);
 }
 
 std::string_view IndexedLines::OriginalAt(std::uint64_t offset) const {

@@ -85,10 +85,6 @@ class KeyIndex {
   std::uint64_t FirstLine(KeyNumber number, std::uint64_t start);
   // Takes out the line at `offset`, which carries `number`, for good.
   void TakeOut(KeyNumber number, std::uint64_t offset);
-  // Makes room for `count` more lines taken out.
-  void ReserveTakeOuts(size_t count) {
-    taken_out_.reserve(taken_out_.size() + count);
-  }
 
   // Looking ahead, for a run that knows which key parts it will look up
   // next: a look-up reads the table, then the key's entry and its first
