@@ -489,6 +489,22 @@ TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
       std::string_view(WrittenText(lines)));
 }
 
+// A whole run through its entry point on real files in `dir`: my.ini and
+// werte.ini hold `target` and `change_list`, the run's date is 2024-05-17.
+bool RunOnFiles(const testing_support::TempDir& dir, const std::string& target,
+                const std::string& change_list, platform::Random& random,
+                MemoryLog& log) {
+  testing_support::WriteBytes(dir / "my.ini", target);
+  testing_support::WriteBytes(dir / "werte.ini", change_list);
+  RunSettings settings;
+  settings.TargetPath = dir / "my.ini";
+  settings.ChangeListPath = dir / "werte.ini";
+  files::PosixFileSystem file_system;
+  return RunChanges(settings, log, file_system,
+                    platform::FixedClock({2024, 5, 17}), random)
+      .completed;
+}
+
 // The whole run on real files, through its entry point: a target with every
 // kind of line break and no break at its end, and a change list with every
 // kind of record (changed, added, added under an added line, found under a
@@ -512,17 +528,9 @@ TEST(RunChanges, AppliesEveryKindOfRecordOnMixedLineBreaks) {
       "[B]\tHost\tc\n\r"
       "[A]\tx\t2";
   testing_support::TempDir dir;
-  testing_support::WriteBytes(dir / "my.ini", target);
-  testing_support::WriteBytes(dir / "werte.ini", change_list);
-  RunSettings settings;
-  settings.TargetPath = dir / "my.ini";
-  settings.ChangeListPath = dir / "werte.ini";
-  files::PosixFileSystem file_system;
   MemoryLog log;
   platform::FixedRandom random(1);
-  EXPECT_TRUE(RunChanges(settings, log, file_system,
-                         platform::FixedClock({2024, 5, 17}), random)
-                  .completed);
+  EXPECT_TRUE(RunOnFiles(dir, target, change_list, random, log));
   EXPECT_EQ(
       "Zeilen in my.ini = 8\n"
       "Zeilen in werte.ini = 14\n"
@@ -568,17 +576,9 @@ TEST(RunChanges, CompletesWhenNoLaterKeyCanBeDrawn) {
     expected += "# " + key + "=1\r\n" + key + "=2\r\n";
   }
   testing_support::TempDir dir;
-  testing_support::WriteBytes(dir / "my.ini", target);
-  testing_support::WriteBytes(dir / "werte.ini", change_list);
-  RunSettings settings;
-  settings.TargetPath = dir / "my.ini";
-  settings.ChangeListPath = dir / "werte.ini";
-  files::PosixFileSystem file_system;
   MemoryLog log;
   OneKeyRandom random;
-  EXPECT_TRUE(RunChanges(settings, log, file_system,
-                         platform::FixedClock({2024, 5, 17}), random)
-                  .completed);
+  EXPECT_TRUE(RunOnFiles(dir, target, change_list, random, log));
   EXPECT_LE(2, random.draws);
   EXPECT_EQ(expected, testing_support::ReadBytes(dir / "my.ini"));
 }
