@@ -184,7 +184,7 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
     checks.Check(next.line_number, next.record, found, lines);
     first = (first + 1) % kAhead;
     --count;
-    if (count > kEntryAhead) lines.LoadAhead(at(kEntryAhead).ahead);
+    if (count > kEntryAhead) lines.LoadEntry(at(kEntryAhead).ahead);
     if (count > kLineAhead) lines.LoadAnchor(at(kLineAhead).ahead);
   };
   std::int64_t line_number = 0;

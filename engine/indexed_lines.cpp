@@ -222,7 +222,7 @@ IndexedLines::Ahead IndexedLines::LoadAhead(std::string_view anchor) const {
   return Ahead{.hash = keys_->LoadSlot(anchor)};
 }
 
-void IndexedLines::LoadAhead(Ahead& ahead) const {
+void IndexedLines::LoadEntry(Ahead& ahead) const {
   ahead.number = keys_->LoadEntry(ahead.hash);
   if (ahead.number < added_of_key_.size())
     __builtin_prefetch(added_of_key_.data() + ahead.number);

@@ -72,8 +72,11 @@ class IndexedLines {
     std::uint64_t hash = 0;
     KeyIndex::KeyNumber number = KeyIndex::kNoNumber;
   };
+  // Step 1: the anchor's hash and its slot in the table.
   Ahead LoadAhead(std::string_view anchor) const;
-  void LoadAhead(Ahead& ahead) const;
+  // Step 2: the number in that slot, and its entry and line list.
+  void LoadEntry(Ahead& ahead) const;
+  // Step 3: the anchor's line.
   void LoadAnchor(const Ahead& ahead) const;
   // Just before the record is applied: when the number the steps found is
   // the anchor's (the same text; numbers never change), the search for the
