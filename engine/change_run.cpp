@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/backup_name.h"
 #include "engine/change_list.h"
@@ -205,10 +206,10 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
 // any changed the target. Memory that runs out here stops the run as a
 // failed write does, before anything is written, with a message a user can
 // read. A failed write's warnings go out before its reason, which a script
-// finds last.
+// finds last. `backup` receives where the old content was kept.
 bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
                      const platform::Clock& clock, std::int64_t change_count,
-                     RunInput& input) {
+                     RunInput& input, files::BackupOutcome* backup) {
   try {
     // Each change line adds at most one line to the target.
     input.lines->Reserve(static_cast<size_t>(change_count));
@@ -218,7 +219,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
       std::string backup_name =
           MakeBackupName(settings.TargetPath, clock.LocalDate());
       try {
-        input.target->Replace(LinesContent(*input.lines, input.target_marked),
+        *backup = input.target->Replace(LinesContent(*input.lines, input.target_marked),
                               backup_name);
       } catch (const platform::Exception&) {
         input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
@@ -264,12 +265,16 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   std::int64_t change_count = CountLines(input.change_text.view());
   log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
-  bool changed = ApplyAndReplace(settings, log, clock, change_count, input);
+  files::BackupOutcome backup;
+  bool changed =
+      ApplyAndReplace(settings, log, clock, change_count, input, &backup);
   log.Append(messages::kEnd);
   input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
                      changed, *input.lines);
   Release(std::move(kept), settings.AutoRun);
-  return RunOutcome{.completed = true};
+  return RunOutcome{.completed = true,
+                    .backup = std::move(backup.made),
+                    .day_backup = std::move(backup.kept)};
 }
 
 }  // namespace engine
