@@ -108,7 +108,8 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
     }
     input.target_marked = DropMark(text);
     input.checks.emplace(text.view());
-    input.lines.emplace(std::move(text), hash_key, hash_keys);
+    input.lines.emplace(std::move(text), hash_key, hash_keys,
+                        input.target_marked);
   });
 }
 
