@@ -17,6 +17,7 @@
 #include "engine/owned_text.h"
 #include "engine/record_checks.h"
 #include "engine/sip_hash.h"
+#include "files/backup_names.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 
@@ -140,6 +141,11 @@ void Release(std::unique_ptr<RunInput> input, bool program_ends) {
   if (program_ends && !kFreeAtExit) kept = input.release();
 }
 
+// The path of the entry `name` in the folder of `target` as given.
+std::string BesideTarget(const std::string& target, const std::string& name) {
+  return target.substr(0, target.rfind('/') + 1) + name;
+}
+
 HashKey DrawKey(platform::Random& random) {
   HashKey key;
   random.Fill(&key, sizeof key);
@@ -224,7 +230,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
                               backup_name);
       } catch (const platform::Exception&) {
         input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
-                           /*backup_made=*/false, *input.lines);
+                           /*backup=*/nullptr, *input.lines);
         throw;
       }
     }
@@ -270,8 +276,19 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   bool changed =
       ApplyAndReplace(settings, log, clock, change_count, input, &backup);
   log.Append(messages::kEnd);
+  // Test mode names the backup a run would make first.
+  files::BackupOutcome would_make;
+  if (changed && settings.TestMode)
+    would_make.made = BesideTarget(
+        settings.TargetPath,
+        files::BackupCandidate(
+            MakeBackupName(settings.TargetPath, clock.LocalDate()), 0,
+            files::FolderReadWhole(settings.TargetPath)));
   input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
-                     changed, *input.lines);
+                     !changed            ? nullptr
+                     : settings.TestMode ? &would_make
+                                         : &backup,
+                     *input.lines);
   Release(std::move(kept), settings.AutoRun);
   return RunOutcome{.completed = true,
                     .backup = std::move(backup.made),

@@ -6,6 +6,7 @@
 #include "engine/key_part.h"
 #include "engine/line_breaks.h"
 #include "engine/text.h"
+#include "files/backup_names.h"
 #include "platform/messages.h"
 
 namespace engine {
@@ -50,15 +51,6 @@ std::uint64_t Place(const IndexedLines& lines, IndexedLines::Line line) {
   return lines.OriginalAtOrBefore(line);
 }
 
-// Whether the target's folder has a name ending in ".d".
-bool FolderReadWhole(std::string_view target_path) {
-  size_t slash = target_path.rfind('/');
-  if (slash == std::string_view::npos) return false;
-  std::string_view folder = target_path.substr(0, slash);
-  folder = folder.substr(folder.rfind('/') + 1);
-  return folder.size() > 2 && folder.ends_with(".d");
-}
-
 }  // namespace
 
 bool KeyNeverFound(std::string_view key) {
@@ -94,7 +86,8 @@ void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
 }
 
 void RecordChecks::Tell(RunLog& log, std::string_view change_list_path,
-                        std::string_view target_path, bool backup_made,
+                        std::string_view target_path,
+                        const files::BackupOutcome* backup,
                         const IndexedLines& lines) const {
   std::string place;
   for (const Finding& finding : findings_) {
@@ -115,8 +108,14 @@ void RecordChecks::Tell(RunLog& log, std::string_view change_list_path,
         break;
     }
   }
-  if (backup_made && FolderReadWhole(target_path))
-    log.Warn(target_path, messages::kWarningFolderReadWhole);
+  if (backup == nullptr || !files::FolderReadWhole(target_path)) return;
+  if (!backup->made.empty()) {
+    log.Warn(target_path, messages::WarningBackupSkipped(backup->made));
+  } else if (backup->kept.ends_with('~')) {
+    log.Warn(target_path, messages::WarningBackupSkipped(backup->kept));
+  } else if (!backup->kept.empty()) {
+    log.Warn(target_path, messages::WarningBackupStillRead(backup->kept));
+  }
 }
 
 }  // namespace engine

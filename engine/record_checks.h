@@ -23,6 +23,7 @@
 #include "engine/change_list.h"
 #include "engine/indexed_lines.h"
 #include "engine/run_log.h"
+#include "files/file_system.h"
 
 namespace engine {
 
@@ -45,11 +46,14 @@ class RecordChecks {
              const RecordFound& found, const IndexedLines& lines);
 
   // Tells each finding as "<change list>:<line>" and what is wrong, in the
-  // order of the change list; and, when `backup_made` and the target's
-  // folder is named like a folder that programs read whole ("*.d"), that the
-  // backup lies in it.
+  // order of the change list; and, when the target's folder is named like
+  // a folder that programs read whole (files::FolderReadWhole) and
+  // `backup` tells where the old bytes went (made, or in test mode would
+  // be made; or the day's earlier backup kept), that backup's name: one
+  // with "~" at its end, which those programs skip, or the day's backup
+  // without it, which they still read. Null `backup`: nothing written.
   void Tell(RunLog& log, std::string_view change_list_path,
-            std::string_view target_path, bool backup_made,
+            std::string_view target_path, const files::BackupOutcome* backup,
             const IndexedLines& lines) const;
 
  private:

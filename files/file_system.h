@@ -147,7 +147,9 @@ class UpdateFile {
   // Keeps the locked file as `backup_name` in the folder of the path as
   // given when that name is free (an earlier backup there, a regular file of
   // the file's owner or of root, is never touched), then puts `content` in
-  // its place. When the backup cannot be made, or anything but an earlier
+  // its place. In a folder that programs read whole the name gets "~" at
+  // its end, and in one that others may write it may be numbered (all the
+  // names: files/backup_names.h). When the backup cannot be made, or anything but an earlier
   // backup has its name, nothing is written and the create error names the
   // backup's path: the path's folder as given, then `backup_name`. A name
   // holding a "/" is in no folder of the path's: nothing is written, and the

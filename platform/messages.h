@@ -157,9 +157,20 @@ inline std::string WarningBelowHeader(std::string_view key,
          "\" steht erst unter " + std::string(header) +
          ", nach dem Abschnitt des Ankers; die Zeile wirkt dort";
 }
-inline constexpr const char* kWarningFolderReadWhole =
-    "der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
-    "auch die Sicherung neben der Datei";
+// In a folder whose name ends in ".d": the backup, named with "~" at its
+// end, and the day's backup made before that, which has none.
+inline std::string WarningBackupSkipped(std::string_view backup) {
+  return "der Ordner endet auf \".d\": die Sicherung hei\xC3\x9Ft " +
+         std::string(backup) +
+         ", mit \"~\" am Ende, das Programme \xC3\xBC" "berspringen, die "
+         "den Ordner ganz lesen";
+}
+inline std::string WarningBackupStillRead(std::string_view backup) {
+  return "der Ordner endet auf \".d\": die Sicherung dieses Tages, " +
+         std::string(backup) +
+         ", hat kein \"~\" am Ende; ein Programm, das den Ordner ganz "
+         "liest, liest sie mit";
+}
 
 // Standard error, outside a run: the program's own texts (Windows-1252),
 // and after "Ohne Fenster: " the system's reason (UTF-8).

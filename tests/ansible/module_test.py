@@ -621,20 +621,32 @@ with tempfile.TemporaryDirectory() as folder:
         project(result, ['failed', 'rc', 'changed', 'backup_file', 'msg',
                          'log', 'warnings']))
 
-# A target whose line ends the program changes to CR LF gets a warning that
-# explains the diff; one that keeps its ends, or that nothing changes, none.
+# A target whose line ends the program changes gets a warning that explains
+# the diff; one that keeps its ends, or that nothing changes, none. The
+# program keeps the line end most lines have, so an LF file's diff shows
+# only the lines that changed.
 with tempfile.TemporaryDirectory() as folder:
-    crlf_word = ('%s: the program writes CR LF after every line, and this '
-                 'file had lines ending otherwise (LF alone, CR alone, or no '
-                 'break at the end): those lines changed too, which is why '
-                 'the diff shows them all')
+    ends_word = ('%s: the program writes %s after every line, the line end '
+                 'most of this file\'s lines have, and this file had lines '
+                 'ending otherwise (or a last line without a break): those '
+                 'lines changed too, which is why the diff shows them')
     targets = [
-        ('LF', b'[Net]\nPort=1\nHost=h\n', True),
-        ('no break at the end', b'[Net]\r\nPort=1', True),
-        ('CR alone', b'[Net]\rPort=1\r', True),
-        ('CR LF', b'[Net]\r\nPort=1\r\n', False),
+        ('LF', b'[Net]\nPort=1\nHost=h\n', None,
+         b'[Net]\n# Port=1\nPort=2\nHost=h\n'),
+        ('LF, one CR LF line', b'[Net]\nPort=1\r\nHost=h\n', 'LF',
+         b'[Net]\n# Port=1\nPort=2\nHost=h\n'),
+        ('LF, no break at the end', b'[Net]\nPort=1\nHost=h', 'LF',
+         b'[Net]\n# Port=1\nPort=2\nHost=h\n'),
+        ('no break at the end', b'[Net]\r\nPort=1', 'CR LF',
+         b'[Net]\r\n# Port=1\r\nPort=2\r\n'),
+        ('CR alone', b'[Net]\rPort=1\r', 'CR LF',
+         b'[Net]\r\n# Port=1\r\nPort=2\r\n'),
+        ('CR LF', b'[Net]\r\nPort=1\r\n', None,
+         b'[Net]\r\n# Port=1\r\nPort=2\r\n'),
+        ('a tie', b'[Net]\nPort=1\r\n', 'CR LF',
+         b'[Net]\r\n# Port=1\r\nPort=2\r\n'),
     ]
-    for label, data, warned in targets:
+    for label, data, written_with, after in targets:
         target = write(os.path.join(folder, 'my.ini'), data)
         for value, changed in (('2', True), ('1', False)):
             result = run_module(folder, dict(
@@ -642,9 +654,12 @@ with tempfile.TemporaryDirectory() as folder:
                 changes=[dict(anchor='[Net]', key='Port', value=value)]),
                 check=True, diff=True)
             expect('line ends: %s, changed %s' % (label, changed), dict(
-                changed=changed, warnings=[crlf_word % target]
-                if warned and changed else None),
-                project(result, ['changed', 'warnings']))
+                changed=changed, warnings=[ends_word % (target, written_with)]
+                if written_with and changed else None,
+                diff=dict(before=data.decode(),
+                          after=(after if changed else data).decode(),
+                          before_header=target, after_header=target)),
+                project(result, ['changed', 'warnings', 'diff']))
 
 
 # Many files in one call --------------------------------------------------
@@ -687,15 +702,21 @@ with tempfile.TemporaryDirectory() as folder:
     today = datetime.date.today().strftime('%Y-%m-%d')
     conf = os.path.join(folder, 'conf.d')
     os.mkdir(conf)
-    # The program's warning for a file it changes in such a folder.
-    read_whole = ['%s: der Ordner endet auf ".d": ein Programm, das ihn ganz '
-                  'liest, liest auch die Sicherung neben der Datei']
+    # The program's warning for a file it changes in such a folder: the
+    # backup's name, with "~".
+    def read_whole(path):
+        return ('%s: der Ordner endet auf ".d": die Sicherung hei\u00dft '
+                '%s_%s.ini~, mit "~" am Ende, das Programme \u00fcberspringen, '
+                'die den Ordner ganz lesen' % (path, path[:-4], today))
     a = write(os.path.join(conf, 'a.ini'), OLD)
     b = write(os.path.join(conf, 'b.ini'), DONE)
     c = write(os.path.join(conf, 'c.ini'), OLD)
-    # Left out by the pattern: the backup of a.ini beside it, a hidden file,
-    # a folder whose name matches.
+    # Left out by the pattern: the backups of a.ini beside it in each form,
+    # a hidden file, a folder whose name matches.
     old_backup = write(os.path.join(conf, 'a_2020-01-01.ini'), OLD)
+    for form in ('a_2020-01-01_01.ini', 'a_2020-01-01.ini~',
+                 'a_2020-01-01_02.ini~'):
+        write(os.path.join(conf, form), OLD)
     write(os.path.join(conf, '.hidden.ini'), OLD)
     os.mkdir(os.path.join(conf, 'sub.ini'))
     other = write(os.path.join(folder, 'other.ini'), OLD)
@@ -719,12 +740,12 @@ with tempfile.TemporaryDirectory() as folder:
         changed=True, failed=None, diff=diffs, results=[
             file_result(a, changed=True, backup_file=None, diff=diffs[0],
                         log=dry + file_log(2, ['M: Port=2']),
-                        warnings=[read_whole[0] % a]),
+                        warnings=[read_whole(a)]),
             file_result(b, changed=False, backup_file=None, diff=diffs[1],
                         log=dry + file_log(2, [])),
             file_result(c, changed=True, backup_file=None, diff=diffs[2],
                         log=dry + file_log(2, ['M: Port=2']),
-                        warnings=[read_whole[0] % c]),
+                        warnings=[read_whole(c)]),
             file_result(other, changed=True, backup_file=None,
                         diff=diffs[3], log=dry + file_log(2, ['M: Port=2'])),
         ]), project(result, ['changed', 'failed', 'diff', 'results']))
@@ -736,8 +757,8 @@ with tempfile.TemporaryDirectory() as folder:
     expect('a list: one file changed, one unchanged', dict(
         changed=True, failed=None, results=[
             file_result(a, changed=True, log=file_log(2, ['M: Port=2']),
-                        backup_file=os.path.join(conf, 'a_%s.ini' % today),
-                        warnings=[read_whole[0] % a]),
+                        backup_file=os.path.join(conf, 'a_%s.ini~' % today),
+                        warnings=[read_whole(a)]),
             file_result(b, changed=False, log=file_log(2, []),
                         backup_file=None)]),
         project(result, ['changed', 'failed', 'results']))
@@ -905,6 +926,39 @@ with tempfile.TemporaryDirectory() as folder:
         dict(project(result, ['changed', 'warnings']),
              results=[item.get('warnings') for item in result['results']]))
 
+print('all cases passed')
+
+
+# Backups in every form beside their file: the module names the one a run
+# made, and a pattern never matches any of them. In a shared folder read
+# whole, with the day's name taken, a long name's backup is numbered, ends
+# in "~" and is cut short to fit.
+with tempfile.TemporaryDirectory() as folder:
+    today = datetime.date.today().strftime('%Y-%m-%d')
+    shared = os.path.join(folder, 'shared.d')
+    os.mkdir(shared)
+    os.chmod(shared, 0o1777)
+    stem = 'x' * 238
+    target = write(os.path.join(shared, stem + '.ini'), OLD)
+    planted = write(os.path.join(shared, '%s_%s.ini~' % (stem, today)), OLD)
+    for form in ('a_2020-01-01.ini', 'a_2020-01-01_01.ini',
+                 'a_2020-01-01.ini~', 'a_2020-01-01_02.ini~'):
+        write(os.path.join(shared, form), OLD)
+    a = write(os.path.join(shared, 'a.ini'), OLD)
+    result = run_module(folder, dict(path=target, changes=NEW_PORT,
+                                     executable=program))
+    backup_file = result.get('backup_file') or ''
+    expect('a backup cut short: named', (True, True, True, OLD), (
+        os.path.dirname(backup_file) == shared,
+        len(os.path.basename(backup_file).encode()) <= 255,
+        backup_file.endswith('_%s_01.ini~' % today),
+        open(backup_file, 'rb').read() if backup_file else None))
+    result = run_module(folder, dict(paths=[os.path.join(shared, '*')],
+                                     changes=NEW_PORT, executable=program),
+                        check=True)
+    expect('backups in every form: no pattern matches them',
+           [a, target], [item['path'] for item in result.get('results', [])])
+
+
 if failures:
     sys.exit('%d failure(s)' % failures)
-print('all cases passed')

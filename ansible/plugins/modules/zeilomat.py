@@ -31,6 +31,12 @@ description:
     C(/tmp)), a name already taken counts as that backup only when the
     program marked it as its own (as root); otherwise the backup takes the
     first free name of C(my_2026-12-15_01.ini) to C(my_2026-12-15_99.ini).
+    In a folder whose name ends in C(.d), read whole by the programs that
+    use it, the backup's name ends in C(~) (C(conf.d/a_2026-12-15.ini~)),
+    which they skip; a backup of the day there without it, made by an
+    earlier version, still counts as that day's. A name that a number or
+    the C(~) would make longer than 255 bytes is cut short before the
+    date, as the program's manual says.
   - The module reads the file once, into a private temporary folder of the
     user it runs as (root after C(become)), to find the anchors and, with
     C(--diff), the text before and after; it never reads the file again by
@@ -60,8 +66,9 @@ options:
         the same safe walk by which it reads a file, in byte order of the
         names. As the shell does, C(*) and C(?) match no leading dot.
         Folders do not match the last part of a pattern, and the program's
-        dated backups do not match it either (C(a_2026-12-15.ini) beside
-        C(a.ini)), so that a pattern such as C(/etc/app/conf.d/*.ini) does
+        backups do not match it either, in any of their forms
+        (C(a_2026-12-15.ini), C(a_2026-12-15_01.ini),
+        C(a_2026-12-15.ini~) and names cut short, beside C(a.ini)), so that a pattern such as C(/etc/app/conf.d/*.ini) does
         not change the backups of earlier runs. A pattern that names no
         file fails the task before anything runs; a file named twice is
         changed once, at its first place.
@@ -167,9 +174,11 @@ notes:
     blank after C(=) belongs to it); the value C(de) comments that line out
     and adds C(Language =de) below it, and only the value C(' de') leaves it
     as it is.
-  - The written file has CR LF after every line, whatever it had before.
-    When a file that had other line ends changes, a warning says so (in
-    its diff every line has changed).
+  - The written file keeps the line end most of its lines have, LF or CR
+    LF (a tie, and a file with a UTF-8 byte-order mark but no break, get
+    CR LF; a file without any break gets LF), after every line. When a
+    file that changes had lines ending otherwise (or a last line without a
+    break), a warning says so; those lines show as changed in its diff.
   - The program's warnings (changes that do nothing or cannot work, a file
     in a folder that other programs read whole) become the task's, naming
     the line of I(change_list) or the item of I(changes) they are about.
@@ -281,7 +290,8 @@ backup_file:
     - The backup this run made, or null when it made none (nothing changed,
       check mode, or today's backup already existed, since the program
       keeps the first backup of a day). In a folder that others may write,
-      it may be a numbered name such as C(/tmp/client_2026-12-15_01.ini).
+      it may be a numbered name such as C(/tmp/client_2026-12-15_01.ini);
+      in a folder whose name ends in C(.d) it ends in C(~).
   returned: when the program ran, with I(path)
   type: str
   sample: /etc/inventory/client_2026-12-15.ini
@@ -317,7 +327,7 @@ results:
     - path: /etc/inventory/conf.d/a.ini
       tried: true
       changed: true
-      backup_file: /etc/inventory/conf.d/a_2026-12-15.ini
+      backup_file: /etc/inventory/conf.d/a_2026-12-15.ini~
       rc: 0
       log: ['Zeilen in my.ini = 2', 'Zeilen in werte.ini = 1', '',
             'M: Port=8443', '-- Ende --']
@@ -701,7 +711,13 @@ def refuse_change_list(module, path, data):
 # Patterns in paths ----------------------------------------------------------
 
 _MAGIC = re.compile(r'[*?[]')
-_BACKUP_STAMP = re.compile(rb'_[0-9]{4}-[0-9]{2}-[0-9]{2}\Z')
+# A backup name: the day's name (the date before the last four bytes), a
+# number after the date, and "~" at the end in a folder read whole; a name
+# cut short to fit ends its first part in "-" and eight hex digits.
+_BACKUP_NAME = re.compile(
+    rb'\A(.*)_([0-9]{4}-[0-9]{2}-[0-9]{2})(?:_(0[1-9]|[1-9][0-9]))?'
+    rb'(.{4})~?\Z', re.S)
+_CUT_MARK = re.compile(rb'-[0-9a-f]{8}\Z')
 
 
 def _folder_entries(folder):
@@ -729,15 +745,23 @@ def _folder_entries(folder):
 
 
 def _backups_of_others(names):
-    """The names among `names` that are dated backups of another of them:
-    the program's backups lie beside their files and match their
-    patterns."""
+    """The names among `names` that are backups of another of them, in any
+    form the program gives them (numbered, with "~", cut short): the
+    program's backups lie beside their files and match their patterns."""
     present = set(os.fsencode(name) for name in names)
+    long_names = [raw for raw in present if len(raw) > 200]
     backups = set()
     for name in names:
         raw = os.fsencode(name)
-        if len(raw) >= 15 and _BACKUP_STAMP.search(raw[:-4]) \
-                and raw[:-15] + raw[-4:] in present:
+        match = _BACKUP_NAME.match(raw)
+        if not match:
+            continue
+        stem, date, number, end = match.group(1, 2, 3, 4)
+        if stem + end in present:
+            backups.add(name)
+        elif _CUT_MARK.search(stem) and any(
+                raw in candidates(backup_path(os.fsdecode(other), date))
+                for other in long_names):
             backups.add(name)
     return backups
 
@@ -809,30 +833,68 @@ def absolute_path(path):
 
 
 def backup_path(path, date):
+    """The day's backup name of `path` (bytes) on `date` (a date, or its
+    text yyyy-mm-dd as bytes)."""
     raw = os.fsencode(path)
     at = max(len(raw) - 4, 0)
-    stamp = date.strftime('_%Y-%m-%d').encode('ascii')
-    return os.fsdecode(raw[:at] + stamp + raw[at:])
+    if isinstance(date, bytes):
+        stamp = b'_' + date
+    else:
+        stamp = date.strftime('_%Y-%m-%d').encode('ascii')
+    return raw[:at] + stamp + raw[at:]
 
 
-def numbered(path, number):
-    # In a folder that others may write, a name that is taken by anything
-    # but the program's own earlier backup leaves the backup to the first
-    # free one of _01 to _99 after the date.
-    raw = os.fsencode(path)
-    at = max(len(raw) - 4, 0)
-    return os.fsdecode(raw[:at] + b'_%02d' % number + raw[at:])
+def _numbered(name, number, read_whole):
+    at = max(len(name) - 4, 0)
+    if number:
+        name = name[:at] + b'_%02d' % number + name[at:]
+    return name + b'~' if read_whole else name
+
+
+def _fnv(name):
+    value = 2166136261
+    for byte in name:
+        value = ((value ^ byte) * 16777619) & 0xffffffff
+    return value
+
+
+def backup_name_of(day_name, number, read_whole):
+    """The backup name `number` of the day's name (bytes) as the program
+    makes it (files/backup_names.h): the number after the date, "~" in a
+    folder read whole, and the first part cut short where the name would
+    pass 255 bytes."""
+    name = _numbered(day_name, number, read_whole)
+    if len(name) <= 255 or len(day_name) > 255:
+        return name
+    date_at = max(len(day_name) - 15, 0)
+    mark = b'-%08x' % _fnv(day_name)
+    keep = max(date_at - (len(name) - 255 + len(mark)), 0)
+    while keep > 0 and day_name[keep] & 0xC0 == 0x80:
+        keep -= 1
+    return _numbered(day_name[:keep] + mark + day_name[date_at:], number,
+                     read_whole)
+
+
+def candidates(day_name):
+    """Every name a backup of the day's name (bytes) may have."""
+    return set(backup_name_of(day_name, number, read_whole)
+               for number in range(100) for read_whole in (False, True))
 
 
 def backup_candidates(path):
+    """The paths a backup of `path` made now may have, the day's backup
+    of a folder read whole without "~" (made before the program added it)
+    included: the folder as given, then the name."""
     # A run that starts just before midnight may name its backup after the
     # next day.
     today = datetime.date.today()
+    folder, base = os.path.split(os.fsencode(path))
     names = []
     for day in (today, today + datetime.timedelta(days=1)):
-        backup = backup_path(path, day)
-        names.append(backup)
-        names.extend(numbered(backup, number) for number in range(1, 100))
+        day_name = backup_path(base, day)
+        for read_whole in (False, True):
+            names.extend(os.fsdecode(os.path.join(folder, backup_name_of(
+                day_name, number, read_whole))) for number in range(100))
     return names
 
 
@@ -985,12 +1047,31 @@ def warnings_of(err, target, source, failed):
     return warnings, warned
 
 
-def other_line_ends(data):
-    """Whether a line of the text ends otherwise than with CR LF, or the
-    last one ends without a break."""
+_MARK = b'\xef\xbb\xbf'
+
+
+def line_end_of(data):
+    """The line end the program writes the text with: LF where its LF
+    breaks outnumber its CR breaks (CR LF, or CR alone) or where it has no
+    break and no byte-order mark; CR LF otherwise."""
     text = data.split(b'\0', 1)[0]
-    return bool(re.search(rb'(?<!\r)\n|\r(?!\n)', text)
-                or text and not text.endswith(b'\n'))
+    marked = text.startswith(_MARK)
+    breaks = re.findall(rb'\r\n|\r|\n', text)
+    lf = breaks.count(b'\n')
+    if lf > len(breaks) - lf or not breaks and not marked:
+        return b'\n'
+    return b'\r\n'
+
+
+def line_ends_change(data):
+    """Whether writing the text changes a line's end: a break other than
+    the line end it is written with, or a last line without a break."""
+    text = data.split(b'\0', 1)[0]
+    end = line_end_of(data)
+    body = text[len(_MARK):] if text.startswith(_MARK) else text
+    return (any(found != end for found in
+                re.findall(rb'\r\n|\r|\n', body))
+            or bool(body) and not body.endswith((b'\r', b'\n')))
 
 
 def write_file(folder, name, data):
@@ -1093,12 +1174,13 @@ def file_result(module, source, path, before, rc, log, err, existed, after):
         if not warned & source.anchor_lines(anchor):
             warnings.append('%s holds no line with the key part %r: the '
                             'changes below it did nothing' % (path, anchor))
-    if changed and other_line_ends(before):
+    if changed and line_ends_change(before):
         warnings.append(
-            '%s: the program writes CR LF after every line, and this file '
-            'had lines ending otherwise (LF alone, CR alone, or no break at '
-            'the end): those lines changed too, which is why the diff shows '
-            'them all' % path)
+            '%s: the program writes %s after every line, the line end most '
+            'of this file\'s lines have, and this file had lines ending '
+            'otherwise (or a last line without a break): those lines '
+            'changed too, which is why the diff shows them'
+            % (path, 'LF' if line_end_of(before) == b'\n' else 'CR LF'))
     result.update(changed=changed, warnings=warnings)
     if after is not None:
         before_text = display_text(before)
