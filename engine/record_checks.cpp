@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/key_part.h"
 #include "engine/line_breaks.h"
@@ -81,8 +82,16 @@ void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
   bool below = IndexedLines::IsOriginalLine(found.key)
                    ? found.key > *header
                    : Place(lines, found.key) >= *header;
-  if (below)
-    findings_.push_back({line_number, Kind::kBelowHeader, record.Key, *header});
+  if (!below) return;
+  // The section that holds the key line: the last header above it (lines
+  // added after a line as read stand below it, a header included).
+  auto holding =
+      IndexedLines::IsOriginalLine(found.key)
+          ? std::lower_bound(headers_.begin(), headers_.end(), found.key)
+          : std::upper_bound(headers_.begin(), headers_.end(),
+                             Place(lines, found.key));
+  findings_.push_back(
+      {line_number, Kind::kBelowHeader, record.Key, *std::prev(holding)});
 }
 
 void RecordChecks::Tell(RunLog& log, std::string_view change_list_path,

@@ -4,7 +4,9 @@
 // part ("#" or "=" in it, or a blank or control character at an end), so
 // that every run adds it again; and when the key line found for it stands
 // below a later section header than its anchor (the search for a key is
-// not bounded by the next header). A section header is a line whose text
+// not bounded by the next header), naming the section that holds it: the
+// last header above the key line as the lines stand when the record is
+// applied. A section header is a line whose text
 // before any "#", trimmed, is "[" ... "]" and holds no "=": such a line is
 // never changed by a run.
 //
@@ -62,7 +64,7 @@ class RecordChecks {
     std::int64_t line_number;
     Kind kind;
     std::string_view text;        // the anchor or the key
-    std::uint64_t header;         // kBelowHeader: the header line's offset
+    std::uint64_t header;  // kBelowHeader: the holding header's offset
   };
 
   // Offsets of the header lines as read, in increasing order.
