@@ -79,19 +79,25 @@ bool CopyAll(int from, int to, Failure* failure) {
   }
 }
 
-// What an existing `name` means in a folder that only the file's owner and
-// root may write: an earlier backup of the day only when a run could have
-// made it, that is a regular file of the file's owner or of root. A link,
+// What an existing entry `existing` means in a folder that only the file's
+// owner and root may write: an earlier backup of the day only when a run
+// could have made it, that is a regular file of the file's owner or of
+// root. A link,
 // a folder, a FIFO or another user's file was put there by somebody else,
-// and writing without a backup would lose the old bytes. `kept` receives
-// the name when it counts.
+// and writing without a backup would lose the old bytes.
+bool RunCouldHaveMade(const struct stat& existing, const struct stat& old) {
+  return S_ISREG(existing.st_mode) &&
+         (existing.st_uid == old.st_uid || existing.st_uid == 0);
+}
+
+// An existing `name` there: an earlier backup (see RunCouldHaveMade),
+// named in `kept`, or the failure.
 bool Existing(int folder, const std::string& name, const struct stat& old,
               std::string* kept, Failure* failure) {
   struct stat existing;
   if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
     return Failed(failure);
-  if (S_ISREG(existing.st_mode) &&
-      (existing.st_uid == old.st_uid || existing.st_uid == 0)) {
+  if (RunCouldHaveMade(existing, old)) {
     *kept = name;
     return true;
   }
@@ -221,8 +227,7 @@ bool EarlierWithoutMark(int folder, const struct stat& folder_status,
       return Failed(failure);
     }
     if (shared ? Marked(folder, folder_status, candidate)
-               : S_ISREG(existing.st_mode) &&
-                     (existing.st_uid == old.st_uid || existing.st_uid == 0)) {
+               : RunCouldHaveMade(existing, old)) {
       *kept = candidate;
       return true;
     }

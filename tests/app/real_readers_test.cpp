@@ -56,6 +56,9 @@ struct Job {
   // Files to write first, each a path below the folder and its bytes.
   std::vector<std::pair<std::string, std::string>> files;
   std::string target;   // below the folder
+  // Symbolic links to make after the files: each a path below the folder
+  // and what it points to.
+  std::vector<std::pair<std::string, std::string>> links;
   std::string changes;  // the change list
   std::string written;  // the target's bytes afterwards
   std::string reader;   // the shell command that reads it ("@": the folder)
@@ -69,8 +72,19 @@ const std::vector<Job>& Jobs() {
       {"PHP reads every *.ini of conf.d, the backup not",
        {{"conf.d/20-mem.ini", "; memory\nmemory_limit=100M\n"}},
        "conf.d/20-mem.ini",
+       {},
        "memory_limit\tmemory_limit\t512M\n",
        "; memory\n# memory_limit=100M\nmemory_limit=512M\n",
+       "PHP_INI_SCAN_DIR=@/conf.d php -c /dev/null -r "
+       "'echo ini_get(\"memory_limit\"), \"\\n\";'",
+       "512M\nexit 0"},
+      {"PHP's conf.d as Debian has it, a link into mods-available",
+       {{"mods-available/mem.ini", "memory_limit=100M\n"},
+        {"conf.d/10-other.ini", "; nothing\n"}},
+       "conf.d/20-mem.ini",
+       {{"conf.d/20-mem.ini", "../mods-available/mem.ini"}},
+       "memory_limit\tmemory_limit\t512M\n",
+       "# memory_limit=100M\nmemory_limit=512M\n",
        "PHP_INI_SCAN_DIR=@/conf.d php -c /dev/null -r "
        "'echo ini_get(\"memory_limit\"), \"\\n\";'",
        "512M\nexit 0"},
@@ -79,6 +93,7 @@ const std::vector<Job>& Jobs() {
         {"mariadb.conf.d/50-server.cnf",
          "[mysqld]\nbind-address = 127.0.0.1\nport = 3306\n"}},
        "mariadb.conf.d/50-server.cnf",
+       {},
        "[mysqld]\tbind-address\t0.0.0.0\n",
        "[mysqld]\n# bind-address = 127.0.0.1\nbind-address =0.0.0.0\n"
        "port = 3306\n",
@@ -89,6 +104,7 @@ const std::vector<Job>& Jobs() {
        {{"app.desktop",
          "[Desktop Entry]\nType=Application\nName=App\nExec=app\n"}},
        "app.desktop",
+       {},
        "[Desktop Entry]\tName\tNew App\n",
        "[Desktop Entry]\nType=Application\n# Name=App\nName=New App\n"
        "Exec=app\n",
@@ -97,6 +113,7 @@ const std::vector<Job>& Jobs() {
       {"a shell sources the new value without a CR",
        {{"default/zeilomat-app", "# defaults\nENABLED=no\nLEVEL=1\n"}},
        "default/zeilomat-app",
+       {},
        "ENABLED\tENABLED\tyes\n",
        "# defaults\n# ENABLED=no\nENABLED=yes\nLEVEL=1\n",
        "sh -c '. @/default/zeilomat-app; [ \"$ENABLED\" = yes ] && echo on'",
@@ -104,6 +121,7 @@ const std::vector<Job>& Jobs() {
       {"Samba's testparm",
        {{"smb.conf", "[global]\n   workgroup = OLD\n[share]\n   path = /srv\n"}},
        "smb.conf",
+       {},
        "[global]\tworkgroup\tNEW\n",
        "[global]\n#    workgroup = OLD\n   workgroup =NEW\n[share]\n"
        "   path = /srv\n",
@@ -113,6 +131,7 @@ const std::vector<Job>& Jobs() {
       {"git config, one pasted CR LF line in an LF file",
        {{"cfg.git", "[user]\n\tname = Old\r\n\temail = a.b\n"}},
        "cfg.git",
+       {},
        "[user]\tname\tNew\n",
        "[user]\n# \tname = Old\n\tname =New\n\temail = a.b\n",
        "git config --file @/cfg.git --get user.name",
@@ -120,6 +139,7 @@ const std::vector<Job>& Jobs() {
       {"Python's configparser",
        {{"app.ini", "[app]\nport = 1\n"}},
        "app.ini",
+       {},
        "[app]\tport\t2\n",
        "[app]\n# port = 1\nport =2\n",
        "python3 -c 'import configparser; c = configparser.ConfigParser(); "
@@ -128,6 +148,7 @@ const std::vector<Job>& Jobs() {
       {"a CR LF file stays CR LF",
        {{"win.ini", "[app]\r\nport = 1\r\n"}},
        "win.ini",
+       {},
        "[app]\tport\t2\n",
        "[app]\r\n# port = 1\r\nport =2\r\n",
        "python3 -c 'import configparser; c = configparser.ConfigParser(); "
@@ -136,6 +157,7 @@ const std::vector<Job>& Jobs() {
       {"a mixed file takes the line end most of its lines have, ties CR LF",
        {{"tie.ini", "[app]\nport = 1\r\nx = 1\r\ny = 1\n"}},
        "tie.ini",
+       {},
        "[app]\tport\t2\n",
        "[app]\r\n# port = 1\r\nport =2\r\nx = 1\r\ny = 1\r\n",
        "python3 -c 'import configparser; c = configparser.ConfigParser(); "
@@ -144,6 +166,7 @@ const std::vector<Job>& Jobs() {
       {"a byte-order mark stays, and so do the LF breaks after it",
        {{"bom.ini", kMark + "[app]\nport = 1\n"}},
        "bom.ini",
+       {},
        "[app]\tport\t2\n",
        kMark + "[app]\n# port = 1\nport =2\n",
        "python3 -c 'import configparser; c = configparser.ConfigParser(); "
@@ -153,6 +176,7 @@ const std::vector<Job>& Jobs() {
       {"a byte-order mark and no break: CR LF",
        {{"bom1.ini", kMark + "[app]"}},
        "bom1.ini",
+       {},
        "[app]\tport\t2\n",
        kMark + "[app]\r\nport=2\r\n",
        "python3 -c 'import configparser; c = configparser.ConfigParser(); "
@@ -171,8 +195,11 @@ TEST(RealReaders, SeeTheNewValueAndOnlyIt) {
       std::filesystem::create_directories(path.parent_path());
       WriteBytes(path, InFolder(bytes, dir.path()));
     }
+    for (const auto& [name, to] : job.links)
+      std::filesystem::create_symlink(to, dir / name);
     const std::string target = dir / job.target;
     const std::string old_bytes = ReadBytes(target);
+    const bool link = std::filesystem::is_symlink(target);
     WriteBytes(dir / "werte.ini", job.changes);
     Finish run = RunProgram({.arguments = {target, dir / "werte.ini"}});
     EXPECT_EQ(0, run.exit_code) << job.what << ": " << run.err;
@@ -183,6 +210,9 @@ TEST(RealReaders, SeeTheNewValueAndOnlyIt) {
     std::filesystem::path folder = std::filesystem::path(target).parent_path();
     if (folder.filename().string().ends_with(".d")) backup += "~";
     EXPECT_EQ(old_bytes, ReadBytes(backup)) << job.what;
+    // A link stays a link, its file has the new bytes, and the backup is
+    // beside the link.
+    EXPECT_EQ(link, std::filesystem::is_symlink(target)) << job.what;
     EXPECT_EQ(job.read, Said(InFolder(job.reader, dir.path()))) << job.what;
   }
 }
