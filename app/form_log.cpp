@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/messages.h"
 #include "platform/standard_streams.h"
 #include "widgets/log_lines.h"
 
@@ -27,8 +28,21 @@ void FormLog::Append(std::string_view line) {
 }
 
 void FormLog::Warn(std::string_view place, std::string_view what) {
+  Tell(place, what, messages::NoteWarning);
+}
+
+void FormLog::Reason(std::string_view path, std::string_view reason) {
+  Tell(path, reason, messages::NoteReason);
+}
+
+void FormLog::Tell(std::string_view place, std::string_view what,
+                   std::string (*note)(std::string_view shown)) {
   std::fflush(out_);
   platform::WriteReasonLine(warnings_, place, what);
+  std::string shown;
+  platform::AppendReasonText(place, what, platform::IsTerminal(warnings_),
+                             shown);
+  memo_.Append(note(shown));
 }
 
 }  // namespace app

@@ -51,16 +51,20 @@ void WriteStreamLine(std::FILE* stream, std::string_view bytes) {
   std::fflush(stream);
 }
 
-void WriteReasonLine(std::FILE* stream, std::string_view path,
-                     std::string_view reason) {
-  bool terminal = IsTerminal(stream);
-  std::string line = messages::kReasonPrefix;
+void AppendReasonText(std::string_view path, std::string_view reason,
+                      bool terminal, std::string& out) {
   if (!path.empty()) {
-    AppendStreamLine(path, terminal, line);
-    line += messages::kReasonSeparator;
+    AppendStreamLine(path, terminal, out);
+    out += messages::kReasonSeparator;
   }
   // Valid UTF-8 stays as it is; the same escapes keep it on its line.
-  AppendStreamLine(reason, terminal, line);
+  AppendStreamLine(reason, terminal, out);
+}
+
+void WriteReasonLine(std::FILE* stream, std::string_view path,
+                     std::string_view reason) {
+  std::string line = messages::kReasonPrefix;
+  AppendReasonText(path, reason, IsTerminal(stream), line);
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stream);
   std::fflush(stream);

@@ -29,6 +29,11 @@ void WriteStreamLine(std::FILE* stream, std::string_view bytes);
 void WriteReasonLine(std::FILE* stream, std::string_view path,
                      std::string_view reason);
 
+// Appends what WriteReasonLine writes after "zeilomat: ", without its line
+// break: the same text wherever it is shown (the window shows it too).
+void AppendReasonText(std::string_view path, std::string_view reason,
+                      bool terminal, std::string& out);
+
 // Gives each of the descriptors 0, 1 and 2 that is closed /dev/null, so that
 // no file the program opens later takes its number and receives what is
 // meant for the stream. Call it before anything is opened. Returns whether

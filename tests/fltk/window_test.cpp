@@ -91,11 +91,12 @@ class WatchedFiles : public files::FileSystem {
       const std::string& path) override {
     return file_system_.OpenForUpdate(path);
   }
-  void set_while_waiting(std::function<void()> while_waiting) override {
-    file_system_.set_while_waiting([this, while_waiting] {
-      if (while_waiting) while_waiting();
-      if (on_wait) on_wait();
-    });
+  void set_while_waiting(WhileWaiting while_waiting) override {
+    file_system_.set_while_waiting(
+        [this, while_waiting](const std::string& path) {
+          if (while_waiting) while_waiting(path);
+          if (on_wait) on_wait();
+        });
   }
   std::function<void()> on_read;
   std::function<void()> on_wait;
@@ -144,6 +145,16 @@ class WindowTest : public ::testing::Test {
   widgets::CaptionLabel& Label(int n) {
     return Nth<widgets::CaptionLabel>(n);
   }
+  // The notes a run leaves in the log box alone: the backup it made, why it
+  // failed.
+  std::string BackupNote() {
+    return "    Sicherung: " + (dir_ / "my_2024-05-17.ini") + "\n";
+  }
+  std::string ReasonNote(const std::string& name, const std::string& reason) {
+    return "    Grund: " + (dir_ / name) + ": " + reason + "\n";
+  }
+  // What went to the log's copy (standard output in the program).
+  std::string Copy() { return testing_support::StreamBytes(copy_); }
 
   // Runs the message loop with `steps` as the user's actions; false when
   // the steps had to close the window because the program did not end.
@@ -339,7 +350,8 @@ TEST_F(WindowTest, AutomaticModeRunsOnActivationAndEnds) {
   EXPECT_TRUE(ended_by_itself);
   EXPECT_FALSE(Window().shown());
   EXPECT_FALSE(form_->Button2->visible());
-  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote(), form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog, Copy());
   EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
   EXPECT_EQ(kTarget, ReadBytes(dir_ / "my_2024-05-17.ini"));
 }
@@ -353,7 +365,8 @@ TEST_F(WindowTest, AutomaticRunThatStopsEarlyLeavesTheWindowOpen) {
          EXPECT_EQ(&Log(), Fl::focus());
          EXPECT_EQ("Datei " + (dir_ / "missing.ini") +
                        " kann nicht ge\xC3\xB6"
-                       "ffnet werden\n",
+                       "ffnet werden\n" +
+                       ReasonNote("missing.ini", "No such file or directory"),
                    form_->Memo1->Text());
        },
        Close()});
@@ -365,7 +378,8 @@ TEST_F(WindowTest, EveryClickOnStartIsAFurtherRun) {
   Run({[&] { ClickOn(Window(), Start()); },
        [&] { EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini")); },
        [&] { ClickOn(Window(), Start()); }, Close()});
-  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote() + kSecondRunLog, form_->Memo1->Text());
+  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, Copy());
   EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
 }
 
@@ -385,7 +399,7 @@ TEST_F(WindowTest, EnterAndSpaceClickTheFocusedStartAndEscapeClosesNothing) {
        },
        Close()});
   EXPECT_TRUE(open_after_escape);
-  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote() + kSecondRunLog, form_->Memo1->Text());
 }
 
 TEST_F(WindowTest, ReturnWithAModifierRunsNothingAndLeavesTheFocus) {
@@ -464,7 +478,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorAndThenTheOneItFound) {
          PressKey(Window(), FL_Enter, "\r");
        },
        [&] { after_log = PointerCursor(); }, Close()});
-  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote() + kSecondRunLog, form_->Memo1->Text());
   ASSERT_FALSE(arrow.empty()) << "no XFIXES";
   EXPECT_NE(arrow, text);
   EXPECT_NE(arrow, busy_over_start);
@@ -500,7 +514,9 @@ TEST_F(WindowTest, DoubleClickClearsTheLogTypedTextIncluded) {
   EXPECT_EQ(notice + "\nok\n", typed);
   EXPECT_EQ(notice + "\nok\n" + kFirstRunLog, after_run);
   EXPECT_EQ("", cleared);
-  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+  // The notice comes back before the next run, in the log box alone.
+  EXPECT_EQ(notice + kFirstRunLog, form_->Memo1->Text());
+  EXPECT_EQ(notice + kFirstRunLog + kFirstRunLog, Copy());
 }
 
 TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
@@ -543,10 +559,11 @@ TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
             text);
   EXPECT_EQ(1, buttons);
   EXPECT_TRUE(open);
-  EXPECT_EQ(
-      "Zeilen in my.ini = 2\nZeilen in werte.ini = 2\n\n"
-      "M: Port=8443\nA: UseTls=1\n",
-      form_->Memo1->Text());
+  EXPECT_EQ("Zeilen in my.ini = 2\nZeilen in werte.ini = 2\n\n"
+            "M: Port=8443\nA: UseTls=1\n" +
+                ReasonNote("my.ini", "Datei " + (dir_ / "my.ini") +
+                                         " kann nicht erstellt werden"),
+            form_->Memo1->Text());
   EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
 }
 
@@ -624,7 +641,7 @@ TEST_F(WindowTest, ARunWaitingForALockDropsClicksAndKeysAndKeepsDrawing) {
        [&] { EXPECT_EQ(&Start(), Fl::focus()); }, Close()});
   if (other >= 0) close(other);
   EXPECT_LE(2, waits);
-  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote(), form_->Memo1->Text());
   EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
   EXPECT_NE(0u, DifferentPixels(before, covered));
   EXPECT_EQ(0u, DifferentPixels(before, after))
@@ -663,7 +680,7 @@ TEST_F(WindowTest, ErrorBoxShowsTheMessageWithAPeriodUnlessItEndsLow) {
   }
 }
 
-TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
+TEST_F(WindowTest, LabelsHideTheAmpersandAndTheirTooltipsShowIt) {
   Create({"a&b.ini", "x&&y.ini", "x"});
   EXPECT_EQ(dir_ / "a&b.ini", form_->Label1->caption());
   const widgets::ShortcutText& first = Label(0).shown();
@@ -675,6 +692,11 @@ TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
   EXPECT_EQ(dir_ / "x&&y.ini", form_->Label2->caption());
   EXPECT_EQ(dir_ / "x&y.ini", Label(1).shown().shown);
   EXPECT_TRUE(Label(1).shown().underlined.empty());
+  // The tooltip shows the path as it is, every "&" included.
+  ASSERT_NE(nullptr, Label(0).tooltip());
+  EXPECT_EQ(dir_ / "a&b.ini", std::string(Label(0).tooltip()));
+  ASSERT_NE(nullptr, Label(1).tooltip());
+  EXPECT_EQ(dir_ / "x&&y.ini", std::string(Label(1).tooltip()));
 }
 
 TEST_F(WindowTest, ALongPathShowsItsEndAndTheWholePathAsTooltip) {
@@ -713,7 +735,7 @@ TEST_F(WindowTest, ALongPathShowsItsEndAndTheWholePathAsTooltip) {
   EXPECT_NE(std::string::npos, tooltip.find('\n'));
   tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), '\n'),
                 tooltip.end());
-  EXPECT_EQ(dir_ / (kFolders + "/my@@x.ini"), tooltip);
+  EXPECT_EQ(dir_ / (kFolders + "/my@@&x.ini"), tooltip);
   // A path that fits is drawn whole, without a tooltip.
   EXPECT_EQ(Label(1).shown().shown, Label(1).drawn().shown);
   EXPECT_EQ(nullptr, Label(1).tooltip());
@@ -739,7 +761,8 @@ TEST_F(WindowTest, LabelsAndLogShowCrAndLfInAPathAsTheStreamDoes) {
   Run({[&] { ClickOn(Window(), Start()); }, Close()});
   EXPECT_EQ("Datei " + (dir_ / "a\\rb.ini") +
                 " kann nicht ge\xC3\xB6"
-                "ffnet werden\n",
+                "ffnet werden\n" +
+                ReasonNote("a\\rb.ini", "No such file or directory"),
             form_->Memo1->Text());
 }
 
