@@ -18,9 +18,9 @@ void TellReason(FormLog& log, const std::string& target,
   const auto* file = dynamic_cast<const platform::Exception*>(&failure);
   bool has_path = file != nullptr && !file->path().empty();
   bool has_reason = file != nullptr && !file->reason().empty();
-  log.Reason(has_path ? file->path() : target,
-             has_reason ? file->reason()
-                        : platform::DisplayText(failure.what()));
+  log.Reason(
+      has_path ? file->path() : target,
+      has_reason ? file->reason() : platform::DisplayText(failure.what()));
 }
 
 // Thrown out of a wait for a lock when the window was closed meanwhile; it
@@ -94,8 +94,7 @@ void TForm1::Button2Click() {
   }
   outcome_ = outcome.completed ? Outcome::kCompleted : Outcome::kStopped;
   std::fflush(environment_.log_copy);
-  if (outcome.failure)
-    TellReason(log_, settings_.TargetPath, *outcome.failure);
+  if (outcome.failure) TellReason(log_, settings_.TargetPath, *outcome.failure);
   if (!outcome.backup.empty())
     log_.Note(messages::NoteBackupMade(outcome.backup));
   if (!outcome.day_backup.empty())

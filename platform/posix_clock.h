@@ -11,9 +11,7 @@ namespace platform {
 class PosixClock : public Clock {
  public:
   Date LocalDate() const override;
-  time_point Now() const override {
-    return std::chrono::steady_clock::now();
-  }
+  time_point Now() const override { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace platform

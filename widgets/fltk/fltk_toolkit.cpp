@@ -170,9 +170,9 @@ bool FltkToolkit::DrawWhileBusy() {
   XEvent event;
   // FLTK hands a close request to the window's callback, which hides it.
   while (!display_lost &&
-         XCheckIfEvent(fl_display, &event, IsExposeOrClose,
-                       reinterpret_cast<XPointer>(
-                           const_cast<CloseRequest*>(&kClose))))
+         XCheckIfEvent(
+             fl_display, &event, IsExposeOrClose,
+             reinterpret_cast<XPointer>(const_cast<CloseRequest*>(&kClose))))
     fl_handle(event);
   if (!display_lost) Fl::flush();
   return display_lost || !window_->shown();
