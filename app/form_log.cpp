@@ -11,14 +11,13 @@ namespace app {
 FormLog::FormLog(widgets::TMemo& memo, std::FILE* out, std::FILE* warnings)
     : memo_(memo),
       out_(out),
-      warnings_(warnings),
-      out_is_terminal_(platform::IsTerminal(out)) {}
+      warnings_(warnings) {}
 
 void FormLog::Append(std::string_view line) {
   memo_.Append(line);
   shown_.clear();
   widgets::ForEachLogLine(line, [this](std::string_view part) {
-    platform::AppendStreamLine(part, out_is_terminal_, shown_);
+    platform::AppendStreamLine(part, shown_);
     shown_ += '\n';
   });
   // Standard output is a copy for scripts; a closed or full stream must not
@@ -39,10 +38,11 @@ void FormLog::Tell(std::string_view place, std::string_view what,
                    std::string (*note)(std::string_view shown)) {
   std::fflush(out_);
   platform::WriteReasonLine(warnings_, place, what);
-  std::string shown;
-  platform::AppendReasonText(place, what, platform::IsTerminal(warnings_),
-                             shown);
-  memo_.Append(note(shown));
+  // The log box shows standard error's text, behind the note's word
+  // instead of the program's name.
+  std::string shown = platform::ReasonLine(place, what);
+  memo_.Append(note(std::string_view(shown).substr(
+      std::string_view(messages::kReasonPrefix).size())));
 }
 
 }  // namespace app
