@@ -173,6 +173,45 @@ TEST_F(TForm1Test, EveryClickIsAFurtherRunOnTheFileAsLeft) {
             form->Memo1->Text());
 }
 
+TEST_F(TForm1Test, ATestModeRunAfterTheLogWasEmptiedShowsTheNoticeAgain) {
+  WriteBytes(dir_ / "my.ini", "[Net]\n");
+  WriteBytes(dir_ / "werte.ini", "");
+  const std::string notice =
+      "Test-Modus: es werden keine \xC4nderungen geschrieben !\n\n";
+  const std::string run =
+      "Zeilen in my.ini = 1\nZeilen in werte.ini = 0\n\n-- Ende --\n";
+  struct Case {
+    const char* label;
+    const char* third;
+    int clears;  // double-clicks before the second run
+    std::string log;
+  };
+  const Case kCases[] = {
+      {"test mode, not emptied", "-t", 0, notice + run + run},
+      {"test mode, emptied", "-t", 1, notice + run},
+      {"test mode, emptied twice", "-t", 2, notice + run},
+      {"manual, emptied", "x", 1, run},
+  };
+  for (const Case& c : kCases) {
+    widgets::TApplication application(toolkit_);
+    std::FILE* copy = std::tmpfile();
+    TForm1* form = application.CreateForm<TForm1>(
+        Environment{{"my.ini", "werte.ini", c.third}, dir_.path(),
+                    file_system_, kMay17, copy, stderr, true});
+    form->Button2->Click();
+    for (int i = 0; i < c.clears; ++i) form->Memo1->OnDblClick();
+    form->Button2->Click();
+    EXPECT_EQ(c.log, form->Memo1->Text()) << c.label;
+    // Standard output (UTF-8) has the notice once, from the start.
+    const std::string copied_notice =
+        "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n";
+    EXPECT_EQ((c.third[0] == '-' ? copied_notice : "") + run + run,
+              StreamBytes(copy))
+        << c.label;
+    std::fclose(copy);
+  }
+}
+
 TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
   TForm1* failing = Create({"my.ini", "werte.ini"});
   application_.Run();

@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -18,6 +21,7 @@
 #include "platform/messages.h"
 #include "tests/fltk/user_input.h"
 #include "tests/fltk/x_window.h"
+#include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 #include "widgets/fltk/caption_label.h"
 #include "widgets/fltk/error_box.h"
@@ -79,9 +83,12 @@ class RefusingWrites : public files::FileSystem {
 
 // Files as the real system has them; `on_read` runs whenever a run reads
 // one, and `on_wait` whenever a run waits for a lock, after what the window
-// asked for.
+// asked for. A run waits up to `lock_wait` in all.
 class WatchedFiles : public files::FileSystem {
  public:
+  explicit WatchedFiles(
+      std::chrono::milliseconds lock_wait = files::PosixFileSystem::kLockWait)
+      : file_system_(lock_wait) {}
   void StartRun() override { file_system_.StartRun(); }
   std::string ReadFile(const std::string& path) override {
     if (on_read) on_read();
@@ -105,6 +112,17 @@ class WatchedFiles : public files::FileSystem {
   files::PosixFileSystem file_system_;
 };
 
+// The date of kMay17, and time that moves only when the test moves it.
+class SteppedClock : public platform::Clock {
+ public:
+  platform::Date LocalDate() const override { return {2024, 5, 17}; }
+  time_point Now() const override { return now_; }
+  void Advance(std::chrono::milliseconds by) { now_ += by; }
+
+ private:
+  time_point now_;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -119,14 +137,17 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     application_.reset();
     if (copy_) std::fclose(copy_);
+    if (reasons_) std::fclose(reasons_);
+    LetGo();
   }
 
   TForm1* Create(std::vector<std::string> arguments,
-                 files::FileSystem* file_system = nullptr) {
-    form_ = application_->CreateForm<TForm1>(
-        Environment{std::move(arguments), dir_.path(),
-                    file_system ? *file_system : file_system_, kMay17, copy_,
-                    stderr, true});
+                 files::FileSystem* file_system = nullptr,
+                 const platform::Clock* clock = nullptr) {
+    form_ = application_->CreateForm<TForm1>(Environment{
+        std::move(arguments), dir_.path(),
+        file_system ? *file_system : file_system_, clock ? *clock : kMay17,
+        copy_, reasons_, true});
     return form_;
   }
 
@@ -153,8 +174,18 @@ class WindowTest : public ::testing::Test {
   std::string ReasonNote(const std::string& name, const std::string& reason) {
     return "    Grund: " + (dir_ / name) + ": " + reason + "\n";
   }
-  // What went to the log's copy (standard output in the program).
+  // What went to the log's copy (standard output in the program), and to
+  // the reasons' stream (standard error).
   std::string Copy() { return testing_support::StreamBytes(copy_); }
+  std::string Reasons() { return testing_support::StreamBytes(reasons_); }
+  // Another program's exclusive lock on a file, held until let go.
+  void HoldLock(const std::string& name) {
+    held_ = open((dir_ / name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(0, flock(held_, LOCK_EX));
+  }
+  void LetGo() {
+    if (held_ >= 0) close(std::exchange(held_, -1));
+  }
 
   // Runs the message loop with `steps` as the user's actions; false when
   // the steps had to close the window because the program did not end.
@@ -171,7 +202,9 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<widgets::Toolkit> toolkit_;
   std::unique_ptr<widgets::TApplication> application_;
   std::FILE* copy_ = nullptr;
+  std::FILE* reasons_ = std::tmpfile();
   TForm1* form_ = nullptr;
+  int held_ = -1;
 };
 
 TEST_F(WindowTest, ShowsTheStoredLayout) {
@@ -764,6 +797,194 @@ TEST_F(WindowTest, LabelsAndLogShowCrAndLfInAPathAsTheStreamDoes) {
                 "ffnet werden\n" +
                 ReasonNote("a\\rb.ini", "No such file or directory"),
             form_->Memo1->Text());
+}
+
+TEST_F(WindowTest, ALockWaitNamesTheFileAfterHalfASecondThenItsOutcome) {
+  const std::string target = dir_ / "my.ini";
+  const std::string waiting = "    Warten: Datei " + target +
+                              " ist von einem anderen Programm gesperrt\n";
+  const std::string cannot_open =
+      "Datei " + target + " kann nicht ge\xC3\xB6" "ffnet werden\n";
+  const std::string lock_held =
+      "ein anderes Programm hielt die Datei l\xC3\xA4nger als die Wartezeit "
+      "gesperrt";
+  struct Case {
+    const char* label;
+    // Whether the other program lets go once the file is named, or holds
+    // on past the run's wait.
+    bool lets_go;
+    std::string after_waiting;  // in the log box
+    std::string copy;
+    std::string reasons;
+  };
+  const Case kCases[] = {
+      {"let go", true, kFirstRunLog + BackupNote(), kFirstRunLog, ""},
+      {"held on", false, cannot_open + ReasonNote("my.ini", lock_held),
+       cannot_open, "zeilomat: " + target + ": " + lock_held + "\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    WriteBytes(target, kTarget);
+    std::filesystem::remove(dir_ / "my_2024-05-17.ini");
+    std::fclose(copy_);
+    copy_ = std::tmpfile();
+    std::fclose(reasons_);
+    reasons_ = std::tmpfile();
+    application_ = std::make_unique<widgets::TApplication>(*toolkit_);
+    // The wait for the lock runs out after 300 ms of real time; the
+    // window's clock moves 100 ms at each call while the run waits.
+    WatchedFiles file_system(std::chrono::milliseconds(300));
+    SteppedClock clock;
+    Create({"my.ini", "werte.ini", "x"}, &file_system, &clock);
+    HoldLock("my.ini");
+    std::vector<std::string> seen;  // the log box at each call
+    file_system.on_wait = [&] {
+      seen.push_back(form_->Memo1->Text());
+      if (c.lets_go && seen.back() == waiting) LetGo();
+      clock.Advance(std::chrono::milliseconds(100));
+    };
+    Run({[&] { ClickOn(Window(), Start()); }, Close()});
+    LetGo();
+    // Five calls, up to 400 ms, show nothing; the sixth, at 500 ms, names
+    // the file.
+    ASSERT_LE(6u, seen.size());
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ("", seen[i]) << i;
+    EXPECT_EQ(waiting, seen[5]);
+    // Once let go, the lock is taken at the next try.
+    if (c.lets_go) {
+      EXPECT_EQ(6u, seen.size());
+    }
+    EXPECT_EQ(waiting + c.after_waiting, form_->Memo1->Text());
+    EXPECT_EQ(c.copy, Copy());
+    EXPECT_EQ(c.reasons, Reasons());
+  }
+}
+
+TEST_F(WindowTest, ClosingTheWindowWhileARunWaitsEndsTheWaitAndWritesNothing) {
+  // A wait that would last a minute, unless the close ends it.
+  WatchedFiles file_system(std::chrono::seconds(60));
+  Create({"my.ini", "werte.ini", "x"}, &file_system);
+  HoldLock("my.ini");
+  int waits = 0;
+  file_system.on_wait = [&] {
+    if (++waits == 1) testing_support::SendClose(Window());
+  };
+  bool ended_by_itself = true;
+  Run({[&] { ClickOn(Window(), Start()); },
+       [&] {
+         ended_by_itself = false;
+         Fl::handle(FL_CLOSE, &Window());
+       }});
+  EXPECT_TRUE(ended_by_itself);
+  EXPECT_FALSE(Window().shown());
+  EXPECT_LE(1, waits);
+  EXPECT_EQ(Outcome::kStopped, form_->outcome());
+  EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
+  EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir_.Names());
+  const std::string stopped =
+      "das Fenster wurde geschlossen, w\xC3\xA4hrend der Lauf auf die Sperre "
+      "wartete: der Lauf ist angehalten, nichts wurde geschrieben";
+  EXPECT_EQ("", Copy());
+  EXPECT_EQ("zeilomat: " + (dir_ / "my.ini") + ": " + stopped + "\n",
+            Reasons());
+  EXPECT_EQ(ReasonNote("my.ini", stopped), form_->Memo1->Text());
+}
+
+// Every reason a run stops at and every warning of a record or of the file
+// reaches the log box after the run's lines, as standard error shows it;
+// standard output is what the same files give without a window.
+TEST_F(WindowTest, ReasonsAndWarningsShowInTheLogBoxAndNotOnStandardOutput) {
+  const std::string dir = dir_.path();
+  const std::string cannot_open = " kann nicht ge\xC3\xB6" "ffnet werden\n";
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string target;   // its bytes; no file when null
+    bool target_a_folder;
+    std::string changes;
+    std::string log;      // in the log box, before the notes
+    std::string notes;    // after it
+  };
+  const std::string kNoFile = "\x01";
+  const std::string kTestNotice =
+      "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n";
+  const Case kCases[] = {
+      {"missing target", {"my.ini", "werte.ini", "-t"}, kNoFile, false,
+       kChanges, "Datei " + dir + "/my.ini" + cannot_open,
+       "    Grund: " + dir + "/my.ini: No such file or directory\n"},
+      {"a folder as target", {"my.ini", "werte.ini", "-t"}, "", true,
+       kChanges, "Datei " + dir + "/my.ini" + cannot_open,
+       "    Grund: " + dir + "/my.ini: keine gew\xC3\xB6hnliche Datei\n"},
+      {"missing change list", {"my.ini", "none.ini", "-t"}, kTarget, false,
+       kChanges,
+       "Zeilen in my.ini = 2\nDatei " + dir + "/none.ini" + cannot_open,
+       "    Grund: " + dir + "/none.ini: No such file or directory\n"},
+      {"a NUL byte", {"my.ini", "werte.ini", "-t"},
+       std::string("[Net]\r\n\0\r\n", 9), false, kChanges,
+       "Datei " + dir + "/my.ini kann nicht gelesen werden\n",
+       "    Grund: " + dir +
+           "/my.ini: ein NUL-Byte an Stelle 7 (ab 0 gez\xC3\xA4hlt): keine "
+           "Textdatei\n"},
+      {"a control character in the path",
+       {"a\x1b[2Jb.ini", "werte.ini", "-t"}, kNoFile, false, kChanges,
+       "Datei " + dir + "/a\x1b[2Jb.ini" + cannot_open,
+       "    Grund: " + dir + "/a\\x1b[2Jb.ini: No such file or directory\n"},
+      {"records that cannot work", {"my.ini", "werte.ini", "-t"},
+       "[Net]\r\nPort=80\r\n[Web]\r\nHost=a\r\n", false,
+       "[Mail]\tPort\t25\r\n[Net]\tPort \t81\r\n[Net]\tHost\tb\r\n",
+       "Zeilen in my.ini = 4\nZeilen in werte.ini = 3\n\n"
+       "A: Port =81\nM: Host=b\n-- Ende --\n",
+       "    Hinweis: " + dir +
+           "/werte.ini:1: der Anker \"[Mail]\" steht in keiner Zeile; die "
+           "Zeile \xC3\xA4ndert nichts\n"
+           "    Hinweis: " + dir +
+           "/werte.ini:2: der Schl\xC3\xBCssel \"Port \" wird nie gefunden "
+           "(\"#\" oder \"=\" darin oder ein Leer- oder Steuerzeichen am "
+           "Rand): jeder Lauf f\xC3\xBCgt ihn neu ein\n"
+           "    Hinweis: " + dir +
+           "/werte.ini:3: der Schl\xC3\xBCssel \"Host\" steht erst unter "
+           "[Web], nach dem Abschnitt des Ankers; die Zeile wirkt dort\n"},
+      {"a folder read whole, written", {"conf.d/my.ini", "werte.ini"},
+       kTarget, false, kChanges, std::string(kFirstRunLog),
+       "    Hinweis: " + dir +
+           "/conf.d/my.ini: der Ordner endet auf \".d\": ein Programm, das "
+           "ihn ganz liest, liest auch die Sicherung neben der Datei\n"
+           "    Sicherung: " + dir + "/conf.d/my_2024-05-17.ini\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_ / "conf.d");
+    auto set_up = [&] {
+      std::string target = dir_ / c.arguments[0];
+      std::filesystem::remove_all(target);
+      std::filesystem::remove(dir_ / "conf.d/my_2024-05-17.ini");
+      if (c.target_a_folder)
+        std::filesystem::create_directory(target);
+      else if (c.target != kNoFile)
+        WriteBytes(target, c.target);
+      WriteBytes(dir_ / "werte.ini", c.changes);
+    };
+    set_up();
+    std::fclose(copy_);
+    copy_ = std::tmpfile();
+    std::fclose(reasons_);
+    reasons_ = std::tmpfile();
+    application_ = std::make_unique<widgets::TApplication>(*toolkit_);
+    Create(c.arguments);
+    Run({[&] {
+           if (!form_->settings().AutoRun) ClickOn(Window(), Start());
+         },
+         Close()});
+    const bool test_mode = c.arguments.size() == 3;
+    EXPECT_EQ((test_mode ? kTestNotice : "") + c.log + c.notes,
+              form_->Memo1->Text());
+    set_up();
+    testing_support::Finish windowless = testing_support::RunProgram(
+        {.arguments = c.arguments, .directory = dir_.path()});
+    EXPECT_EQ(windowless.out, Copy());
+    EXPECT_EQ(windowless.err, Reasons());
+  }
 }
 
 }  // namespace
