@@ -38,6 +38,29 @@ reset_files() {
   rm -f "$backup"
 }
 same_bytes() { cmp -s "$1" <(printf '%s' "$2"); }
+# Another program holds the target until it is told to let go (a line
+# written to $dir/let-go).
+hold_target() {
+  rm -f "$dir/let-go"
+  mkfifo "$dir/let-go"
+  flock "$dir/my.ini" cat "$dir/let-go" > /dev/null &
+  holder=$!
+  for _ in $(seq 100); do
+    flock -n "$dir/my.ini" true || break
+    sleep 0.1
+  done
+  flock -n "$dir/my.ini" true && fail "the other program took no lock"
+}
+# Whether the program ($pid) comes to have the target open: a run that
+# waits for its lock holds it open meanwhile.
+wait_for_open_target() {
+  for _ in $(seq 200); do
+    [ "$(readlink "/proc/$pid/fd/"* 2>/dev/null | grep -cx "$dir/my.ini")" \
+      -gt 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 echo "automatic mode"
 reset_files
@@ -85,29 +108,13 @@ pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zeilomat$' |
          head -n 1)
 [ -n "$window" ] || fail "no window titled Zeilomat"
-# Another program holds the target until it is told to let go.
-mkfifo "$dir/let-go"
-flock "$dir/my.ini" cat "$dir/let-go" > /dev/null &
-holder=$!
-for _ in $(seq 100); do
-  flock -n "$dir/my.ini" true || break
-  sleep 0.1
-done
-flock -n "$dir/my.ini" true && fail "the other program took no lock"
+hold_target
 # Three clicks on "Start": the first starts a run, which waits; then a
 # click into the log and "abc" typed. The other program lets go once the
 # run is waiting: it has the target open.
 xdotool mousemove --window "$window" 365 276 click --repeat 3 --delay 100 1 \
   mousemove --window "$window" 100 150 click 1 key --window "$window" a b c \
   2> "$dir/xdotool.err"  # it complains of the focus, which no manager set
-wait_for_open_target() {
-  for _ in $(seq 200); do
-    [ "$(readlink "/proc/$pid/fd/"* 2>/dev/null | grep -cx "$dir/my.ini")" \
-      -gt 0 ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 wait_for_open_target || fail "the run does not wait for the target"
 echo > "$dir/let-go"
 wait "$holder"
@@ -128,15 +135,7 @@ runs=$(grep -c '^Zeilen in my.ini' "$dir/busy.out")
 
 echo "closing the window while a run waits for a lock"
 reset_files
-rm -f "$dir/let-go"
-mkfifo "$dir/let-go"
-flock "$dir/my.ini" cat "$dir/let-go" > /dev/null &
-holder=$!
-for _ in $(seq 100); do
-  flock -n "$dir/my.ini" true || break
-  sleep 0.1
-done
-flock -n "$dir/my.ini" true && fail "the other program took no lock"
+hold_target
 LC_ALL=C "$program" "$dir/my.ini" "$dir/werte.ini" x > "$dir/closed.out" \
   2> "$dir/closed.err" &
 pid=$!
