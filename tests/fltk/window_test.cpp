@@ -831,9 +831,10 @@ TEST_F(WindowTest, ALockWaitNamesTheFileAfterHalfASecondThenItsOutcome) {
     std::fclose(reasons_);
     reasons_ = std::tmpfile();
     application_ = std::make_unique<widgets::TApplication>(*toolkit_);
-    // The wait for the lock runs out after 300 ms of real time; the
-    // window's clock moves 100 ms at each call while the run waits.
-    WatchedFiles file_system(std::chrono::milliseconds(300));
+    // The wait for the lock runs out after two seconds of real time, far
+    // more than six calls take; the window's clock moves 100 ms at each
+    // call while the run waits.
+    WatchedFiles file_system(std::chrono::seconds(2));
     SteppedClock clock;
     Create({"my.ini", "werte.ini", "x"}, &file_system, &clock);
     HoldLock("my.ini");
