@@ -44,7 +44,7 @@ class FltkToolkit : public Toolkit {
   // display, with the busy cursor over the window: a run holds the event
   // loop until it ends. The clicks and keys that came meanwhile are
   // dropped when it returns; closing the window, moving the pointer and
-  // drawing are left for the loop. Events reach handlers only while Run
+  // drawing are left for the loop, but for what DrawWhileBusy takes. Events reach handlers only while Run
   // runs.
   void Dispatch(const std::function<void()>& handler);
 
