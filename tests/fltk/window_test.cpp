@@ -871,8 +871,11 @@ TEST_F(WindowTest, ClosingTheWindowWhileARunWaitsEndsTheWaitAndWritesNothing) {
     if (++waits == 1) testing_support::SendClose(Window());
   };
   bool ended_by_itself = true;
+  // The second step may come in the same turn of the loop as the run's
+  // end: it closes only a window still shown.
   Run({[&] { ClickOn(Window(), Start()); },
        [&] {
+         if (!Window().shown()) return;
          ended_by_itself = false;
          Fl::handle(FL_CLOSE, &Window());
        }});
