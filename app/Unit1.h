@@ -79,13 +79,13 @@ class TForm1 : public widgets::TForm {
   Outcome outcome() const { return outcome_; }
 
  private:
-  widgets::TApplication& application_;
-  Environment environment_;
-  engine::RunSettings settings_;
   // Called while a run waits for the lock on `path` (see
   // files::FileSystem::set_while_waiting).
   void WhileWaiting(const std::string& path);
 
+  widgets::TApplication& application_;
+  Environment environment_;
+  engine::RunSettings settings_;
   FormLog log_;
   Outcome outcome_ = Outcome::kNotRun;
   // The file the run waits for now, since when, and whether the log box
