@@ -175,10 +175,13 @@ class FileSystem {
   // together last no longer than the implementation's bounded wait.
   virtual void StartRun() {}
 
-  // What to call again and again while a file waits for another program's
-  // lock, no more than a few hundredths of a second apart: a window keeps
-  // itself drawn through it. It must not start a run of its own.
-  virtual void set_while_waiting(std::function<void()>) {}
+  // What to call again and again, with the path as passed, while that file
+  // waits for another program's lock, no more than a few hundredths of a
+  // second apart: a window keeps itself drawn through it. It must not start
+  // a run of its own. An exception it throws ends the wait at once: it
+  // leaves the call that waited, which then holds nothing open or locked.
+  using WhileWaiting = std::function<void(const std::string& path)>;
+  virtual void set_while_waiting(WhileWaiting) {}
 
   // The whole content of a regular file, read under a shared lock. Fails
   // when another program holds an exclusive lock on it for too long.

@@ -90,6 +90,30 @@ inline constexpr const char* kEnd = "-- Ende --";
 inline constexpr std::string_view kAddedMark = "A: ";
 inline constexpr std::string_view kModifiedMark = "M: ";
 
+// The window's notes beside the run's log: what standard error says, the
+// lock a run waits for and where the old bytes went. Their indent and first
+// word set them apart from the log's lines; they stay in the log box and
+// never go to standard output (Windows-1252; `shown` is the text standard
+// error shows, UTF-8).
+inline constexpr const char* kNoteIndent = "    ";
+inline std::string NoteReason(std::string_view shown) {
+  return kNoteIndent + std::string("Grund: ") + std::string(shown);
+}
+inline std::string NoteWarning(std::string_view shown) {
+  return kNoteIndent + std::string("Hinweis: ") + std::string(shown);
+}
+inline std::string NoteWaiting(std::string_view path) {
+  return kNoteIndent + std::string("Warten: Datei ") + std::string(path) +
+         " ist von einem anderen Programm gesperrt";
+}
+inline std::string NoteBackupMade(std::string_view path) {
+  return kNoteIndent + std::string("Sicherung: ") + std::string(path);
+}
+inline std::string NoteBackupKept(std::string_view path) {
+  return kNoteIndent + std::string("Sicherung: ") + std::string(path) +
+         " gab es heute schon; sie bleibt, wie sie war";
+}
+
 // Failures a run stops at, shown in the log and the error box
 // (Windows-1252).
 inline std::string CannotOpen(std::string_view path) {
@@ -132,6 +156,9 @@ inline constexpr const char* kReasonPathChanged =
     "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
 inline constexpr const char* kReasonBackupElsewhere =
     "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
+inline constexpr const char* kReasonWindowClosed =
+    "das Fenster wurde geschlossen, w\xC3\xA4hrend der Lauf auf die Sperre "
+    "wartete: der Lauf ist angehalten, nichts wurde geschrieben";
 inline constexpr const char* kReasonNoRandomBytes =
     "der Zufallsgenerator des Systems lieferte keine Bytes";
 // `offset` counts the file's bytes from 0.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <thread>
 #include <string>
@@ -425,7 +426,8 @@ TEST_F(PosixFileSystemTest, CallsWhileWaitingOnlyWhileItWaits) {
     }
     PosixFileSystem file_system;
     int calls = 0;
-    file_system.set_while_waiting([&] {
+    file_system.set_while_waiting([&](const std::string& waited_for) {
+      EXPECT_EQ(path, waited_for) << c.what;
       if (++calls == c.calls) close(std::exchange(other, -1));
     });
     std::string error = ErrorOf([&] {
@@ -437,6 +439,41 @@ TEST_F(PosixFileSystemTest, CallsWhileWaitingOnlyWhileItWaits) {
     if (other >= 0) close(other);
     EXPECT_EQ("no error", error) << c.what;
     EXPECT_EQ(c.calls, calls) << c.what;
+  }
+}
+
+// What the caller's call throws ends the wait there and then, long before
+// the wait's end, and leaves no descriptor open.
+TEST_F(PosixFileSystemTest, ACallWhileWaitingThatThrowsEndsTheWait) {
+  std::string path = dir_ / "a.ini";
+  WriteBytes(path, "a\n");
+  struct Stop {};
+  auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  for (bool update : {false, true}) {
+    HoldLock(path, LOCK_EX);
+    PosixFileSystem file_system(std::chrono::hours(1));
+    int calls = 0;
+    file_system.set_while_waiting([&](const std::string&) {
+      if (++calls == 2) throw Stop{};
+    });
+    auto before = open_descriptors();
+    bool stopped = false;
+    try {
+      if (update)
+        file_system.OpenForUpdate(path);
+      else
+        file_system.ReadFile(path);
+    } catch (const Stop&) {
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped) << update;
+    EXPECT_EQ(2, calls) << update;
+    EXPECT_EQ(before, open_descriptors()) << update;
+    close(held_.back());
+    held_.pop_back();
   }
 }
 
