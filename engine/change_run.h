@@ -30,6 +30,7 @@
 #include <optional>
 
 #include "engine/run_log.h"
+#include "engine/run_report.h"
 #include "engine/run_settings.h"
 #include "files/file_system.h"
 #include "platform/clock.h"
@@ -46,9 +47,14 @@ struct RunOutcome {
   std::optional<platform::Exception> failure = {};
 };
 
+// With `report`, the run also fills it (run_report.h) as far as it gets:
+// the records and edits once they are applied, `written` once the target
+// was replaced, the warnings as they are told. A write that fails leaves
+// it filled up to the write, with the warnings told before the failure.
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       files::FileSystem& file_system,
-                      const platform::Clock& clock, platform::Random& random);
+                      const platform::Clock& clock, platform::Random& random,
+                      RunReport* report = nullptr);
 
 }  // namespace engine
 
