@@ -93,7 +93,7 @@ struct RunInput {
 // on the same file cannot drop this one's changes.
 void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
                const HashKey& hash_key, const HashKeySource& hash_keys,
-               RunInput& input) {
+               RunInput& input, RunReport* report) {
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
     input.change_text = file_system.ReadFile(settings.ChangeListPath);
     DropMark(input.change_text);
@@ -106,6 +106,8 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
       input.target = file_system.OpenForUpdate(settings.TargetPath);
       text = input.target->ReadAll();
     }
+    if (report != nullptr && text.view().size() <= report->text_bound)
+      report->before.emplace(text.view());
     input.target_marked = DropMark(text);
     input.checks.emplace(text.view());
     input.lines.emplace(std::move(text), hash_key, hash_keys);
@@ -202,6 +204,50 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
   return changed;
 }
 
+// Collects what a Content writes, as long as it stays within `bound`.
+class BoundedText : public files::ContentSink {
+ public:
+  explicit BoundedText(std::uint64_t bound) : bound_(bound) {
+    SetBuffer(buffer_, buffer_ + sizeof buffer_);
+  }
+  // The whole text, or nothing when it passed the bound.
+  std::optional<std::string> Take() {
+    Overflow({});
+    if (passed_) return std::nullopt;
+    return std::move(text_);
+  }
+
+ private:
+  void Overflow(std::string_view piece) override {
+    for (std::string_view part : {Buffered(), piece}) {
+      if (passed_ || text_.size() + part.size() > bound_) {
+        passed_ = true;
+        text_.clear();
+      } else {
+        text_.append(part);
+      }
+    }
+    Empty();
+  }
+  std::uint64_t bound_;
+  bool passed_ = false;
+  std::string text_;
+  char buffer_[4096];
+};
+
+// The report's text after the run, when its text before was kept.
+void KeepTextAfter(const RunInput& input, bool changed, RunReport& report) {
+  if (!report.before) return;
+  if (!changed) {
+    report.after = report.before;
+    return;
+  }
+  BoundedText after(report.text_bound);
+  LinesContent(*input.lines, input.target_marked).WriteTo(after);
+  report.after = after.Take();
+  if (!report.after) report.before.reset();
+}
+
 // Tells the run's warnings to the log and, with a report, puts them in it.
 void Warn(const RunSettings& settings, RunLog& log, bool backup_made,
           const RunInput& input, RunReport* report) {
@@ -237,6 +283,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
       recorder->Fill(input.change_text.view(), *input.lines, *report);
       report->line_ends = input.lines->line_ends();
       report->changed = changed;
+      KeepTextAfter(input, changed, *report);
     }
     if (changed && !settings.TestMode) {
       std::string backup_name =
@@ -281,7 +328,7 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   file_system.StartRun();
   auto kept = std::make_unique<RunInput>();
   RunInput& input = *kept;
-  ReadInput(settings, file_system, hash_key, hash_keys, input);
+  ReadInput(settings, file_system, hash_key, hash_keys, input, report);
   if (input.target_failure) return StoppedAt(*input.target_failure, log);
   log.Append(messages::TargetLineCount(input.lines->Count()));
   if (report != nullptr) report->target_lines = input.lines->Count();

@@ -10,12 +10,14 @@
 // stable code beside its text.
 //
 // A run fills a report only when it is given one; the report then owns all
-// its texts and outlives the run.
+// its texts and outlives the run. Only what the run got to is filled: a
+// run that could not read a file fills nothing beyond the target's lines.
 
 #ifndef ENGINE_RUN_REPORT_H_
 #define ENGINE_RUN_REPORT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +104,13 @@ enum class LineEnds : std::uint8_t { kLf, kCrLf };
 std::string_view LineEndsName(LineEnds ends);
 
 struct RunReport {
+  // Asked for before the run: when above 0, the run also keeps the
+  // target's bytes before and after (or as test mode would write them),
+  // each only when both are at most this many bytes.
+  std::uint64_t text_bound = 0;
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+
   std::int64_t target_lines = 0;  // as read
   std::vector<RecordReport> records;
   std::vector<RunWarning> warnings;  // in the order standard error has them

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,43 @@ TEST_F(RunReportTest, EditsRebuildTheWrittenFileOnGeneratedRuns) {
       if (line.starts_with("M: ")) logged += "M";
     });
     EXPECT_EQ(logged, marks) << label;
+  }
+}
+
+// The texts before and after, kept when both fit the bound: in test mode
+// the text a run would write; with a byte-order mark as it stays.
+TEST_F(RunReportTest, KeepsTheTextsBeforeAndAfterWithinTheBound) {
+  struct Case {
+    std::string target;
+    std::string changes;
+    bool test_mode;
+    std::uint64_t bound;
+    std::optional<std::string> after;  // before is the target when kept
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case kCases[] = {
+      {"[N]\nk=1\n", "[N]\tk\t2\n", false, 100, "[N]\r\n# k=1\r\nk=2\r\n"},
+      {"[N]\nk=1\n", "[N]\tk\t2\n", true, 100, "[N]\r\n# k=1\r\nk=2\r\n"},
+      {bom + "[N]\n", "[N]\tk\t2\n", false, 100, bom + "[N]\r\nk=2\r\n"},
+      {"[N]\nk=1\n", "[N]\tk\t1\n", false, 8, "[N]\nk=1\n"},
+      {"[N]\nk=1\n", "[N]\tk\t1\n", false, 7, std::nullopt},
+      {"[N]\nk=1\n", "[N]\tk\t2\n", false, 16, std::nullopt},
+      {"[N]\nk=1\n", "[N]\tk\t2\n", false, 0, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    WriteBytes(dir_ / "my.ini", c.target);
+    WriteBytes(dir_ / "werte.ini", c.changes);
+    RunSettings settings{dir_ / "my.ini", dir_ / "werte.ini", false,
+                         c.test_mode};
+    RunReport report;
+    report.text_bound = c.bound;
+    ASSERT_TRUE(
+        RunChanges(settings, log_, file_system_, clock_, random_, &report)
+            .completed);
+    const std::string label = c.target + "|" + std::to_string(c.bound);
+    EXPECT_EQ(c.after, report.after) << label;
+    EXPECT_EQ(c.after ? std::optional(c.target) : std::nullopt, report.before)
+        << label;
   }
 }
 
