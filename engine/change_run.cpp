@@ -282,6 +282,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
     if (report != nullptr) {
       recorder->Fill(input.change_text.view(), *input.lines, *report);
       report->line_ends = input.lines->line_ends();
+      report->applied = true;
       report->changed = changed;
       KeepTextAfter(input, changed, *report);
     }

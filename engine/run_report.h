@@ -111,6 +111,9 @@ struct RunReport {
   std::optional<std::string> before;
   std::optional<std::string> after;
 
+  // Both files were read and the records applied: the fields below are
+  // filled (only target_lines is, when the change list could not be read).
+  bool applied = false;
   std::int64_t target_lines = 0;  // as read
   std::vector<RecordReport> records;
   std::vector<RunWarning> warnings;  // in the order standard error has them
