@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/backup_name.h"
 #include "engine/change_list.h"
@@ -267,10 +268,11 @@ void Warn(const RunSettings& settings, RunLog& log, bool backup_made,
 // any changed the target. Memory that runs out here stops the run as a
 // failed write does, before anything is written, with a message a user can
 // read. A failed write's warnings go out before its reason, which a script
-// finds last.
+// finds last. `backup` receives where the old content was kept.
 bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
                      const platform::Clock& clock, std::int64_t change_count,
-                     RunInput& input, RunReport* report) {
+                     RunInput& input, files::BackupOutcome* backup,
+                     RunReport* report) {
   try {
     // Each change line adds at most one line to the target.
     input.lines->Reserve(static_cast<size_t>(change_count));
@@ -290,7 +292,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
       std::string backup_name =
           MakeBackupName(settings.TargetPath, clock.LocalDate());
       try {
-        input.target->Replace(LinesContent(*input.lines, input.target_marked),
+        *backup = input.target->Replace(LinesContent(*input.lines, input.target_marked),
                               backup_name);
       } catch (const platform::Exception&) {
         Warn(settings, log, /*backup_made=*/false, input, report);
@@ -338,12 +340,15 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   std::int64_t change_count = CountLines(input.change_text.view());
   log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
-  bool changed =
-      ApplyAndReplace(settings, log, clock, change_count, input, report);
+  files::BackupOutcome backup;
+  bool changed = ApplyAndReplace(settings, log, clock, change_count, input,
+                                 &backup, report);
   log.Append(messages::kEnd);
   Warn(settings, log, changed, input, report);
   Release(std::move(kept), settings.AutoRun);
-  return RunOutcome{.completed = true};
+  return RunOutcome{.completed = true,
+                    .backup = std::move(backup.made),
+                    .day_backup = std::move(backup.kept)};
 }
 
 }  // namespace engine

@@ -28,6 +28,7 @@
 #define ENGINE_CHANGE_RUN_H_
 
 #include <optional>
+#include <string>
 
 #include "engine/run_log.h"
 #include "engine/run_report.h"
@@ -45,6 +46,11 @@ struct RunOutcome {
   // When a file could not be read: its failure, with the file's path and
   // the reason; the failure's message is the log's last line.
   std::optional<platform::Exception> failure = {};
+  // When the run wrote the target: the backup it made, or the day's
+  // earlier backup it kept instead (files::BackupOutcome), as paths beside
+  // the target as given. Empty when there is none.
+  std::string backup = {};
+  std::string day_backup = {};
 };
 
 // With `report`, the run also fills it (run_report.h) as far as it gets:

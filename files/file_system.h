@@ -124,6 +124,16 @@ class Content {
   virtual void WriteTo(ContentSink& sink) const = 0;
 };
 
+// What a replace did with the old content: the backup it made, or the
+// day's earlier backup it found and kept instead. Each is a path as the
+// create error names a backup (the folder of the path as given, then the
+// name), empty when there is none; at most one of the two is set, and
+// neither when no backup was asked for.
+struct BackupOutcome {
+  std::string made;
+  std::string kept;
+};
+
 // An existing file held for one read-modify-write: exclusively locked from
 // the open until this object is destroyed, so no other run can read it in
 // between and lose our update.
@@ -149,9 +159,10 @@ class UpdateFile {
   // symbolic link stays a link and its target gets the content. The content
   // is written straight into the new file through a buffer of a few MiB,
   // never held whole; an exception that leaves WriteTo leaves Replace the
-  // same way, with the old content in place.
-  virtual void Replace(const Content& content,
-                       const std::string& backup_name) = 0;
+  // same way, with the old content in place. Tells where the old content
+  // was kept.
+  virtual BackupOutcome Replace(const Content& content,
+                                const std::string& backup_name) = 0;
 };
 
 class FileSystem {

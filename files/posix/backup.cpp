@@ -97,15 +97,18 @@ bool CopyAll(int from, int to, Failure* failure) {
 // root may write: an earlier backup of the day only when a run could have
 // made it, that is a regular file of the file's owner or of root. A link,
 // a folder, a FIFO or another user's file was put there by somebody else,
-// and writing without a backup would lose the old bytes.
+// and writing without a backup would lose the old bytes. `kept` receives
+// the name when it counts.
 bool Existing(int folder, const std::string& name, const struct stat& old,
-              Failure* failure) {
+              std::string* kept, Failure* failure) {
   struct stat existing;
   if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
     return Failed(failure);
   if (S_ISREG(existing.st_mode) &&
-      (existing.st_uid == old.st_uid || existing.st_uid == 0))
+      (existing.st_uid == old.st_uid || existing.st_uid == 0)) {
+    *kept = name;
     return true;
+  }
   return Refused(failure, messages::kReasonBackupNameTaken);
 }
 
@@ -165,13 +168,13 @@ bool NameMarkedCopy(NewFile& copy, int folder, const struct stat& folder_status,
 bool MakeCopy(int fd, const struct stat& old, int folder,
               const struct stat& folder_status, const std::string& given_name,
               const std::string& name, bool elsewhere, OwnEntry* entry,
-              Failure* failure) {
+              std::string* kept, Failure* failure) {
   NewFile copy = CompleteCopy(fd, old, folder, given_name, elsewhere, failure);
   if (!copy.fd.valid()) return false;
   if (NameMarkedCopy(copy, folder, folder_status, name, entry, failure))
     return true;
   if (failure->error != EEXIST) return false;
-  return Existing(folder, name, old, failure);
+  return Existing(folder, name, old, kept, failure);
 }
 
 // In a folder that others may write, who owns what stands under a name
@@ -182,14 +185,18 @@ bool MakeCopyAmongOthers(int fd, const struct stat& old, int folder,
                          const struct stat& folder_status,
                          const std::string& given_name,
                          const std::string& name, bool elsewhere,
-                         OwnEntry* entry, Failure* failure) {
+                         OwnEntry* entry, std::string* kept,
+                         Failure* failure) {
   NewFile copy;
   for (int number = 0; number <= kFurtherNames; ++number) {
     std::string candidate = NumberedName(name, number);
     struct stat existing;
     if (fstatat(folder, candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) ==
         0) {
-      if (Marked(folder, folder_status, candidate)) return true;
+      if (Marked(folder, folder_status, candidate)) {
+        *kept = candidate;
+        return true;
+      }
       continue;
     }
     if (errno != ENOENT) return Failed(failure);
@@ -201,7 +208,10 @@ bool MakeCopyAmongOthers(int fd, const struct stat& old, int folder,
       return true;
     if (failure->error != EEXIST) return false;
     // Taken in the meantime.
-    if (Marked(folder, folder_status, candidate)) return true;
+    if (Marked(folder, folder_status, candidate)) {
+      *kept = candidate;
+      return true;
+    }
   }
   return Refused(failure, messages::kReasonBackupNameTaken);
 }
@@ -210,15 +220,16 @@ bool MakeCopyAmongOthers(int fd, const struct stat& old, int folder,
 
 bool MakeBackup(int fd, const struct stat& old, int folder,
                 const std::string& given_name, const std::string& name,
-                bool elsewhere, OwnEntry* entry, Failure* failure) {
+                bool elsewhere, OwnEntry* entry, std::string* kept,
+                Failure* failure) {
   struct stat folder_status;
   if (fstat(folder, &folder_status) != 0) return Failed(failure);
   if (OthersMayWrite(folder_status, old.st_uid))
     return MakeCopyAmongOthers(fd, old, folder, folder_status, given_name,
-                               name, elsewhere, entry, failure);
+                               name, elsewhere, entry, kept, failure);
   struct stat existing;
   if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
-    return Existing(folder, name, old, failure);
+    return Existing(folder, name, old, kept, failure);
   if (errno != ENOENT) return Failed(failure);
   if (!elsewhere && old.st_nlink == 1) {
     if (LinkDescriptor(fd, folder, name, failure)) {
@@ -229,11 +240,11 @@ bool MakeBackup(int fd, const struct stat& old, int folder,
       if (fstat(fd, &now) == 0 && now.st_nlink == 2) return true;
       *entry = OwnEntry();
     } else if (failure->error == EEXIST) {
-      return Existing(folder, name, old, failure);
+      return Existing(folder, name, old, kept, failure);
     }
   }
   return MakeCopy(fd, old, folder, folder_status, given_name, name, elsewhere,
-                  entry, failure);
+                  entry, kept, failure);
 }
 
 }  // namespace files

@@ -41,11 +41,12 @@ namespace files {
 // (messages::kReasonBackupNameTaken).
 //
 // A backup made is recorded in `entry`, so that a run that fails later
-// removes it. The caller flushes `folder` once the run's last name is in
-// place.
+// removes it; an earlier backup that counts as made instead is named in
+// `kept`. The caller flushes `folder` once the run's last name is in place.
 bool MakeBackup(int fd, const struct stat& old, int folder,
                 const std::string& given_name, const std::string& name,
-                bool elsewhere, OwnEntry* entry, Failure* failure);
+                bool elsewhere, OwnEntry* entry, std::string* kept,
+                Failure* failure);
 
 }  // namespace files
 

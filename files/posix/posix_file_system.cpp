@@ -62,11 +62,16 @@ class PosixUpdateFile : public UpdateFile {
                       [](FileBytes text) { return text; });
   }
 
-  void Replace(const Content& content,
-               const std::string& backup_name) override {
+  BackupOutcome Replace(const Content& content,
+                        const std::string& backup_name) override {
     Failure failure;
-    if (!ReplaceLocked(path_, locked_, content, backup_name, &failure))
+    BackupOutcome names;
+    if (!ReplaceLocked(path_, locked_, content, backup_name, &names,
+                       &failure))
       throw ReplaceFailed(path_, backup_name, failure);
+    return BackupOutcome{
+        .made = names.made.empty() ? "" : BackupPath(path_, names.made),
+        .kept = names.kept.empty() ? "" : BackupPath(path_, names.kept)};
   }
 
  private:

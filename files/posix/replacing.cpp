@@ -95,7 +95,7 @@ bool TakeName(NewFile& file, int folder, const std::string& name,
 
 bool ReplaceLocked(const std::string& path, const LockedFile& locked,
                    const Content& content, const std::string& backup_name,
-                   Failure* failure) {
+                   BackupOutcome* outcome, Failure* failure) {
   const WalkedPath& walked = locked.walked;
   struct stat old;
   if (!MayWrite(locked, &old, failure)) return false;
@@ -108,9 +108,10 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
       !SameFolder(walked.folder.get(), walked.given_folder.get());
 
   OwnEntry backup;
+  std::string kept;
   if (!backup_name.empty() &&
       !MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
-                  walked.given_name, backup_name, elsewhere, &backup,
+                  walked.given_name, backup_name, elsewhere, &backup, &kept,
                   failure)) {
     failure->part = Failure::Part::kBackup;
     return false;
@@ -123,6 +124,8 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
       !SetAccess(file.fd.get(), old, locked.fd.get(), false, failure) ||
       !TakeName(file, walked.folder.get(), walked.name, old, failure))
     return false;
+  *outcome = BackupOutcome{
+      .made = backup.named() ? backup.name() : std::string(), .kept = kept};
   backup.Keep();
   // One flush for both names (step 7 in replacing.h).
   SyncFolder(walked.folder.get());

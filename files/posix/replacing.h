@@ -42,10 +42,11 @@ namespace files {
 // (messages::kReasonBackupElsewhere), and a path that no longer leads to
 // the locked file writes nothing (messages::kReasonPathChanged). Content
 // that throws while it is produced leaves the same way, with the old file
-// in place.
+// in place. `outcome` receives the names, in the folder of `path`, of the
+// backup made or the earlier one kept.
 bool ReplaceLocked(const std::string& path, const LockedFile& locked,
                    const Content& content, const std::string& backup_name,
-                   Failure* failure);
+                   BackupOutcome* outcome, Failure* failure);
 
 }  // namespace files
 

@@ -209,9 +209,20 @@ TEST_F(ChangeRunTest, TestModeLogsChangesButWritesNothing) {
 TEST_F(ChangeRunTest, SecondRunOnSameDayKeepsFirstBackup) {
   WriteBytes(Target(), "[Net]\nPort=1\n");
   WriteBytes(dir_ / "werte.ini", "[Net]\tPort\t2\n");
-  EXPECT_TRUE(Run(Settings()));
+  RunOutcome first = RunChanges(Settings(), log_, file_system_, kMay17, random_);
+  EXPECT_TRUE(first.completed);
+  EXPECT_EQ(Backup(), first.backup);
+  EXPECT_EQ("", first.day_backup);
   WriteBytes(dir_ / "werte.ini", "[Net]\tPort\t3\n");
-  EXPECT_TRUE(Run(Settings()));
+  RunOutcome second =
+      RunChanges(Settings(), log_, file_system_, kMay17, random_);
+  EXPECT_TRUE(second.completed);
+  EXPECT_EQ("", second.backup);
+  EXPECT_EQ(Backup(), second.day_backup);
+  // Nothing written, nothing told.
+  RunOutcome third = RunChanges(Settings(), log_, file_system_, kMay17, random_);
+  EXPECT_EQ("", third.backup);
+  EXPECT_EQ("", third.day_backup);
   EXPECT_EQ("[Net]\nPort=1\n", ReadBytes(Backup()));
   EXPECT_EQ("[Net]\r\n# Port=1\r\n# Port=2\r\nPort=3\r\n", ReadBytes(Target()));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "my_2024-05-17.ini", "werte.ini"}),

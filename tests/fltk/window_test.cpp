@@ -61,7 +61,8 @@ class RefusingWrites : public files::FileSystem {
       Refusing(std::unique_ptr<files::UpdateFile> file, std::string path)
           : file_(std::move(file)), path_(std::move(path)) {}
       files::FileBytes ReadAll() override { return file_->ReadAll(); }
-      void Replace(const files::Content&, const std::string&) override {
+      files::BackupOutcome Replace(const files::Content&,
+                                   const std::string&) override {
         throw platform::Exception(messages::CannotCreate(path_));
       }
 

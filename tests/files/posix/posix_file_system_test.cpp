@@ -222,6 +222,52 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
             dir_.Names());
 }
 
+// Replace tells where the old bytes went, as paths beside the path as
+// given: the backup it made, numbered where a shared folder holds something
+// else under the day's name, or the earlier backup it kept.
+TEST_F(PosixFileSystemTest, ReplaceTellsTheBackupItMadeOrKept) {
+  struct Case {
+    const char* what;
+    mode_t folder_mode;
+    const char* planted;  // under the backup's name beforehand, or null
+    const char* made;     // names in the folder, or ""
+    const char* kept;
+  };
+  const Case kCases[] = {
+      {"a free name", 0755, nullptr, "my_b.ini", ""},
+      {"an earlier backup", 0755, "earlier", "", "my_b.ini"},
+      {"a free name in a shared folder", 01777, nullptr, "my_b.ini", ""},
+      {"an unmarked file in a shared folder", 01777, "planted", "my_b_01.ini",
+       ""},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), c.folder_mode));
+    std::string path = dir / "my.ini";
+    WriteBytes(path, "old");
+    if (c.planted != nullptr) WriteBytes(dir / "my_b.ini", c.planted);
+    BackupOutcome outcome =
+        file_system_.OpenForUpdate(path)->Replace(WholeContent("new"),
+                                                  "my_b.ini");
+    EXPECT_EQ(*c.made ? dir / c.made : "", outcome.made) << c.what;
+    EXPECT_EQ(*c.kept ? dir / c.kept : "", outcome.kept) << c.what;
+    EXPECT_EQ("new", ReadBytes(path)) << c.what;
+    if (*c.made) {
+      EXPECT_EQ("old", ReadBytes(dir / c.made)) << c.what;
+    }
+    if (c.planted != nullptr) {
+      EXPECT_EQ(c.planted, ReadBytes(dir / "my_b.ini")) << c.what;
+    }
+  }
+  // No backup asked for: none told.
+  std::string path = dir_ / "my.ini";
+  WriteBytes(path, "old");
+  BackupOutcome outcome =
+      file_system_.OpenForUpdate(path)->Replace(WholeContent("new"), "");
+  EXPECT_EQ("", outcome.made);
+  EXPECT_EQ("", outcome.kept);
+}
+
 TEST_F(PosixFileSystemTest, ReplaceKeepsPermissionBits) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "one");
