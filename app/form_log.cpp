@@ -10,14 +10,13 @@ namespace app {
 FormLog::FormLog(widgets::TMemo& memo, std::FILE* out, std::FILE* warnings)
     : memo_(memo),
       out_(out),
-      warnings_(warnings),
-      out_is_terminal_(platform::IsTerminal(out)) {}
+      warnings_(warnings) {}
 
 void FormLog::Append(std::string_view line) {
   memo_.Append(line);
   shown_.clear();
   widgets::ForEachLogLine(line, [this](std::string_view part) {
-    platform::AppendStreamLine(part, out_is_terminal_, shown_);
+    platform::AppendStreamLine(part, shown_);
     shown_ += '\n';
   });
   // Standard output is a copy for scripts; a closed or full stream must not

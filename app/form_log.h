@@ -29,7 +29,6 @@ class FormLog : public engine::RunLog {
   widgets::TMemo& memo_;
   std::FILE* out_;
   std::FILE* warnings_;
-  bool out_is_terminal_;
   // The stream's lines of the last log line, in a buffer every line uses
   // again.
   std::string shown_;

@@ -229,7 +229,7 @@ const std::string kMixedChanges =
     "[mysqld]\tport\t3307\r\n";   // the line the first record made
 const std::string kMixedLog =
     Counts(4, 9) +
-    "M: port=3307\nA: k#x=1\nA:  k=1\nM: user=b\nA: x=y=1\nA: k\x01=1\n"
+    "M: port=3307\nA: k#x=1\nA:  k=1\nM: user=b\nA: x=y=1\nA: k\\x01=1\n"
     "-- Ende --\n";
 const std::string kMixedWritten =
     "[client]\r\nk\x01=1\r\nx=y=1\r\n k=1\r\nk#x=1\r\n# user=a\r\nuser=b\r\n"
@@ -245,7 +245,7 @@ const std::string kMixedWarnings =
     "zeilomat: @/werte.ini:2: der Anker \"[nowhere]\" steht in keiner Zeile; "
     "die Zeile \xC3\xA4ndert nichts\n" +
     NeverFound("4", "k#x") + NeverFound("5", " k") + NeverFound("7", "x=y") +
-    NeverFound("8", "k\x01");
+    NeverFound("8", "k\\x01");
 
 TEST(WindowlessProgram, RecordsThatCannotDoWhatTheySayAreNamed) {
   ExpectCases({
