@@ -17,13 +17,8 @@ namespace {
 
 using Json = JsonDocument::Json;
 
-// A text for people as the program's streams show it at their strictest:
-// on one line, every control character visible.
-std::string Shown(std::string_view text) {
-  std::string shown;
-  platform::AppendStreamLine(text, /*terminal=*/true, shown);
-  return shown;
-}
+// A text for people as the program's streams show it.
+std::string Shown(std::string_view text) { return platform::StreamLine(text); }
 
 // The log's lines, each as standard output shows it; the warnings go to
 // standard error as they do without the account.
