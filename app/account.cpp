@@ -43,6 +43,10 @@ Json Number(std::int64_t number) {
   return number == 0 ? Json(nullptr) : Json(number);
 }
 
+Json Path(const std::string& path, JsonDocument& document) {
+  return path.empty() ? Json(nullptr) : document.Bytes(path);
+}
+
 Json Warnings(const engine::RunReport& report, std::int64_t record) {
   Json warnings = Json::array();
   for (const engine::RunWarning& warning : report.warnings)
@@ -90,9 +94,10 @@ int WriteRunAccount(const Options& options,
   engine::RunReport report;
   if (options.diff) report.text_bound = kDiffBound;
   std::optional<RunFailure> failure;
+  engine::RunOutcome outcome;
   try {
     platform::SystemRandom random;
-    engine::RunOutcome outcome = engine::RunChanges(
+    outcome = engine::RunChanges(
         settings, log, file_system, clock, random, &report);
     if (outcome.failure) {
       failure = FailureOf(settings.TargetPath, *outcome.failure);
@@ -113,8 +118,8 @@ int WriteRunAccount(const Options& options,
       {"test_mode", settings.TestMode},
       {"changed", report.changed},
       {"written", report.written},
-      {"backup", nullptr},
-      {"day_backup", nullptr},
+      {"backup", Path(outcome.backup, document)},
+      {"day_backup", Path(outcome.day_backup, document)},
       {"line_ends", report.applied ? Json(engine::LineEndsName(report.line_ends))
                          : Json(nullptr)},
       {"records", Records(report, document)},

@@ -27,6 +27,7 @@ inline constexpr const char* kOkButton = "OK";
 // help and version to standard output, the rest to the log.
 inline constexpr const char* kUsage = "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n";
 inline constexpr const char* kHelp =
+    "       zeilomat --json [--diff] MY.INI WERTE.INI [-t]\n"
     "       zeilomat --help | -h | --version\n"
     "\n"
     "Zeilomat tr\xE4gt die \xC4nderungen aus WERTE.INI (je Zeile: Anker, "
@@ -50,6 +51,10 @@ inline constexpr const char* kHelp =
     "Standardfehlerausgabe, als letzte. Zeilen von WERTE.INI, die nicht tun\n"
     "k\xF6nnen, was sie sagen, nennt dort je eine Zeile\n"
     "\"zeilomat: WERTE.INI:NR: ...\". Leere Argumente z\xE4hlen mit.\n"
+    "Mit --json (ohne Fenster) steht statt des Protokolls ein JSON-Dokument\n"
+    "auf der Standardausgabe: was der Lauf je Zeile von WERTE.INI tat.\n"
+    "Ein erstes Argument, das mit -- beginnt, ist immer eine Option; eine\n"
+    "Datei dieses Namens wird als ./--NAME angegeben.\n"
     "\n"
     "Exit-Codes ohne Fenster (mit Fenster immer 0):\n"
     "  0  der Lauf ist vollst\xE4ndig (-- Ende --)\n"
