@@ -120,7 +120,7 @@ int WriteRunAccount(const Options& options,
       {"written", report.written},
       {"backup", Path(outcome.backup, document)},
       {"day_backup", Path(outcome.day_backup, document)},
-      {"line_ends", report.applied ? Json(engine::LineEndsName(report.line_ends))
+      {"line_ends", report.applied ? Json(engine::LineEndName(report.line_end))
                          : Json(nullptr)},
       {"records", Records(report, document)},
       {"warnings", Warnings(report, 0)},

@@ -111,7 +111,8 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
       report->before.emplace(text.view());
     input.target_marked = DropMark(text);
     input.checks.emplace(text.view());
-    input.lines.emplace(std::move(text), hash_key, hash_keys);
+    input.lines.emplace(std::move(text), hash_key, hash_keys,
+                        input.target_marked);
   });
 }
 
@@ -283,7 +284,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
                      recorder ? &*recorder : nullptr);
     if (report != nullptr) {
       recorder->Fill(input.change_text.view(), *input.lines, *report);
-      report->line_ends = input.lines->line_ends();
+      report->line_end = input.lines->line_end();
       report->applied = true;
       report->changed = changed;
       KeepTextAfter(input, changed, *report);

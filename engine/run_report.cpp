@@ -32,8 +32,8 @@ std::string_view WarningCode(WarningKind kind) {
   return "folder_read_whole";
 }
 
-std::string_view LineEndsName(LineEnds ends) {
-  return ends == LineEnds::kLf ? "LF" : "CRLF";
+std::string_view LineEndName(LineEnd end) {
+  return end == LineEnd::kLf ? "LF" : "CRLF";
 }
 
 }  // namespace engine

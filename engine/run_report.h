@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/line_breaks.h"
+
 namespace engine {
 
 // What became of one change-list line.
@@ -96,12 +98,8 @@ struct RunEdits {
   std::vector<InsertedLine> inserted;
 };
 
-// The line end after every line of a target as written (or as test mode
-// would write it).
-enum class LineEnds : std::uint8_t { kLf, kCrLf };
-
 // "LF" or "CRLF".
-std::string_view LineEndsName(LineEnds ends);
+std::string_view LineEndName(LineEnd end);
 
 struct RunReport {
   // Asked for before the run: when above 0, the run also keeps the
@@ -118,7 +116,9 @@ struct RunReport {
   std::vector<RecordReport> records;
   std::vector<RunWarning> warnings;  // in the order standard error has them
   RunEdits edits;
-  LineEnds line_ends = LineEnds::kCrLf;
+  // After every line of the target as written (or as test mode would
+  // write it).
+  LineEnd line_end = LineEnd::kCrLf;
   bool changed = false;  // something was, or in test mode would be, written
   bool written = false;  // the target was replaced
 };

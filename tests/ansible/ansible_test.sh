@@ -149,18 +149,20 @@ expect_results() {
 # Every file and folder of the hosts with its mode, size and change time.
 snapshot() { find "$work/hosts" -printf '%p %M %s %T@ %C@\n' | sort; }
 crlf() { printf '%s\r\n' "$@"; }
+lf() { printf '%s\n' "$@"; }
 expect_file() {  # FILE DESCRIPTION, expected bytes on standard input
   cmp - "$1" || fail "$2"
 }
 
 h2=$work/hosts/127.0.0.2 h3=$work/hosts/127.0.0.3
-crlf '# Inventory client: settings for one workstation' \
+# The example's lines end in LF, and so do the lines written.
+lf '# Inventory client: settings for one workstation' \
      '# Lines starting with "#" are comments.' '' '[General]' 'Language=de' \
      'Theme = classic   # light, dark or classic' '' '[Net]' 'Retries=3' \
      'UseTls=1' 'Host=inventory.example.org' '# Port=8080' 'Port=8443' \
      'Timeout=30' '' '[Log]' '# Level=info' 'Level=debug' \
      'File=/var/log/inventory/client.log' > "$work/rolled_out.ini"
-sed 's/^Level=debug\r$/# Level=debug\r\nLevel=warn\r/' \
+sed 's/^Level=debug$/# Level=debug\nLevel=warn/' \
   "$work/rolled_out.ini" > "$work/new_level.ini"
 
 echo "== 0. the collection builds, installs, and ansible-doc reads the module"

@@ -48,7 +48,7 @@ TEST(Account, IsOneLineOfJsonThatTellsEachRecord) {
       "\"backup\":\"" +
           backup +
           "\",\"day_backup\":null,"
-          "\"line_ends\":\"CRLF\",\"records\":["
+          "\"line_ends\":\"LF\",\"records\":["
           "{\"line\":1,\"section\":\"[Net]\",\"key\":\"Port\",\"value\":\"81\","
           "\"outcome\":\"changed\",\"anchor_line\":1,\"anchor_inserted_by\":"
           "null,"
@@ -79,7 +79,7 @@ TEST(Account, IsOneLineOfJsonThatTellsEachRecord) {
                 ":2: der Anker \"[X]\" steht in keiner Zeile; die Zeile "
                 "\xC3\xA4ndert nichts\n",
             result.err);
-  EXPECT_EQ("[Net]\r\nK\xE4se=\x1b[31m\r\n# Port=80\r\nPort=81\r\n",
+  EXPECT_EQ("[Net]\nK\xE4se=\x1b[31m\n# Port=80\nPort=81\n",
             ReadBytes(dir / "my.ini"));
 }
 
@@ -123,9 +123,10 @@ TEST(Account, TellsTestModeBackupsWarningsOfTheFileAndTheTexts) {
        R"(der Datei"}]})"},
       {"texts",
        {"--json", "--diff", "my.ini", "werte.ini", "-t"},
-       "[N]\nk=1\n",
+       "[N]\r\nk=1\r\n",
        "[N]\tk\t2\n",
-       R"({"before":"[N]\nk=1\n","after":"[N]\r\n# k=1\r\nk=2\r\n"})"},
+       R"({"before":"[N]\r\nk=1\r\n","after":"[N]\r\n# k=1\r\nk=2\r\n",
+           "line_ends":"CRLF"})"},
       {"texts past the bound",
        {"--json", "--diff", "my.ini", "werte.ini", "-t"},
        "[N]\nk=1\n" + big,

@@ -63,7 +63,7 @@ TEST(WindowlessProgram, EachModeGivesItsOutputFilesAndExitCode) {
     EXPECT_EQ(c.exit_code, result.exit_code) << c.label;
     EXPECT_EQ(c.out, result.out) << c.label;
     EXPECT_EQ(c.err, result.err) << c.label;
-    EXPECT_EQ(c.written ? "[Net]\r\nName=M\xFCller\r\n# Port=80\r\nPort=81\r\n" : kTarget,
+    EXPECT_EQ(c.written ? "[Net]\nName=M\xFCller\n# Port=80\nPort=81\n" : kTarget,
               ReadBytes(dir / "my.ini"))
         << c.label;
     EXPECT_EQ(c.written ? 3u : 2u, dir.Names().size()) << c.label;

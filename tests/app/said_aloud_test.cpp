@@ -141,7 +141,7 @@ TEST(WindowlessProgram, AByteOrderMarkAtTheStartIsNoPartOfTheFirstLine) {
   ExpectCases({
       {"before a section", kRun, kMark + "[s]\nk=1\n", "[s]\tk\t2\n", 0,
        Counts(2, 1) + "M: k=2\n-- Ende --\n", "",
-       kMark + "[s]\r\n# k=1\r\nk=2\r\n"},
+       kMark + "[s]\n# k=1\nk=2\n"},
       {"before a first key line that is commented out", kRun,
        kMark + "A=1\r\n", "A\tA\t2\r\n", 0,
        Counts(1, 1) + "M: A=2\n-- Ende --\n", "",

@@ -153,7 +153,7 @@ TEST_F(TForm1Test, EveryClickIsAFurtherRunOnTheFileAsLeft) {
       "Zeilen in my.ini = 3\nZeilen in werte.ini = 1\n\nM: Port=82\n-- Ende --\n";
   EXPECT_EQ(log, form->Memo1->Text());
   EXPECT_EQ(log, Copy());
-  EXPECT_EQ("[Net]\r\nHost=b\r\n# Port=81\r\nPort=82\r\n", ReadBytes(dir_ / "my.ini"));
+  EXPECT_EQ("[Net]\nHost=b\n# Port=81\nPort=82\n", ReadBytes(dir_ / "my.ini"));
   EXPECT_EQ("[Net]\n", ReadBytes(dir_ / "my_2024-05-17.ini"));
   EXPECT_EQ(0, toolkit_.quits);
 
@@ -252,7 +252,7 @@ TEST_F(TForm1Test, AFailedWriteAfterACompletedRunCountsAsStopped) {
         return first + "|" + name(form->outcome()) + "|" + Errors();
       });
   EXPECT_EQ("completed|stopped|Stream-Write-Fehler.\n", outcomes);
-  EXPECT_EQ("[Net]\r\nPort=81\r\n", ReadBytes(dir_ / "my.ini"));
+  EXPECT_EQ("[Net]\nPort=81\n", ReadBytes(dir_ / "my.ini"));
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST(OutOfMemory, StopsWithAMessageAndLeavesOldOrNewBytes) {
   }
   TempDir dir;
   const std::string old_bytes = "[Net] # " + std::string(20 << 20, 'x');
-  const std::string new_bytes = old_bytes + "\r\nPort=80\r\n";
+  // A text without a break is written with LF.
+  const std::string new_bytes = old_bytes + "\nPort=80\n";
   const std::string backup = dir / ("my" + TodayStamp() + ".ini");
   int read_refused = 0, refused_later = 0, completed = 0, trials = 0;
   std::uint64_t lost = 0;
