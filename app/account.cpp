@@ -81,7 +81,7 @@ int WriteRunAccount(const Options& options,
                     std::FILE* reasons) {
   CommandLine command_line = ReadCommandLine(
       options.arguments, current_directory, /*with_window=*/false);
-  if (command_line.wrong_syntax || options.request != Request::kAccount) {
+  if (command_line.wrong_syntax || options.request == Request::kWrongOption) {
     for (const std::string& line : command_line.log_lines)
       if (line != messages::kWrongSyntax)
         platform::WriteStreamLine(reasons, line);
@@ -97,8 +97,8 @@ int WriteRunAccount(const Options& options,
   engine::RunOutcome outcome;
   try {
     platform::SystemRandom random;
-    outcome = engine::RunChanges(
-        settings, log, file_system, clock, random, &report);
+    outcome =
+        engine::RunChanges(settings, log, file_system, clock, random, &report);
     if (outcome.failure) {
       failure = FailureOf(settings.TargetPath, *outcome.failure);
       WriteReason(reasons, settings.TargetPath, *outcome.failure);
@@ -121,7 +121,7 @@ int WriteRunAccount(const Options& options,
       {"backup", Path(outcome.backup, document)},
       {"day_backup", Path(outcome.day_backup, document)},
       {"line_ends", report.applied ? Json(engine::LineEndName(report.line_end))
-                         : Json(nullptr)},
+                                   : Json(nullptr)},
       {"records", Records(report, document)},
       {"warnings", Warnings(report, 0)},
       {"log", log.lines},

@@ -22,6 +22,8 @@
 
 #include "app/Unit1.h"
 #include "app/account.h"
+#include "app/list_check.h"
+#include "app/matches.h"
 #include "app/command_line.h"
 #include "files/posix/posix_file_system.h"
 #include "platform/display_text.h"
@@ -75,8 +77,22 @@ int RunWindowless(widgets::TApplication& application, app::TForm1& form) {
 int Answer(const app::Options& options, bool output_closed) {
   files::PosixFileSystem file_system;
   platform::PosixClock clock;
-  int exit_code = app::WriteRunAccount(options, platform::CurrentDirectory(),
+  int exit_code;
+  switch (options.request) {
+    case app::Request::kMatch:
+      exit_code = app::WriteMatches(options.arguments,
+                                    platform::CurrentDirectory(), file_system,
+                                    stdout, stderr);
+      break;
+    case app::Request::kCheck:
+      exit_code = app::WriteListCheck(options.arguments,
+                                      platform::CurrentDirectory(),
+                                      file_system, stdout, stderr);
+      break;
+    default:
+      exit_code = app::WriteRunAccount(options, platform::CurrentDirectory(),
                                        file_system, clock, stdout, stderr);
+  }
   if (exit_code != 2 && !OutputComplete(output_closed)) {
     platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
     if (exit_code == 0) exit_code = 3;

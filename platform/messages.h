@@ -162,6 +162,33 @@ inline std::string WarningBelowHeader(std::string_view key,
          "\" steht erst unter " + std::string(header) +
          ", nach dem Abschnitt des Ankers; die Zeile wirkt dort";
 }
+// Standard error and the check of a change list ("zeilomat --json --check"):
+// a line that a run would skip or apply otherwise than written (UTF-8).
+inline constexpr const char* kProblemNoTab =
+    "kein TAB zwischen Anker, Schl\xC3\xBCssel und Wert (Leerzeichen statt "
+    "TAB?): die Zeile wird \xC3\xBC" "bersprungen";
+inline constexpr const char* kProblemLeadingTab =
+    "ein TAB am Anfang der Zeile wird abgeschnitten: die Felder r\xC3\xBC" "cken "
+    "um eins nach links";
+inline constexpr const char* kProblemEmptyAnchor =
+    "der Anker ist leer: die Zeile wird \xC3\xBC" "bersprungen";
+inline constexpr const char* kProblemEmptyKey =
+    "der Schl\xC3\xBCssel ist leer: die Zeile wird \xC3\xBC" "bersprungen";
+inline std::string ProblemNoValue(std::string_view key) {
+  return "nach dem Schl\xC3\xBCssel \"" + std::string(key) +
+         "\" folgt kein TAB: er wird ohne Wert gesetzt (ein TAB am Ende der "
+         "Zeile meint das)";
+}
+inline std::string ProblemAnchorNeverFound(std::string_view anchor) {
+  return "der Anker \"" + std::string(anchor) +
+         "\" wird nie gefunden (\"#\" oder \"=\" darin oder ein Leer- oder "
+         "Steuerzeichen am Rand)";
+}
+inline constexpr const char* kProblemValueTab =
+    "der Wert enth\xC3\xA4lt einen TAB";
+inline constexpr const char* kProblemValueTrimmed =
+    "der Wert endet mit einem Leer- oder Steuerzeichen, das beim Lesen der "
+    "Zeile abgeschnitten wird";
 inline constexpr const char* kWarningFolderReadWhole =
     "der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
     "auch die Sicherung neben der Datei";

@@ -230,4 +230,96 @@ TEST(Account, ReadsAFileNamedLikeAnOptionGivenWithItsFolder) {
   EXPECT_EQ("./--json", json::parse(result.out)["target"]);
 }
 
+// `text` with each of `marks`' first texts replaced by its second.
+std::string Marked(
+    const std::string& text,
+    const std::vector<std::pair<std::string, std::string>>& marks) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    bool replaced = false;
+    for (const auto& [from, to] : marks) {
+      if (text.compare(at, from.size(), from) == 0) {
+        out.append(to);
+        at += from.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out.push_back(text[at++]);
+  }
+  return out;
+}
+
+// The files patterns name, the program's backups in every form left out,
+// and a folder that cannot be listed named with its reason.
+TEST(Matches, NameTheFilesOfEachPatternWithoutTheBackups) {
+  TempDir dir;
+  const std::string day = TodayStamp();
+  std::vector<std::string> names = {"a.ini", "b.ini", "conf.d/20-mem.ini"};
+  for (const char* end : {".ini", "_01.ini", ".ini~"})
+    names.push_back(std::string("a").append(day).append(end));
+  for (const char* end : {".ini~", "_02.ini~"})
+    names.push_back(std::string("conf.d/20-mem").append(day).append(end));
+  for (const std::string& name : names) {
+    std::filesystem::create_directories(
+        std::filesystem::path(dir / name).parent_path());
+    WriteBytes(dir / name, "");
+  }
+  Finish result = Zeilomat({"--json", "--match", "*.ini", dir / "conf.d/*",
+                            "none/*.ini", "./--x.ini"},
+                           dir);
+  EXPECT_EQ(1, result.exit_code);
+  EXPECT_EQ(
+      "{\"format\":1,\"matches\":["
+      "{\"pattern\":\"*.ini\",\"paths\":[\"@/a.ini\",\"@/b.ini\"],"
+      "\"left_out\":[\"@/a#.ini\",\"@/a#_01.ini\"],\"failure\":null},"
+      "{\"pattern\":\"@/conf.d/*\",\"paths\":[\"@/conf.d/20-mem.ini\"],"
+      "\"left_out\":[\"@/conf.d/20-mem#.ini~\","
+      "\"@/conf.d/20-mem#_02.ini~\"],\"failure\":null},"
+      "{\"pattern\":\"none/*.ini\",\"paths\":[],\"left_out\":[],"
+      "\"failure\":{\"path\":\"@/none\","
+      "\"reason\":\"No such file or directory\"}},"
+      "{\"pattern\":\"./--x.ini\",\"paths\":[\"@/--x.ini\"],"
+      "\"left_out\":[],\"failure\":null}]}\n",
+      Marked(result.out, {{dir.path(), "@"}, {day, "#"}}));
+  EXPECT_EQ("zeilomat: " + (dir / "none") + ": No such file or directory\n",
+            result.err);
+  Finish none = Zeilomat({"--json", "--match"}, dir);
+  EXPECT_EQ(2, none.exit_code);
+  EXPECT_EQ("", none.out);
+  EXPECT_EQ(kUsage, none.err);
+}
+
+TEST(ListCheck, NamesTheLinesARunWouldSkipOrApplyOtherwise) {
+  TempDir dir;
+  WriteBytes(dir / "werte.ini", "[N]\tk\t1\n[N] k 1\n[N]\tK\xE4se#\t1\n");
+  Finish result = Zeilomat({"--json", "--check", "werte.ini"}, dir);
+  EXPECT_EQ(0, result.exit_code);
+  EXPECT_EQ(
+      "{\"format\":1,\"change_list\":\"werte.ini\",\"problems\":["
+      "{\"line\":2,\"code\":\"no_tab\",\"text\":\"kein TAB zwischen Anker, "
+      "Schl\xC3\xBCssel und Wert (Leerzeichen statt TAB?): die Zeile wird "
+      "\xC3\xBC"
+      "bersprungen\"},"
+      "{\"line\":3,\"code\":\"key_never_found\",\"text\":\"der "
+      "Schl\xC3\xBCssel \\\"K\xC3\xA4se#\\\" wird nie gefunden (\\\"#\\\" oder "
+      "\\\"=\\\" darin oder ein Leer- oder Steuerzeichen am Rand): jeder Lauf "
+      "f\xC3\xBCgt ihn neu ein\"}],\"failure\":null}\n",
+      result.out);
+  EXPECT_EQ("", result.err);
+
+  Finish missing = Zeilomat({"--json", "--check", "none.ini"}, dir);
+  EXPECT_EQ(1, missing.exit_code);
+  EXPECT_EQ("No such file or directory",
+            json::parse(missing.out)["failure"]["reason"]);
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--json", "--check"},
+                                             {"--json", "--check", "a", "b"}}) {
+    Finish wrong = Zeilomat(arguments, dir);
+    EXPECT_EQ(2, wrong.exit_code);
+    EXPECT_EQ("", wrong.out);
+    EXPECT_EQ(kUsage, wrong.err);
+  }
+}
+
 }  // namespace
