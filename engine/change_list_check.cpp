@@ -14,6 +14,8 @@ std::string_view ListProblemCode(ListProblemKind kind) {
       return "no_tab";
     case ListProblemKind::kLeadingTab:
       return "leading_tab";
+    case ListProblemKind::kAnchorTrimmed:
+      return "anchor_trimmed";
     case ListProblemKind::kEmptyAnchor:
       return "empty_anchor";
     case ListProblemKind::kEmptyKey:
@@ -24,6 +26,8 @@ std::string_view ListProblemCode(ListProblemKind kind) {
       return "anchor_never_found";
     case ListProblemKind::kKeyNeverFound:
       return "key_never_found";
+    case ListProblemKind::kKeyTrimmed:
+      return "key_trimmed";
     case ListProblemKind::kValueTab:
       return "value_tab";
     case ListProblemKind::kValueTrimmed:
@@ -51,6 +55,8 @@ std::vector<ListProblem> CheckChangeList(std::string_view text) {
     std::string_view before = line.substr(0, trimmed.data() - line.data());
     if (before.find('\t') != std::string_view::npos)
       add(ListProblemKind::kLeadingTab, messages::kProblemLeadingTab);
+    else if (!before.empty())
+      add(ListProblemKind::kAnchorTrimmed, messages::kProblemAnchorTrimmed);
     ChangeFields record = SplitChangeLine(line);
     if (record.Section.empty())
       add(ListProblemKind::kEmptyAnchor, messages::kProblemEmptyAnchor);
@@ -70,8 +76,17 @@ std::vector<ListProblem> CheckChangeList(std::string_view text) {
           messages::WarningKeyNeverFound(record.Key));
     if (record.Value.find('\t') != std::string_view::npos)
       add(ListProblemKind::kValueTab, messages::kProblemValueTab);
+    // Trimming the line's end takes from its last field, unless what it
+    // takes is the TABs after an empty value.
     if (second_tab && TrimRight(line).size() < line.size())
       add(ListProblemKind::kValueTrimmed, messages::kProblemValueTrimmed);
+    if (!second_tab) {
+      size_t key_at = static_cast<size_t>(record.Key.data() - line.data());
+      size_t key_end = line.find('\t', key_at);
+      if (key_end == std::string_view::npos) key_end = line.size();
+      if (key_end - key_at != record.Key.size())
+        add(ListProblemKind::kKeyTrimmed, messages::kProblemKeyTrimmed);
+    }
   });
   return problems;
 }

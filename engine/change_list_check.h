@@ -18,11 +18,13 @@ namespace engine {
 enum class ListProblemKind : std::uint8_t {
   kNoTab,             // "no_tab": skipped, no TAB
   kLeadingTab,        // "leading_tab": trimmed away, the fields move left
+  kAnchorTrimmed,     // "anchor_trimmed": blanks before it, trimmed away
   kEmptyAnchor,       // "empty_anchor": skipped, the Section is empty
   kEmptyKey,          // "empty_key": skipped, the Key is empty
   kNoValue,           // "no_value": no TAB after the key, the value empty
   kAnchorNeverFound,  // "anchor_never_found": no key part can equal it
   kKeyNeverFound,     // "key_never_found": every run adds the key again
+  kKeyTrimmed,        // "key_trimmed": trimming took the key's end
   kValueTab,          // "value_tab": the value holds a TAB
   kValueTrimmed,      // "value_trimmed": trimming took the value's end
 };

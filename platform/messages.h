@@ -170,6 +170,9 @@ inline constexpr const char* kProblemNoTab =
 inline constexpr const char* kProblemLeadingTab =
     "ein TAB am Anfang der Zeile wird abgeschnitten: die Felder r\xC3\xBC" "cken "
     "um eins nach links";
+inline constexpr const char* kProblemAnchorTrimmed =
+    "Leer- oder Steuerzeichen vor dem Anker werden abgeschnitten: sie "
+    "geh\xC3\xB6ren nicht zum Anker";
 inline constexpr const char* kProblemEmptyAnchor =
     "der Anker ist leer: die Zeile wird \xC3\xBC" "bersprungen";
 inline constexpr const char* kProblemEmptyKey =
@@ -184,6 +187,9 @@ inline std::string ProblemAnchorNeverFound(std::string_view anchor) {
          "\" wird nie gefunden (\"#\" oder \"=\" darin oder ein Leer- oder "
          "Steuerzeichen am Rand)";
 }
+inline constexpr const char* kProblemKeyTrimmed =
+    "der Schl\xC3\xBCssel endet mit einem Leer- oder Steuerzeichen, das beim "
+    "Lesen der Zeile abgeschnitten wird";
 inline constexpr const char* kProblemValueTab =
     "der Wert enth\xC3\xA4lt einen TAB";
 inline constexpr const char* kProblemValueTrimmed =

@@ -29,6 +29,9 @@ TEST(CheckChangeList, NamesEachLineARunWouldSkipOrApplyOtherwise) {
       {"[N]\tk\n", {"1 no_value"}},
       {"[N]\tk\tv \n", {"1 value_trimmed"}},
       {"[N]\tk\ta\tb\n", {"1 value_tab"}},
+      {" [N]\tk\t1\n", {"1 anchor_trimmed"}},
+      {"[N]\tk \t\n[N]\tk \n",
+       {"1 key_trimmed", "2 no_value", "2 key_trimmed"}},
       {"[N]#\tk=\t1\n", {"1 anchor_never_found", "1 key_never_found"}},
       {"[N]\t k\t1\r[N ]\tk\t1\r", {"1 key_never_found"}},
   };
