@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/messages.h"
 #include "platform/standard_streams.h"
 #include "widgets/log_lines.h"
 
@@ -26,8 +27,22 @@ void FormLog::Append(std::string_view line) {
 }
 
 void FormLog::Warn(std::string_view place, std::string_view what) {
+  Tell(place, what, messages::NoteWarning);
+}
+
+void FormLog::Reason(std::string_view path, std::string_view reason) {
+  Tell(path, reason, messages::NoteReason);
+}
+
+void FormLog::Tell(std::string_view place, std::string_view what,
+                   std::string (*note)(std::string_view shown)) {
   std::fflush(out_);
   platform::WriteReasonLine(warnings_, place, what);
+  // The log box shows standard error's text, behind the note's word
+  // instead of the program's name.
+  std::string shown = platform::ReasonLine(place, what);
+  memo_.Append(note(std::string_view(shown).substr(
+      std::string_view(messages::kReasonPrefix).size())));
 }
 
 }  // namespace app

@@ -2,7 +2,7 @@
 
 #include "app/json_document.h"
 #include "app/run_failure.h"
-#include "engine/backup_name.h"
+#include "files/backup_names.h"
 #include "platform/messages.h"
 #include "platform/path.h"
 #include "platform/standard_streams.h"
@@ -28,7 +28,7 @@ int WriteMatches(const std::vector<std::string>& patterns,
     Json failure = nullptr;
     try {
       files::Matched matched =
-          file_system.Match(absolute, engine::IsBackupName);
+          file_system.Match(absolute, files::IsBackupName);
       for (const std::string& path : matched.paths)
         paths.push_back(document.Bytes(path));
       for (const std::string& path : matched.left_out)

@@ -5,7 +5,6 @@
 #define ENGINE_BACKUP_NAME_H_
 
 #include <string>
-#include <string_view>
 
 #include "platform/clock.h"
 
@@ -19,13 +18,6 @@ namespace engine {
 // the whole path comes back, which names no entry of the target's folder
 // and which the file layer refuses as the backup (files/file_system.h).
 std::string MakeBackupName(const std::string& path, platform::Date date);
-
-// Whether the name of a folder's entry is one a run may have given a
-// backup there, in any form the file layer makes: MakeBackupName's
-// ("my_2024-05-17.ini"), numbered ("my_2024-05-17_01.ini"), each also with
-// "~" after it ("my_2024-05-17.ini~"). Any date of that shape counts, and
-// the file the backup is of need not be there.
-bool IsBackupName(std::string_view name);
 
 }  // namespace engine
 

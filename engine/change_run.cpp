@@ -18,6 +18,7 @@
 #include "engine/record_checks.h"
 #include "engine/run_recorder.h"
 #include "engine/sip_hash.h"
+#include "files/backup_names.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 
@@ -143,6 +144,11 @@ void Release(std::unique_ptr<RunInput> input, bool program_ends) {
   if (program_ends && !kFreeAtExit) kept = input.release();
 }
 
+// The path of the entry `name` in the folder of `target` as given.
+std::string BesideTarget(const std::string& target, const std::string& name) {
+  return target.substr(0, target.rfind('/') + 1) + name;
+}
+
 HashKey DrawKey(platform::Random& random) {
   HashKey key;
   random.Fill(&key, sizeof key);
@@ -251,10 +257,11 @@ void KeepTextAfter(const RunInput& input, bool changed, RunReport& report) {
 }
 
 // Tells the run's warnings to the log and, with a report, puts them in it.
-void Warn(const RunSettings& settings, RunLog& log, bool backup_made,
-          const RunInput& input, RunReport* report) {
+void Warn(const RunSettings& settings, RunLog& log,
+          const files::BackupOutcome* backup, const RunInput& input,
+          RunReport* report) {
   input.checks->ForEachWarning(
-      settings.ChangeListPath, settings.TargetPath, backup_made, *input.lines,
+      settings.ChangeListPath, settings.TargetPath, backup, *input.lines,
       [&](WarningKind kind, std::int64_t record, std::string_view place,
           std::string_view what) {
         log.Warn(place, what);
@@ -296,7 +303,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
         *backup = input.target->Replace(LinesContent(*input.lines, input.target_marked),
                               backup_name);
       } catch (const platform::Exception&) {
-        Warn(settings, log, /*backup_made=*/false, input, report);
+        Warn(settings, log, /*backup=*/nullptr, input, report);
         throw;
       }
       if (report != nullptr) report->written = true;
@@ -345,7 +352,19 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   bool changed = ApplyAndReplace(settings, log, clock, change_count, input,
                                  &backup, report);
   log.Append(messages::kEnd);
-  Warn(settings, log, changed, input, report);
+  // Test mode names the backup a run would make first.
+  files::BackupOutcome would_make;
+  if (changed && settings.TestMode)
+    would_make.made = BesideTarget(
+        settings.TargetPath,
+        files::BackupCandidate(
+            MakeBackupName(settings.TargetPath, clock.LocalDate()), 0,
+            files::FolderReadWhole(settings.TargetPath)));
+  Warn(settings, log,
+       !changed            ? nullptr
+       : settings.TestMode ? &would_make
+                           : &backup,
+       input, report);
   Release(std::move(kept), settings.AutoRun);
   return RunOutcome{.completed = true,
                     .backup = std::move(backup.made),

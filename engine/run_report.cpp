@@ -26,10 +26,12 @@ std::string_view WarningCode(WarningKind kind) {
       return "key_never_found";
     case WarningKind::kBelowHeader:
       return "below_header";
-    case WarningKind::kFolderReadWhole:
+    case WarningKind::kBackupSkipped:
+      return "backup_skipped";
+    case WarningKind::kBackupStillRead:
       break;
   }
-  return "folder_read_whole";
+  return "backup_still_read";
 }
 
 std::string_view LineEndName(LineEnd end) {

@@ -52,7 +52,12 @@ enum class WarningKind : std::uint8_t {
   kNoAnchor,         // "no_anchor": the anchor stands in no line
   kKeyNeverFound,    // "key_never_found": every run adds the key again
   kBelowHeader,      // "below_header": the key line is under a later header
-  kFolderReadWhole,  // "folder_read_whole": the backup lies in a "*.d" folder
+  // In a folder whose name ends in ".d": the backup, named with "~" so that
+  // the programs that read the folder skip it ("backup_skipped"), or the
+  // day's earlier backup without "~", which they still read
+  // ("backup_still_read").
+  kBackupSkipped,
+  kBackupStillRead,
 };
 
 std::string_view WarningCode(WarningKind kind);

@@ -36,7 +36,9 @@ inline constexpr const char* kHelp =
     "Schl\xFCssel\n"
     "kommt unter den Anker, eine Zeile mit anderem Wert wird mit \"# \"\n"
     "auskommentiert und die neue folgt ihr. Die alte Datei bleibt als\n"
-    "MY_JJJJ-MM-TT.INI erhalten.\n"
+    "MY_JJJJ-MM-TT.INI erhalten, in einem Ordner *.d als MY_JJJJ-MM-TT.INI~,\n"
+    "die Programme \xFC" "berspringen, die ihn ganz lesen. Jede Zeile endet\n"
+    "danach wie die meisten Zeilen der Datei vorher: mit LF oder mit CR LF.\n"
     "\n"
     "Zwei Argumente: ein Lauf, dann endet das Programm. Mit einem "
     "dritten\n"
@@ -93,6 +95,30 @@ inline constexpr const char* kEnd = "-- Ende --";
 inline constexpr std::string_view kAddedMark = "A: ";
 inline constexpr std::string_view kModifiedMark = "M: ";
 
+// The window's notes beside the run's log: what standard error says, the
+// lock a run waits for and where the old bytes went. Their indent and first
+// word set them apart from the log's lines; they stay in the log box and
+// never go to standard output (Windows-1252; `shown` is the text standard
+// error shows, UTF-8).
+inline constexpr const char* kNoteIndent = "    ";
+inline std::string NoteReason(std::string_view shown) {
+  return kNoteIndent + std::string("Grund: ") + std::string(shown);
+}
+inline std::string NoteWarning(std::string_view shown) {
+  return kNoteIndent + std::string("Hinweis: ") + std::string(shown);
+}
+inline std::string NoteWaiting(std::string_view path) {
+  return kNoteIndent + std::string("Warten: Datei ") + std::string(path) +
+         " ist von einem anderen Programm gesperrt";
+}
+inline std::string NoteBackupMade(std::string_view path) {
+  return kNoteIndent + std::string("Sicherung: ") + std::string(path);
+}
+inline std::string NoteBackupKept(std::string_view path) {
+  return kNoteIndent + std::string("Sicherung: ") + std::string(path) +
+         " gab es heute schon; sie bleibt, wie sie war";
+}
+
 // Failures a run stops at, shown in the log and the error box
 // (Windows-1252).
 inline std::string CannotOpen(std::string_view path) {
@@ -135,6 +161,9 @@ inline constexpr const char* kReasonPathChanged =
     "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
 inline constexpr const char* kReasonBackupElsewhere =
     "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
+inline constexpr const char* kReasonWindowClosed =
+    "das Fenster wurde geschlossen, w\xC3\xA4hrend der Lauf auf die Sperre "
+    "wartete: der Lauf ist angehalten, nichts wurde geschrieben";
 inline constexpr const char* kReasonNoRandomBytes =
     "der Zufallsgenerator des Systems lieferte keine Bytes";
 // `offset` counts the file's bytes from 0.
@@ -161,6 +190,20 @@ inline std::string WarningBelowHeader(std::string_view key,
   return "der Schl\xC3\xBCssel \"" + std::string(key) +
          "\" steht erst unter " + std::string(header) +
          ", nach dem Abschnitt des Ankers; die Zeile wirkt dort";
+}
+// In a folder whose name ends in ".d": the backup, named with "~" at its
+// end, and the day's backup made before that, which has none.
+inline std::string WarningBackupSkipped(std::string_view backup) {
+  return "der Ordner endet auf \".d\": die Sicherung hei\xC3\x9Ft " +
+         std::string(backup) +
+         ", mit \"~\" am Ende, das Programme \xC3\xBC" "berspringen, die "
+         "den Ordner ganz lesen";
+}
+inline std::string WarningBackupStillRead(std::string_view backup) {
+  return "der Ordner endet auf \".d\": die Sicherung dieses Tages, " +
+         std::string(backup) +
+         ", hat kein \"~\" am Ende; ein Programm, das den Ordner ganz "
+         "liest, liest sie mit";
 }
 // Standard error and the check of a change list ("zeilomat --json --check"):
 // a line that a run would skip or apply otherwise than written (UTF-8).
@@ -195,9 +238,6 @@ inline constexpr const char* kProblemValueTab =
 inline constexpr const char* kProblemValueTrimmed =
     "der Wert endet mit einem Leer- oder Steuerzeichen, das beim Lesen der "
     "Zeile abgeschnitten wird";
-inline constexpr const char* kWarningFolderReadWhole =
-    "der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
-    "auch die Sicherung neben der Datei";
 
 // Standard error, outside a run: the program's own texts (Windows-1252),
 // and after "Ohne Fenster: " the system's reason (UTF-8).

@@ -43,7 +43,7 @@ class PosixFileSystem : public FileSystem {
       : lock_wait_(lock_wait), wait_left_(lock_wait) {}
 
   void StartRun() override;
-  void set_while_waiting(std::function<void()> while_waiting) override {
+  void set_while_waiting(WhileWaiting while_waiting) override {
     while_waiting_ = std::move(while_waiting);
   }
   std::string ReadFile(const std::string& path) override;
@@ -63,7 +63,7 @@ class PosixFileSystem : public FileSystem {
 
   std::chrono::milliseconds lock_wait_;
   std::chrono::milliseconds wait_left_;
-  std::function<void()> while_waiting_;
+  WhileWaiting while_waiting_;
 };
 
 }  // namespace files

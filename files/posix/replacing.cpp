@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "files/backup_names.h"
 #include "files/posix/access.h"
 #include "files/posix/backup.h"
 #include "files/posix/entries.h"
@@ -111,8 +112,8 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
   std::string kept;
   if (!backup_name.empty() &&
       !MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
-                  walked.given_name, backup_name, elsewhere, &backup, &kept,
-                  failure)) {
+                  walked.given_name, backup_name, FolderReadWhole(path),
+                  elsewhere, &backup, &kept, failure)) {
     failure->part = Failure::Part::kBackup;
     return false;
   }

@@ -343,7 +343,7 @@ many_results() {
   local host i
   for host in 127.0.0.2 127.0.0.3; do
     for i in $(seq -f %02g 30); do
-      echo "$host changed=True failed=False rc=0 backup=$work/hosts/$host/conf.d/f${i}_$today.ini"
+      echo "$host changed=True failed=False rc=0 backup=$work/hosts/$host/conf.d/f${i}_$today.ini~"
       echo "$host log: Zeilen in my.ini = 4 | Zeilen in werte.ini = 1 |  | M: Port=8443 | -- Ende --"
     done
   done

@@ -27,6 +27,26 @@ Finish Zeilomat(const std::vector<std::string>& arguments, const TempDir& dir) {
   return RunProgram({.arguments = arguments, .directory = dir.path()});
 }
 
+// `text` with each of `marks`' first texts replaced by its second.
+std::string Marked(
+    const std::string& text,
+    const std::vector<std::pair<std::string, std::string>>& marks) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    bool replaced = false;
+    for (const auto& [from, to] : marks) {
+      if (text.compare(at, from.size(), from) == 0) {
+        out.append(to);
+        at += from.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out.push_back(text[at++]);
+  }
+  return out;
+}
+
 // The whole document of a run, byte for byte: every outcome, a found line
 // that an earlier record inserted, the warnings of a record and of the
 // file, bytes that are no UTF-8 and a control character in a value.
@@ -118,9 +138,9 @@ TEST(Account, TellsTestModeBackupsWarningsOfTheFileAndTheTexts) {
        "[N]\nk=1\n",
        "[N]\tk\t2\n",
        R"({"changed":true,"written":true,"warnings":[
-           {"code":"folder_read_whole","text":"der Ordner endet auf \".d\": )"
-       R"(ein Programm, das ihn ganz liest, liest auch die Sicherung neben )"
-       R"(der Datei"}]})"},
+           {"code":"backup_skipped","text":"der Ordner endet auf \".d\": )"
+       R"(die Sicherung hei\u00dft {dir}/conf.d/a_{day}.ini~, mit \"~\" am Ende, )"
+       R"(das Programme \u00fcberspringen, die den Ordner ganz lesen"}]})"},
       {"texts",
        {"--json", "--diff", "my.ini", "werte.ini", "-t"},
        "[N]\r\nk=1\r\n",
@@ -140,7 +160,9 @@ TEST(Account, TellsTestModeBackupsWarningsOfTheFileAndTheTexts) {
     Finish result = Zeilomat(c.arguments, dir);
     EXPECT_EQ(0, result.exit_code) << c.label;
     json document = json::parse(result.out);
-    json expected = json::parse(c.expected);
+    json expected =
+        json::parse(Marked(c.expected, {{"{dir}", dir.path()},
+                                        {"{day}", TodayStamp().substr(1)}}));
     for (const auto& [field, value] : expected.items())
       EXPECT_EQ(value, document[field]) << c.label << ": " << field;
     EXPECT_FALSE(document.contains("before") &&
@@ -228,26 +250,6 @@ TEST(Account, ReadsAFileNamedLikeAnOptionGivenWithItsFolder) {
   Finish result = Zeilomat({"--json", "./--json", "werte.ini"}, dir);
   EXPECT_EQ(0, result.exit_code);
   EXPECT_EQ("./--json", json::parse(result.out)["target"]);
-}
-
-// `text` with each of `marks`' first texts replaced by its second.
-std::string Marked(
-    const std::string& text,
-    const std::vector<std::pair<std::string, std::string>>& marks) {
-  std::string out;
-  for (size_t at = 0; at < text.size();) {
-    bool replaced = false;
-    for (const auto& [from, to] : marks) {
-      if (text.compare(at, from.size(), from) == 0) {
-        out.append(to);
-        at += from.size();
-        replaced = true;
-        break;
-      }
-    }
-    if (!replaced) out.push_back(text[at++]);
-  }
-  return out;
 }
 
 // The files patterns name, the program's backups in every form left out,

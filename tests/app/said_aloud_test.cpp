@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -298,34 +300,69 @@ TEST(WindowlessProgram, WarningsComeBeforeTheReasonOfAFailedWrite) {
   EXPECT_EQ(target, ReadBytes(dir / "my.ini"));
 }
 
+// In a folder that programs read whole, the backup's name ends in "~",
+// which they skip, and the warning names it; a backup of the day without
+// it, made before, stays the day's, and the warning says it is still read.
 TEST(WindowlessProgram, ABackupInAFolderReadWholeIsNamed) {
-  TempDir dir;
-  const std::string folder = dir / "conf.d";
-  std::filesystem::create_directory(folder);
-  std::filesystem::create_directory(dir / "conf.d.old");
+  const std::string folder = "conf.d";
+  const std::string backup = "my" + TodayStamp() + ".ini";
   struct FolderCase {
     const char* label;
-    std::string folder;
+    std::string folder;  // its name
+    std::vector<std::string> arguments;
     std::string changes;
-    std::string err;
+    std::string planted;  // under the day's name without "~", or empty
+    std::string err;      // "@" for the folder
+    std::vector<std::string> names;  // besides my.ini and werte.ini
   };
-  const std::string kWarning =
-      ": der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
-      "auch die Sicherung neben der Datei\n";
+  const std::string kWarning = "zeilomat: @/my.ini: der Ordner endet auf "
+                               "\".d\": die Sicherung ";
   const FolderCase kCases[] = {
-      {"written", folder, "[s]\tk\t2\n",
-       "zeilomat: " + folder + "/my.ini" + kWarning},
-      {"nothing to write", folder, "[s]\tk\t1\n", ""},
-      {"a name that only holds .d", dir / "conf.d.old", "[s]\tk\t2\n", ""},
+      {"written", folder, {"my.ini", "werte.ini"}, "[s]\tk\t2\n", "",
+       kWarning + "hei\xC3\x9Ft @/" + backup +
+           "~, mit \"~\" am Ende, das Programme \xC3\xBC" "berspringen, die "
+           "den Ordner ganz lesen\n",
+       {backup + "~"}},
+      {"test mode", folder, {"my.ini", "werte.ini", "-t"}, "[s]\tk\t2\n", "",
+       kWarning + "hei\xC3\x9Ft @/" + backup +
+           "~, mit \"~\" am Ende, das Programme \xC3\xBC" "berspringen, die "
+           "den Ordner ganz lesen\n",
+       {}},
+      {"a backup of the day without the mark", folder,
+       {"my.ini", "werte.ini"}, "[s]\tk\t2\n", "earlier\n",
+       kWarning + "dieses Tages, @/" + backup +
+           ", hat kein \"~\" am Ende; ein Programm, das den Ordner ganz "
+           "liest, liest sie mit\n",
+       {backup}},
+      {"nothing to write", folder, {"my.ini", "werte.ini"}, "[s]\tk\t1\n", "",
+       "", {}},
+      {"a name that only holds .d", "conf.d.old",
+       {"my.ini", "werte.ini"}, "[s]\tk\t2\n", "", "", {backup}},
   };
   for (const FolderCase& c : kCases) {
-    WriteBytes(c.folder + "/my.ini", "[s]\nk=1\n");
-    WriteBytes(c.folder + "/werte.ini", c.changes);
-    Finish result = RunProgram({.arguments = {"my.ini", "werte.ini"},
-                                .directory = c.folder});
+    TempDir place;
+    const std::string at = place / c.folder;
+    std::filesystem::create_directory(at);
+    WriteBytes(at + "/my.ini", "[s]\nk=1\n");
+    WriteBytes(at + "/werte.ini", c.changes);
+    if (!c.planted.empty()) WriteBytes(at + "/" + backup, c.planted);
+    Finish result = RunProgram({.arguments = c.arguments, .directory = at});
     EXPECT_EQ(0, result.exit_code) << c.label;
-    EXPECT_EQ(c.err, result.err) << c.label;
-    std::filesystem::remove(c.folder + "/my" + TodayStamp() + ".ini");
+    EXPECT_EQ(InFolder(c.err, at), result.err) << c.label;
+    std::vector<std::string> names = c.names;
+    names.push_back("my.ini");
+    names.push_back("werte.ini");
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(at))
+      found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(names, found) << c.label;
+    if (!c.names.empty()) {
+      EXPECT_EQ(c.planted.empty() ? "[s]\nk=1\n" : c.planted,
+                ReadBytes(at + "/" + c.names[0]))
+          << c.label;
+    }
   }
 }
 

@@ -32,37 +32,5 @@ TEST(MakeBackupName, InsertsDateBeforeLastFourCharacters) {
     EXPECT_EQ(c.expected, MakeBackupName(c.path, c.date)) << c.path;
 }
 
-TEST(IsBackupName, KnowsEveryFormOfTheBackupsName) {
-  struct Case {
-    const char* name;
-    bool backup;
-  };
-  const Case kCases[] = {
-      {"a_2027-01-03.ini", true},
-      {"a_2027-01-03_01.ini", true},
-      {"a_2027-01-03_99.ini~", true},
-      {"20-mem_2027-01-03.ini~", true},
-      {"_2027-01-03.ini", true},      // of ".ini"
-      {"sett_2024-05-17ings", true},  // of "settings"
-      {"a._2024-12-01conf", true},    // of "a.conf"
-      {"a_2027-01-03_01.ini~~", false},
-      {"a.ini", false},
-      {"a.ini~", false},
-      {"a_2027-1-03.ini", false},
-      {"a_2027-01-03.ini.bak", false},
-      {"a_2027-01-03_1.ini", false},
-      {"a_2027-01-03_001.ini", false},
-      {"a-2027-01-03.ini", false},
-      {"_2027-01-03", false},
-      {"a_2027-01-0x.ini", false},
-      {"", false},
-  };
-  for (const Case& c : kCases)
-    EXPECT_EQ(c.backup, IsBackupName(c.name)) << c.name;
-  // Whatever MakeBackupName gives for a name of four bytes or more.
-  for (const char* name : {"my.ini", "abcd", "x.conf", "settings"})
-    EXPECT_TRUE(IsBackupName(MakeBackupName(name, {2024, 5, 17}))) << name;
-}
-
 }  // namespace
 }  // namespace engine

@@ -41,9 +41,23 @@ int ReportDisplayLost(Display* display) {
 }
 void OnDisplayLost(Display*, void*) { display_lost = true; }
 
-// The events that ask a window to draw what another one uncovered.
-Bool IsExpose(Display*, XEvent* event, XPointer) {
-  return event->type == Expose || event->type == GraphicsExpose;
+// The atoms of the window manager's request to close a window.
+struct CloseRequest {
+  Atom protocols;
+  Atom delete_window;
+};
+
+// The events that ask a window to draw what another one uncovered, and
+// the window manager's request to close a window (as its close button
+// sends it). `request` points to the CloseRequest: a predicate of
+// XCheckIfEvent may make no request of its own.
+Bool IsExposeOrClose(Display*, XEvent* event, XPointer request) {
+  if (event->type == Expose || event->type == GraphicsExpose) return True;
+  const auto* close = reinterpret_cast<const CloseRequest*>(request);
+  return event->type == ClientMessage &&
+         event->xclient.message_type == close->protocols &&
+         event->xclient.format == 32 &&
+         static_cast<Atom>(event->xclient.data.l[0]) == close->delete_window;
 }
 
 // What the user does with the mouse buttons and the keys.
@@ -148,12 +162,20 @@ void FltkToolkit::ShowError(const std::string& caption,
   }
 }
 
-void FltkToolkit::DrawWhileBusy() {
-  if (window_ == nullptr || display_lost) return;
+bool FltkToolkit::DrawWhileBusy() {
+  if (window_ == nullptr || display_lost) return display_lost;
+  static const CloseRequest kClose = {
+      XInternAtom(fl_display, "WM_PROTOCOLS", False),
+      XInternAtom(fl_display, "WM_DELETE_WINDOW", False)};
   XEvent event;
-  while (!display_lost && XCheckIfEvent(fl_display, &event, IsExpose, nullptr))
+  // FLTK hands a close request to the window's callback, which hides it.
+  while (!display_lost &&
+         XCheckIfEvent(
+             fl_display, &event, IsExposeOrClose,
+             reinterpret_cast<XPointer>(const_cast<CloseRequest*>(&kClose))))
     fl_handle(event);
   if (!display_lost) Fl::flush();
+  return display_lost || !window_->shown();
 }
 
 void FltkToolkit::Dispatch(const std::function<void()>& handler) {

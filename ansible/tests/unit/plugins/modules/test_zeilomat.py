@@ -103,8 +103,10 @@ CHANGE = [{'anchor': '[Net]', 'key': 'Port', 'value': '81'}]
 
 
 @pytest.mark.parametrize('label, target, changes, check, expected', [
-    ('a key changed', b'[Net]\nPort=80\n', CHANGE, False,
-     dict(changed=True, missing_anchors=[])),
+    ('a key changed, the LF file keeps LF', b'[Net]\nPort=80\n', CHANGE,
+     False, dict(changed=True, missing_anchors=[],
+                 diff=dict(before='[Net]\nPort=80\n',
+                           after='[Net]\n# Port=80\nPort=81\n'))),
     ('nothing to change', b'[Net]\nPort=81\n', CHANGE, False,
      dict(changed=False, backup_file=None, missing_anchors=[])),
     ('an anchor missing', b'[Web]\nPort=80\n', CHANGE, False,
