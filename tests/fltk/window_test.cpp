@@ -951,9 +951,11 @@ TEST_F(WindowTest, ReasonsAndWarningsShowInTheLogBoxAndNotOnStandardOutput) {
       {"a folder read whole, written", {"conf.d/my.ini", "werte.ini"},
        kTarget, false, kChanges, std::string(kFirstRunLog),
        "    Hinweis: " + dir +
-           "/conf.d/my.ini: der Ordner endet auf \".d\": ein Programm, das "
-           "ihn ganz liest, liest auch die Sicherung neben der Datei\n"
-           "    Sicherung: " + dir + "/conf.d/my_2024-05-17.ini\n"},
+           "/conf.d/my.ini: der Ordner endet auf \".d\": die Sicherung "
+           "hei\xC3\x9Ft " + dir + "/conf.d/my_2024-05-17.ini~, mit \"~\" am "
+           "Ende, das Programme \xC3\xBC" "berspringen, die den Ordner ganz "
+           "lesen\n"
+           "    Sicherung: " + dir + "/conf.d/my_2024-05-17.ini~\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -962,7 +964,7 @@ TEST_F(WindowTest, ReasonsAndWarningsShowInTheLogBoxAndNotOnStandardOutput) {
     auto set_up = [&] {
       std::string target = dir_ / c.arguments[0];
       std::filesystem::remove_all(target);
-      std::filesystem::remove(dir_ / "conf.d/my_2024-05-17.ini");
+      std::filesystem::remove(dir_ / "conf.d/my_2024-05-17.ini~");
       if (c.target_a_folder)
         std::filesystem::create_directory(target);
       else if (c.target != kNoFile)
@@ -987,7 +989,13 @@ TEST_F(WindowTest, ReasonsAndWarningsShowInTheLogBoxAndNotOnStandardOutput) {
     testing_support::Finish windowless = testing_support::RunProgram(
         {.arguments = c.arguments, .directory = dir_.path()});
     EXPECT_EQ(windowless.out, Copy());
-    EXPECT_EQ(windowless.err, Reasons());
+    // The windowless run names its backup by today's date, the window's
+    // by its fixed clock.
+    std::string err = windowless.err;
+    const std::string today = testing_support::TodayStamp();
+    for (size_t at; (at = err.find(today)) != std::string::npos;)
+      err.replace(at, today.size(), "_2024-05-17");
+    EXPECT_EQ(err, Reasons());
   }
 }
 
