@@ -1,12 +1,10 @@
 #include "app/Unit1.h"
 
 #include "app/command_line.h"
+#include "app/run_failure.h"
 #include "engine/change_run.h"
-#include "platform/display_text.h"
-#include "platform/exception.h"
 #include "platform/messages.h"
 #include "platform/random_source.h"
-#include "platform/standard_streams.h"
 
 namespace app {
 namespace {
@@ -15,12 +13,8 @@ namespace {
 // none) and its reason (its message when it gives none).
 void TellReason(FormLog& log, const std::string& target,
                 const std::exception& failure) {
-  const auto* file = dynamic_cast<const platform::Exception*>(&failure);
-  bool has_path = file != nullptr && !file->path().empty();
-  bool has_reason = file != nullptr && !file->reason().empty();
-  log.Reason(
-      has_path ? file->path() : target,
-      has_reason ? file->reason() : platform::DisplayText(failure.what()));
+  RunFailure line = FailureOf(target, failure);
+  log.Reason(line.path, line.reason);
 }
 
 // Thrown out of a wait for a lock when the window was closed meanwhile; it

@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/account.h"
+#include "app/list_check.h"
+#include "app/matches.h"
 #include "app/command_line.h"
 #include "files/posix/posix_file_system.h"
 #include "platform/display_text.h"
@@ -69,6 +72,34 @@ int RunWindowless(widgets::TApplication& application, app::TForm1& form) {
   return form.outcome() == app::Outcome::kCompleted ? 0 : 1;
 }
 
+// The options that ask for an answer on standard output instead of the
+// log, without a window.
+int Answer(const app::Options& options, bool output_closed) {
+  files::PosixFileSystem file_system;
+  platform::PosixClock clock;
+  int exit_code;
+  switch (options.request) {
+    case app::Request::kMatch:
+      exit_code = app::WriteMatches(options.arguments,
+                                    platform::CurrentDirectory(), file_system,
+                                    stdout, stderr);
+      break;
+    case app::Request::kCheck:
+      exit_code = app::WriteListCheck(options.arguments,
+                                      platform::CurrentDirectory(),
+                                      file_system, stdout, stderr);
+      break;
+    default:
+      exit_code = app::WriteRunAccount(options, platform::CurrentDirectory(),
+                                       file_system, clock, stdout, stderr);
+  }
+  if (exit_code != 2 && !OutputComplete(output_closed)) {
+    platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
+    if (exit_code == 0) exit_code = 3;
+  }
+  return exit_code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,11 +107,17 @@ int main(int argc, char** argv) {
   SetUpProcess();
 
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  switch (app::ReadRequest(arguments)) {
+  app::Options options = app::ReadRequest(arguments);
+  switch (options.request) {
     case app::Request::kHelp:
       return PrintText(app::HelpText(), output_closed);
     case app::Request::kVersion:
       return PrintText(app::VersionText(), output_closed);
+    case app::Request::kAccount:
+    case app::Request::kMatch:
+    case app::Request::kCheck:
+    case app::Request::kWrongOption:
+      return Answer(options, output_closed);
     case app::Request::kRun:
       break;
   }

@@ -16,6 +16,7 @@
 #include "engine/line_breaks.h"
 #include "engine/owned_text.h"
 #include "engine/record_checks.h"
+#include "engine/run_recorder.h"
 #include "engine/sip_hash.h"
 #include "files/backup_names.h"
 #include "platform/exception.h"
@@ -94,7 +95,7 @@ struct RunInput {
 // on the same file cannot drop this one's changes.
 void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
                const HashKey& hash_key, const HashKeySource& hash_keys,
-               RunInput& input) {
+               RunInput& input, RunReport* report) {
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
     input.change_text = file_system.ReadFile(settings.ChangeListPath);
     DropMark(input.change_text);
@@ -107,6 +108,8 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
       input.target = file_system.OpenForUpdate(settings.TargetPath);
       text = input.target->ReadAll();
     }
+    if (report != nullptr && text.view().size() <= report->text_bound)
+      report->before.emplace(text.view());
     input.target_marked = DropMark(text);
     input.checks.emplace(text.view());
     input.lines.emplace(std::move(text), hash_key, hash_keys,
@@ -164,7 +167,7 @@ std::int64_t CountLines(std::string_view text) {
 // before them are applied (IndexedLines::LoadAhead): in the order of a
 // change list, one record's anchor is seldom near the last one's.
 bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
-                  RecordChecks& checks, RunLog& log) {
+                  RecordChecks& checks, RunLog& log, RunRecorder* recorder) {
   struct Upcoming {
     std::int64_t line_number;
     ChangeFields record;
@@ -190,6 +193,7 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
                     next.record.Value, &found))
       changed = true;
     checks.Check(next.line_number, next.record, found, lines);
+    if (recorder != nullptr) recorder->Applied(next.line_number, found);
     first = (first + 1) % kAhead;
     --count;
     if (count > kEntryAhead) lines.LoadEntry(at(kEntryAhead).ahead);
@@ -208,6 +212,65 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
   return changed;
 }
 
+// Collects what a Content writes, as long as it stays within `bound`.
+class BoundedText : public files::ContentSink {
+ public:
+  explicit BoundedText(std::uint64_t bound) : bound_(bound) {
+    SetBuffer(buffer_, buffer_ + sizeof buffer_);
+  }
+  // The whole text, or nothing when it passed the bound.
+  std::optional<std::string> Take() {
+    Overflow({});
+    if (passed_) return std::nullopt;
+    return std::move(text_);
+  }
+
+ private:
+  void Overflow(std::string_view piece) override {
+    for (std::string_view part : {Buffered(), piece}) {
+      if (passed_ || text_.size() + part.size() > bound_) {
+        passed_ = true;
+        text_.clear();
+      } else {
+        text_.append(part);
+      }
+    }
+    Empty();
+  }
+  std::uint64_t bound_;
+  bool passed_ = false;
+  std::string text_;
+  char buffer_[4096];
+};
+
+// The report's text after the run, when its text before was kept.
+void KeepTextAfter(const RunInput& input, bool changed, RunReport& report) {
+  if (!report.before) return;
+  if (!changed) {
+    report.after = report.before;
+    return;
+  }
+  BoundedText after(report.text_bound);
+  LinesContent(*input.lines, input.target_marked).WriteTo(after);
+  report.after = after.Take();
+  if (!report.after) report.before.reset();
+}
+
+// Tells the run's warnings to the log and, with a report, puts them in it.
+void Warn(const RunSettings& settings, RunLog& log,
+          const files::BackupOutcome* backup, const RunInput& input,
+          RunReport* report) {
+  input.checks->ForEachWarning(
+      settings.ChangeListPath, settings.TargetPath, backup, *input.lines,
+      [&](WarningKind kind, std::int64_t record, std::string_view place,
+          std::string_view what) {
+        log.Warn(place, what);
+        if (report != nullptr)
+          report->warnings.push_back(
+              {kind, record, std::string(place), std::string(what)});
+      });
+}
+
 // Applies the changes and, when any changed the target and the run may
 // write, puts the new content in its place beside its dated backup; whether
 // any changed the target. Memory that runs out here stops the run as a
@@ -216,12 +279,23 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
 // finds last. `backup` receives where the old content was kept.
 bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
                      const platform::Clock& clock, std::int64_t change_count,
-                     RunInput& input, files::BackupOutcome* backup) {
+                     RunInput& input, files::BackupOutcome* backup,
+                     RunReport* report) {
   try {
     // Each change line adds at most one line to the target.
     input.lines->Reserve(static_cast<size_t>(change_count));
-    bool changed = ApplyChanges(input.change_text.view(), *input.lines,
-                                *input.checks, log);
+    std::optional<RunRecorder> recorder;
+    if (report != nullptr) recorder.emplace();
+    bool changed =
+        ApplyChanges(input.change_text.view(), *input.lines, *input.checks, log,
+                     recorder ? &*recorder : nullptr);
+    if (report != nullptr) {
+      recorder->Fill(input.change_text.view(), *input.lines, *report);
+      report->line_end = input.lines->line_end();
+      report->applied = true;
+      report->changed = changed;
+      KeepTextAfter(input, changed, *report);
+    }
     if (changed && !settings.TestMode) {
       std::string backup_name =
           MakeBackupName(settings.TargetPath, clock.LocalDate());
@@ -229,10 +303,10 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
         *backup = input.target->Replace(LinesContent(*input.lines, input.target_marked),
                               backup_name);
       } catch (const platform::Exception&) {
-        input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
-                           /*backup=*/nullptr, *input.lines);
+        Warn(settings, log, /*backup=*/nullptr, input, report);
         throw;
       }
+      if (report != nullptr) report->written = true;
     }
     return changed;
   } catch (const std::bad_alloc&) {
@@ -248,7 +322,8 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       files::FileSystem& file_system,
-                      const platform::Clock& clock, platform::Random& random) {
+                      const platform::Clock& clock, platform::Random& random,
+                      RunReport* report) {
   // The first key is drawn here, so that a system without random bytes
   // stops the run before it reads anything; a later draw that fails only
   // leaves the index without a new key.
@@ -264,17 +339,18 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   file_system.StartRun();
   auto kept = std::make_unique<RunInput>();
   RunInput& input = *kept;
-  ReadInput(settings, file_system, hash_key, hash_keys, input);
+  ReadInput(settings, file_system, hash_key, hash_keys, input, report);
   if (input.target_failure) return StoppedAt(*input.target_failure, log);
   log.Append(messages::TargetLineCount(input.lines->Count()));
+  if (report != nullptr) report->target_lines = input.lines->Count();
   if (input.change_list_failure)
     return StoppedAt(*input.change_list_failure, log);
   std::int64_t change_count = CountLines(input.change_text.view());
   log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
   files::BackupOutcome backup;
-  bool changed =
-      ApplyAndReplace(settings, log, clock, change_count, input, &backup);
+  bool changed = ApplyAndReplace(settings, log, clock, change_count, input,
+                                 &backup, report);
   log.Append(messages::kEnd);
   // Test mode names the backup a run would make first.
   files::BackupOutcome would_make;
@@ -284,11 +360,11 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
         files::BackupCandidate(
             MakeBackupName(settings.TargetPath, clock.LocalDate()), 0,
             files::FolderReadWhole(settings.TargetPath)));
-  input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
-                     !changed            ? nullptr
-                     : settings.TestMode ? &would_make
-                                         : &backup,
-                     *input.lines);
+  Warn(settings, log,
+       !changed            ? nullptr
+       : settings.TestMode ? &would_make
+                           : &backup,
+       input, report);
   Release(std::move(kept), settings.AutoRun);
   return RunOutcome{.completed = true,
                     .backup = std::move(backup.made),

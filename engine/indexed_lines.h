@@ -92,6 +92,14 @@ class IndexedLines {
   std::uint64_t OriginalAtOrBefore(Line line) const {
     return IsOriginal(line) ? line : added_.gap(AddedId(line));
   }
+  // Where `line` stands among the lines added after the same line as read:
+  // 0 for a line as read, above 0 and growing downwards for added lines.
+  std::uint64_t OrderInGap(Line line) const {
+    return IsOriginal(line) ? 0 : added_.label(AddedId(line));
+  }
+  // The text the lines as read are cut from; a line as read is named by
+  // its offset in it.
+  std::string_view text_as_read() const { return lines_text_; }
   // Puts "# " before the line, which then has no key part.
   void CommentOut(Line line);
   // Inserts `text` directly after `line` and returns the new line.

@@ -7,7 +7,6 @@
 #include "engine/key_part.h"
 #include "engine/line_breaks.h"
 #include "engine/text.h"
-#include "files/backup_names.h"
 #include "platform/messages.h"
 
 namespace engine {
@@ -65,12 +64,12 @@ RecordChecks::RecordChecks(std::string_view text)
 void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
                          const RecordFound& found, const IndexedLines& lines) {
   if (found.anchor == IndexedLines::kNoLine) {
-    findings_.push_back({line_number, Kind::kNoAnchor, record.Section, 0});
+    findings_.push_back({line_number, WarningKind::kNoAnchor, record.Section, 0});
     return;
   }
   if (found.key == IndexedLines::kNoLine) {
     if (KeyNeverFound(record.Key))
-      findings_.push_back({line_number, Kind::kKeyNeverFound, record.Key, 0});
+      findings_.push_back({line_number, WarningKind::kKeyNeverFound, record.Key, 0});
     return;
   }
   if (found.key == found.anchor) return;
@@ -91,40 +90,24 @@ void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
           : std::upper_bound(headers_.begin(), headers_.end(),
                              Place(lines, found.key));
   findings_.push_back(
-      {line_number, Kind::kBelowHeader, record.Key, *std::prev(holding)});
+      {line_number, WarningKind::kBelowHeader, record.Key, *std::prev(holding)});
 }
 
-void RecordChecks::Tell(RunLog& log, std::string_view change_list_path,
-                        std::string_view target_path,
-                        const files::BackupOutcome* backup,
-                        const IndexedLines& lines) const {
-  std::string place;
-  for (const Finding& finding : findings_) {
-    place.assign(change_list_path)
-        .append(":")
-        .append(std::to_string(finding.line_number));
-    switch (finding.kind) {
-      case Kind::kNoAnchor:
-        log.Warn(place, messages::WarningNoAnchor(finding.text));
-        break;
-      case Kind::kKeyNeverFound:
-        log.Warn(place, messages::WarningKeyNeverFound(finding.text));
-        break;
-      case Kind::kBelowHeader:
-        log.Warn(place,
-                 messages::WarningBelowHeader(
-                     finding.text, KeyPartOf(lines.Get(finding.header))));
-        break;
-    }
+std::string WarningText(WarningKind kind, std::string_view subject,
+                        std::string_view header) {
+  switch (kind) {
+    case WarningKind::kNoAnchor:
+      return messages::WarningNoAnchor(subject);
+    case WarningKind::kKeyNeverFound:
+      return messages::WarningKeyNeverFound(subject);
+    case WarningKind::kBelowHeader:
+      return messages::WarningBelowHeader(subject, KeyPartOf(header));
+    case WarningKind::kBackupSkipped:
+      return messages::WarningBackupSkipped(subject);
+    case WarningKind::kBackupStillRead:
+      break;
   }
-  if (backup == nullptr || !files::FolderReadWhole(target_path)) return;
-  if (!backup->made.empty()) {
-    log.Warn(target_path, messages::WarningBackupSkipped(backup->made));
-  } else if (backup->kept.ends_with('~')) {
-    log.Warn(target_path, messages::WarningBackupSkipped(backup->kept));
-  } else if (!backup->kept.empty()) {
-    log.Warn(target_path, messages::WarningBackupStillRead(backup->kept));
-  }
+  return messages::WarningBackupStillRead(subject);
 }
 
 }  // namespace engine

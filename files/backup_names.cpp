@@ -6,6 +6,17 @@
 namespace files {
 namespace {
 
+// Whether `text` is `shape`, where "9" stands for any digit and every other
+// byte for itself.
+bool Shaped(std::string_view text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+  }
+  return true;
+}
+
 // The name with "_NN" before its last four bytes; 0 is the name itself.
 std::string Numbered(const std::string& name, int number) {
   if (number == 0) return name;
@@ -57,6 +68,23 @@ std::string BackupCandidate(const std::string& name, int number,
     --keep;
   return WithMark(name.substr(0, keep) + mark + name.substr(date_at), number,
                   read_whole);
+}
+
+bool IsBackupName(std::string_view name) {
+  if (name.ends_with('~')) name.remove_suffix(1);
+  // The last four bytes are the file's own; the date (and its number)
+  // stand right before them.
+  constexpr std::string_view kDate = "_9999-99-99";
+  constexpr std::string_view kNumber = "_99";
+  if (name.size() < kDate.size() + 4) return false;
+  std::string_view stamp = name.substr(0, name.size() - 4);
+  if (stamp.size() >= kDate.size() + kNumber.size() &&
+      Shaped(stamp.substr(stamp.size() - kNumber.size()), kNumber) &&
+      Shaped(stamp.substr(stamp.size() - kNumber.size() - kDate.size(),
+                          kDate.size()),
+             kDate))
+    return true;
+  return Shaped(stamp.substr(stamp.size() - kDate.size()), kDate);
 }
 
 }  // namespace files

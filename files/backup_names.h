@@ -36,6 +36,13 @@ bool FolderReadWhole(std::string_view path);
 std::string BackupCandidate(const std::string& name, int number,
                             bool read_whole);
 
+// Whether the name of a folder's entry has the form of a backup name,
+// whatever its number and date: the date as "_yyyy-mm-dd" and perhaps a
+// number "_NN" before the last four bytes (the target's own), perhaps "~"
+// after them. Names cut short keep that end, so they have it too; the file
+// the backup is of need not be there.
+bool IsBackupName(std::string_view name);
+
 }  // namespace files
 
 #endif  // FILES_BACKUP_NAMES_H_

@@ -27,6 +27,7 @@ inline constexpr const char* kOkButton = "OK";
 // help and version to standard output, the rest to the log.
 inline constexpr const char* kUsage = "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n";
 inline constexpr const char* kHelp =
+    "       zeilomat --json [--diff] MY.INI WERTE.INI [-t]\n"
     "       zeilomat --help | -h | --version\n"
     "\n"
     "Zeilomat tr\xE4gt die \xC4nderungen aus WERTE.INI (je Zeile: Anker, "
@@ -52,6 +53,10 @@ inline constexpr const char* kHelp =
     "Standardfehlerausgabe, als letzte. Zeilen von WERTE.INI, die nicht tun\n"
     "k\xF6nnen, was sie sagen, nennt dort je eine Zeile\n"
     "\"zeilomat: WERTE.INI:NR: ...\". Leere Argumente z\xE4hlen mit.\n"
+    "Mit --json (ohne Fenster) steht statt des Protokolls ein JSON-Dokument\n"
+    "auf der Standardausgabe: was der Lauf je Zeile von WERTE.INI tat.\n"
+    "Ein erstes Argument, das mit -- beginnt, ist immer eine Option; eine\n"
+    "Datei dieses Namens wird als ./--NAME angegeben.\n"
     "\n"
     "Exit-Codes ohne Fenster (mit Fenster immer 0):\n"
     "  0  der Lauf ist vollst\xE4ndig (-- Ende --)\n"
@@ -200,6 +205,39 @@ inline std::string WarningBackupStillRead(std::string_view backup) {
          ", hat kein \"~\" am Ende; ein Programm, das den Ordner ganz "
          "liest, liest sie mit";
 }
+// Standard error and the check of a change list ("zeilomat --json --check"):
+// a line that a run would skip or apply otherwise than written (UTF-8).
+inline constexpr const char* kProblemNoTab =
+    "kein TAB zwischen Anker, Schl\xC3\xBCssel und Wert (Leerzeichen statt "
+    "TAB?): die Zeile wird \xC3\xBC" "bersprungen";
+inline constexpr const char* kProblemLeadingTab =
+    "ein TAB am Anfang der Zeile wird abgeschnitten: die Felder r\xC3\xBC" "cken "
+    "um eins nach links";
+inline constexpr const char* kProblemAnchorTrimmed =
+    "Leer- oder Steuerzeichen vor dem Anker werden abgeschnitten: sie "
+    "geh\xC3\xB6ren nicht zum Anker";
+inline constexpr const char* kProblemEmptyAnchor =
+    "der Anker ist leer: die Zeile wird \xC3\xBC" "bersprungen";
+inline constexpr const char* kProblemEmptyKey =
+    "der Schl\xC3\xBCssel ist leer: die Zeile wird \xC3\xBC" "bersprungen";
+inline std::string ProblemNoValue(std::string_view key) {
+  return "nach dem Schl\xC3\xBCssel \"" + std::string(key) +
+         "\" folgt kein TAB: er wird ohne Wert gesetzt (ein TAB am Ende der "
+         "Zeile meint das)";
+}
+inline std::string ProblemAnchorNeverFound(std::string_view anchor) {
+  return "der Anker \"" + std::string(anchor) +
+         "\" wird nie gefunden (\"#\" oder \"=\" darin oder ein Leer- oder "
+         "Steuerzeichen am Rand)";
+}
+inline constexpr const char* kProblemKeyTrimmed =
+    "der Schl\xC3\xBCssel endet mit einem Leer- oder Steuerzeichen, das beim "
+    "Lesen der Zeile abgeschnitten wird";
+inline constexpr const char* kProblemValueTab =
+    "der Wert enth\xC3\xA4lt einen TAB";
+inline constexpr const char* kProblemValueTrimmed =
+    "der Wert endet mit einem Leer- oder Steuerzeichen, das beim Lesen der "
+    "Zeile abgeschnitten wird";
 
 // Standard error, outside a run: the program's own texts (Windows-1252),
 // and after "Ohne Fenster: " the system's reason (UTF-8).

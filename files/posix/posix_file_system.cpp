@@ -7,6 +7,7 @@
 
 #include "files/posix/failure.h"
 #include "files/posix/locking.h"
+#include "files/posix/path_walk.h"
 #include "files/posix/reading.h"
 #include "files/posix/replacing.h"
 #include "platform/exception.h"
@@ -113,6 +114,18 @@ std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
   if (!OpenLocked(path, LOCK_EX, &locked, &failure))
     throw OpenFailed(path, failure.Reason());
   return std::make_unique<PosixUpdateFile>(path, std::move(locked));
+}
+
+Matched PosixFileSystem::Match(
+    const std::string& pattern,
+    const std::function<bool(std::string_view)>& leave_out) {
+  Matched matched;
+  Failure failure;
+  if (!MatchPattern(pattern, Privileged(), leave_out, &matched, &failure))
+    throw OpenFailed(matched.failed_folder.empty() ? pattern
+                                                   : matched.failed_folder,
+                     failure.Reason());
+  return matched;
 }
 
 }  // namespace files

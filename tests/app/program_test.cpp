@@ -285,7 +285,12 @@ TEST(WindowlessProgram, HelpAndVersionAloneAnswerAndOtherwiseRunAsBefore) {
       {{"--version"}, 0, "zeilomat " ZEILOMAT_VERSION "\n", ""},
       {{"--Help"}, 2, "Falsche Syntax\n",
        "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
-      {{"--help", "werte.ini"}, 0, kRunLog, ""},
+      // A first argument that begins with "--" is an option, never a path.
+      {{"--help", "werte.ini"}, 2, "Falsche Syntax\n",
+       "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
+      {{"--json.ini", "werte.ini"}, 2, "Falsche Syntax\n",
+       "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
+      {{"./--help", "werte.ini"}, 0, kRunLog, ""},
       {{"./--help", "werte.ini", "-t", "--version"}, 0,
        "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n" +
            kRunLog,

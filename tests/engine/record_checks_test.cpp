@@ -107,7 +107,12 @@ TEST(RecordChecks, AKeyBelowALaterHeaderNamesTheSectionThatHoldsIt) {
                   &found);
       checks.Check(++number, record, found, lines);
     }
-    checks.Tell(log, "w", "/etc/my.ini", nullptr, lines);
+    checks.ForEachWarning("w", "/etc/my.ini", nullptr, lines,
+                          [&log](WarningKind, std::int64_t,
+                                 std::string_view place,
+                                 std::string_view what) {
+                            log.Warn(place, what);
+                          });
     std::vector<std::string> warned;
     for (const std::string& warning : log.warnings) {
       size_t under = warning.find("steht erst unter ");

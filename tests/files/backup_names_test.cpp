@@ -86,5 +86,43 @@ TEST(BackupCandidate, ACutNeverSplitsAUtf8Character) {
   }
 }
 
+TEST(IsBackupName, KnowsEveryFormOfTheBackupsName) {
+  struct Case {
+    const char* name;
+    bool backup;
+  };
+  const Case kCases[] = {
+      {"a_2027-01-03.ini", true},
+      {"a_2027-01-03_01.ini", true},
+      {"a_2027-01-03_99.ini~", true},
+      {"20-mem_2027-01-03.ini~", true},
+      {"_2027-01-03.ini", true},      // of ".ini"
+      {"sett_2024-05-17ings", true},  // of "settings"
+      {"a._2024-12-01conf", true},    // of "a.conf"
+      {"a_2027-01-03_01.ini~~", false},
+      {"a.ini", false},
+      {"a.ini~", false},
+      {"a_2027-1-03.ini", false},
+      {"a_2027-01-03.ini.bak", false},
+      {"a_2027-01-03_1.ini", false},
+      {"a_2027-01-03_001.ini", false},
+      {"a-2027-01-03.ini", false},
+      {"_2027-01-03", false},
+      {"a_2027-01-0x.ini", false},
+      {"", false},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.backup, IsBackupName(c.name)) << c.name;
+  // Whatever BackupCandidate makes of a day's name, cut short or not.
+  const std::string long_name =
+      std::string(240, 'x') + "_2024-05-17.ini";
+  for (const std::string& day : {std::string("my_2024-05-17.ini"),
+                                 std::string("_2024-05-17abcd"), long_name})
+    for (int number : {0, 1, 99})
+      for (bool read_whole : {false, true})
+        EXPECT_TRUE(IsBackupName(BackupCandidate(day, number, read_whole)))
+            << day << number << read_whole;
+}
+
 }  // namespace
 }  // namespace files
