@@ -130,6 +130,15 @@ inline constexpr const char* kReasonPathChanged =
     "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
 inline constexpr const char* kReasonBackupElsewhere =
     "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
+// A privileged run that could not give its new file the old one's owner
+// and group.
+inline std::string ReasonOwnerNotKept(unsigned long owner,
+                                      unsigned long group) {
+  return "die neue Datei kann nicht wie die alte Benutzer " +
+         std::to_string(owner) + " und Gruppe " + std::to_string(group) +
+         " geh\xC3\xB6ren (Dateien weitergeben darf nur root oder ein "
+         "Prozess mit CAP_CHOWN)";
+}
 inline constexpr const char* kReasonNoRandomBytes =
     "der Zufallsgenerator des Systems lieferte keine Bytes";
 // `offset` counts the file's bytes from 0.

@@ -34,7 +34,11 @@ struct NewFile {
 // ".<name>.zeilomat-XXXXXX" recorded in the file's entry. It is private
 // (0600) and already has `old`'s owner and group as far as we may give
 // them, before anything is written, so that it never belongs to root when
-// it will be another user's. Invalid on failure.
+// it will be another user's. A privileged process (see Privileged) gives
+// them or makes nothing: when the file did not get both, whatever the
+// calls answered, it fails (messages::ReasonOwnerNotKept), so that no
+// other user's content becomes the run's own. Anyone else keeps the file
+// as their own where they may not give it. Invalid on failure.
 NewFile CreateNewFile(int folder, const std::string& name,
                       const struct stat& old, Failure* failure);
 

@@ -72,7 +72,7 @@ std::vector<char*> ProgramEnvironment(bool with_display, bool traced) {
        setgid(65534) != 0 || setuid(65534) != 0))
     _exit(122);
   std::vector<std::string> arguments = launch.wrapper;
-  arguments.push_back(ProgramPath());
+  arguments.push_back(launch.program.empty() ? ProgramPath() : launch.program);
   arguments.insert(arguments.end(), launch.arguments.begin(),
                    launch.arguments.end());
   std::string program = arguments.front();
