@@ -268,6 +268,10 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   log.Append(messages::kEnd);
   input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
                      changed, *input.lines);
+  if (changed && input.target) {
+    std::string warning = input.target->Warning();
+    if (!warning.empty()) log.Warn(settings.TargetPath, warning);
+  }
   Release(std::move(kept), settings.AutoRun);
   return RunOutcome{.completed = true};
 }

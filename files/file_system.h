@@ -152,6 +152,10 @@ class UpdateFile {
   // same way, with the old content in place.
   virtual void Replace(const Content& content,
                        const std::string& backup_name) = 0;
+
+  // What a run that wrote the file is to tell about it on standard error
+  // (UTF-8, see engine/run_log.h), or empty.
+  virtual std::string Warning() const { return {}; }
 };
 
 class FileSystem {

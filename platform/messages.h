@@ -166,6 +166,19 @@ inline std::string WarningBelowHeader(std::string_view key,
          "\" steht erst unter " + std::string(header) +
          ", nach dem Abschnitt des Ankers; die Zeile wirkt dort";
 }
+// A privileged run's target that belongs to `owner`, neither root nor
+// the owner of `folder`, which others may write.
+inline std::string WarningForeignOwner(unsigned long owner,
+                                       std::string_view folder,
+                                       unsigned long folder_owner) {
+  return "die Datei geh\xC3\xB6rt Benutzer " + std::to_string(owner) +
+         ", weder root noch dem Besitzer des Ordners " + std::string(folder) +
+         " (Benutzer " + std::to_string(folder_owner) +
+         "), und in dem Ordner k\xC3\xB6nnen auch andere Benutzer Namen "
+         "anlegen: Benutzer " + std::to_string(owner) +
+         " liest, was der Lauf schreibt, und kann die Datei an die Stelle "
+         "einer anderen gesetzt haben";
+}
 inline constexpr const char* kWarningFolderReadWhole =
     "der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
     "auch die Sicherung neben der Datei";

@@ -7,6 +7,7 @@
 
 #include "files/posix/failure.h"
 #include "files/posix/locking.h"
+#include "files/posix/owner_warning.h"
 #include "files/posix/reading.h"
 #include "files/posix/replacing.h"
 #include "platform/exception.h"
@@ -68,6 +69,8 @@ class PosixUpdateFile : public UpdateFile {
     if (!ReplaceLocked(path_, locked_, content, backup_name, &failure))
       throw ReplaceFailed(path_, backup_name, failure);
   }
+
+  std::string Warning() const override { return OwnerWarning(locked_); }
 
  private:
   std::string path_;
