@@ -4,6 +4,12 @@
 // its first byte, and ends with the old file's mode and access ACL (see
 // access.h). Everything goes through descriptors. Failures as failure.h
 // says.
+//
+// What a kill can leave behind under a temporary name (see kTemporaryMarker)
+// is never more readable than the old file: private (0600) while it is
+// written, and with the old file's owner, mode and access ACL from the
+// moment it has them, which is before the new content takes the old file's
+// name, so that the name never shows anything less protected.
 
 #ifndef FILES_POSIX_NEW_FILE_H_
 #define FILES_POSIX_NEW_FILE_H_
