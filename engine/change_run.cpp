@@ -365,6 +365,15 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
        : settings.TestMode ? &would_make
                            : &backup,
        input, report);
+  if (changed && input.target) {
+    std::string warning = input.target->Warning();
+    if (!warning.empty()) {
+      log.Warn(settings.TargetPath, warning);
+      if (report != nullptr)
+        report->warnings.push_back({WarningKind::kForeignOwner, 0,
+                                    settings.TargetPath, std::move(warning)});
+    }
+  }
   Release(std::move(kept), settings.AutoRun);
   return RunOutcome{.completed = true,
                     .backup = std::move(backup.made),

@@ -8,6 +8,8 @@
 // first line; the target keeps it when written. Change records that cannot
 // do what they say are warned of (RunLog::Warn, record_checks.h) once the
 // log is complete, or, when the write fails, before the failure leaves.
+// After a write, what the file system tells about the file written
+// (UpdateFile::Warning) is warned of last, under the target's path.
 //
 // A file that cannot be read puts its message in the log and ends the run
 // early; the run hands back the file and the reason. What the file system's

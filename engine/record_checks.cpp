@@ -106,6 +106,8 @@ std::string WarningText(WarningKind kind, std::string_view subject,
       return messages::WarningBackupSkipped(subject);
     case WarningKind::kBackupStillRead:
       break;
+    case WarningKind::kForeignOwner:  // told by the file layer, not here
+      return std::string(subject);
   }
   return messages::WarningBackupStillRead(subject);
 }

@@ -29,9 +29,11 @@ std::string_view WarningCode(WarningKind kind) {
     case WarningKind::kBackupSkipped:
       return "backup_skipped";
     case WarningKind::kBackupStillRead:
+      return "backup_still_read";
+    case WarningKind::kForeignOwner:
       break;
   }
-  return "backup_still_read";
+  return "foreign_owner";
 }
 
 std::string_view LineEndName(LineEnd end) {

@@ -58,6 +58,9 @@ enum class WarningKind : std::uint8_t {
   // ("backup_still_read").
   kBackupSkipped,
   kBackupStillRead,
+  // A privileged run's target that belongs to another user in a folder
+  // others may write ("foreign_owner"); the file layer words it.
+  kForeignOwner,
 };
 
 std::string_view WarningCode(WarningKind kind);

@@ -165,6 +165,10 @@ class UpdateFile {
   // was kept.
   virtual BackupOutcome Replace(const Content& content,
                                 const std::string& backup_name) = 0;
+
+  // What a run that wrote the file is to tell about it on standard error
+  // (UTF-8, see engine/run_log.h), or empty.
+  virtual std::string Warning() const { return {}; }
 };
 
 class FileSystem {

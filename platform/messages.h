@@ -164,6 +164,15 @@ inline constexpr const char* kReasonBackupElsewhere =
 inline constexpr const char* kReasonWindowClosed =
     "das Fenster wurde geschlossen, w\xC3\xA4hrend der Lauf auf die Sperre "
     "wartete: der Lauf ist angehalten, nichts wurde geschrieben";
+// A privileged run that could not give its new file the old one's owner
+// and group.
+inline std::string ReasonOwnerNotKept(unsigned long owner,
+                                      unsigned long group) {
+  return "die neue Datei kann nicht wie die alte Benutzer " +
+         std::to_string(owner) + " und Gruppe " + std::to_string(group) +
+         " geh\xC3\xB6ren (Dateien weitergeben darf nur root oder ein "
+         "Prozess mit CAP_CHOWN)";
+}
 inline constexpr const char* kReasonNoRandomBytes =
     "der Zufallsgenerator des Systems lieferte keine Bytes";
 // `offset` counts the file's bytes from 0.
@@ -238,6 +247,19 @@ inline constexpr const char* kProblemValueTab =
 inline constexpr const char* kProblemValueTrimmed =
     "der Wert endet mit einem Leer- oder Steuerzeichen, das beim Lesen der "
     "Zeile abgeschnitten wird";
+// A privileged run's target that belongs to `owner`, neither root nor
+// the owner of `folder`, which others may write.
+inline std::string WarningForeignOwner(unsigned long owner,
+                                       std::string_view folder,
+                                       unsigned long folder_owner) {
+  return "die Datei geh\xC3\xB6rt Benutzer " + std::to_string(owner) +
+         ", weder root noch dem Besitzer des Ordners " + std::string(folder) +
+         " (Benutzer " + std::to_string(folder_owner) +
+         "), und in dem Ordner k\xC3\xB6nnen auch andere Benutzer Namen "
+         "anlegen: Benutzer " + std::to_string(owner) +
+         " liest, was der Lauf schreibt, und kann die Datei an die Stelle "
+         "einer anderen gesetzt haben";
+}
 
 // Standard error, outside a run: the program's own texts (Windows-1252),
 // and after "Ohne Fenster: " the system's reason (UTF-8).

@@ -7,6 +7,7 @@
 
 #include "files/posix/failure.h"
 #include "files/posix/locking.h"
+#include "files/posix/owner_warning.h"
 #include "files/posix/path_walk.h"
 #include "files/posix/reading.h"
 #include "files/posix/replacing.h"
@@ -74,6 +75,8 @@ class PosixUpdateFile : public UpdateFile {
         .made = names.made.empty() ? "" : BackupPath(path_, names.made),
         .kept = names.kept.empty() ? "" : BackupPath(path_, names.kept)};
   }
+
+  std::string Warning() const override { return OwnerWarning(locked_); }
 
  private:
   std::string path_;

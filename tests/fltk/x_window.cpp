@@ -167,9 +167,10 @@ struct PointerMove {
 int SeeMove(void* event, void* data) {
   const XEvent& x = *static_cast<XEvent*>(event);
   auto& move = *static_cast<PointerMove*>(data);
-  if ((x.type == MotionNotify || x.type == EnterNotify) &&
-      x.xmotion.window == move.window && x.xmotion.x == move.x &&
-      x.xmotion.y == move.y)
+  // The motion comes last, after the crossing into the window: FLTK has
+  // then had every event of the move.
+  if (x.type == MotionNotify && x.xmotion.window == move.window &&
+      x.xmotion.x == move.x && x.xmotion.y == move.y)
     move.seen = true;
   return 0;
 }

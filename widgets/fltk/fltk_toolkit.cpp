@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/standard_streams.h"
 #include "widgets/fltk/error_box.h"
 #include "widgets/fltk/fltk_form.h"
 #include "widgets/fltk/frame_hints.h"
@@ -24,6 +25,8 @@ namespace {
 #include "platform/messages.h"
 
 bool display_lost = false;
+// A handler of the program's (a run) is under way.
+bool dispatching = false;
 
 void PrintOnly(const char* format, ...) {
   std::va_list arguments;
@@ -34,12 +37,24 @@ void PrintOnly(const char* format, ...) {
 }
 
 // Xlib ends the process after a lost connection unless both of these
-// return: the first reports, the second ends the event loops instead.
+// return: the first reports, the second ends the event loops instead. Once
+// the connection is lost, any further request can crash inside the X
+// libraries (the call that found the loss may well go on with one), so
+// outside a run the program ends here, as it ends when its window is
+// closed: its log flushed, exit code 0. A run under way is finished first
+// and draws no more.
 int ReportDisplayLost(Display* display) {
   PrintOnly(messages::kDisplayLostFormat, DisplayString(display));
   return 0;
 }
-void OnDisplayLost(Display*, void*) { display_lost = true; }
+void OnDisplayLost(Display*, void*) {
+  display_lost = true;
+  if (dispatching) return;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
 
 // The atoms of the window manager's request to close a window.
 struct CloseRequest {
@@ -185,9 +200,14 @@ void FltkToolkit::Dispatch(const std::function<void()>& handler) {
 void FltkToolkit::DispatchBusy(const std::function<void()>& handler) {
   // Nothing is drawn or handled until the handler returns: the cursor
   // must reach the server before it starts.
-  window_->cursor(FL_CURSOR_WAIT);
-  XFlush(fl_display);
+  if (!display_lost) {
+    window_->cursor(FL_CURSOR_WAIT);
+    XFlush(fl_display);
+  }
+  bool outer = dispatching;
+  dispatching = true;
   application_->Dispatch(handler);
+  dispatching = outer;
   DropInput();
   ShowIdleCursor();
 }
