@@ -1,5 +1,6 @@
 #include "engine/change_list.h"
 
+#include "engine/line_breaks.h"
 #include "engine/text.h"
 
 namespace engine {
@@ -20,6 +21,18 @@ ChangeFields SplitChangeLine(std::string_view line) {
     fields.Key = rest;
   }
   return fields;
+}
+
+std::vector<NumberedRecord> UsableRecords(std::string_view change_text) {
+  std::vector<NumberedRecord> records;
+  std::int64_t line_number = 0;
+  ForEachLine(change_text, [&](std::string_view line) {
+    ++line_number;
+    ChangeFields record = SplitChangeLine(line);
+    if (!record.Section.empty() && !record.Key.empty())
+      records.push_back({line_number, record});
+  });
+  return records;
 }
 
 }  // namespace engine

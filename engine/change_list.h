@@ -5,7 +5,9 @@
 #ifndef ENGINE_CHANGE_LIST_H_
 #define ENGINE_CHANGE_LIST_H_
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -20,6 +22,16 @@ struct ChangeFields {
 // Fields that are not there stay empty; a line without a TAB has an empty
 // Section. A run skips records whose Section or Key is empty.
 ChangeFields SplitChangeLine(std::string_view line);
+
+// A record a run applies, with its line in the change list (from 1).
+struct NumberedRecord {
+  std::int64_t line_number;
+  ChangeFields record;
+};
+
+// The records of `change_text` that a run applies, in its order: those
+// whose Section and Key are not empty. Views into `change_text`.
+std::vector<NumberedRecord> UsableRecords(std::string_view change_text);
 
 }  // namespace engine
 

@@ -129,6 +129,45 @@ void ForEachLine(std::string_view text, Each each) {
   }
 }
 
+// Puts the lines of `text` (cut before its first NUL) from offset `from` to
+// `to`, each where a line starts or the text's end, into `sink`, each
+// followed by `end_of_line`. Lines that end so already go out as they
+// are, many at a time (the whole span at once when `breaks`, the text's
+// own, hold no other break); any other break becomes the line end, and so
+// does the end of a last line without one.
+template <typename Sink>
+void PutLinesAsRead(Sink& sink, std::string_view text, size_t from, size_t to,
+                    LineEnd end_of_line, const BreakCounts& breaks) {
+  const char* data = text.data();
+  const bool crlf = end_of_line == LineEnd::kCrLf;
+  const std::string_view line_end = LineEndText(end_of_line);
+  if (crlf ? breaks.AllCrLf() : breaks.AllLf()) {
+    sink.Append(std::string_view(data + from, to - from));
+    if (to == text.size() && from < to && data[to - 1] != '\n')
+      sink.Append(line_end);
+    return;
+  }
+  size_t run = from;
+  size_t at = from;
+  while (at < to) {
+    size_t end = FindBreak(data, at, to);
+    if (end == to) {
+      sink.Append(std::string_view(data + run, to - run));
+      sink.Append(line_end);
+      return;
+    }
+    size_t after = AfterBreak(data, end, to);
+    if (crlf ? after - end == 2 : data[end] == '\n') {  // the line end
+      at = after;
+      continue;
+    }
+    sink.Append(std::string_view(data + run, end - run));
+    sink.Append(line_end);
+    run = at = after;
+  }
+  sink.Append(std::string_view(data + run, to - run));
+}
+
 }  // namespace engine
 
 #endif  // ENGINE_LINE_BREAKS_H_

@@ -46,7 +46,7 @@ std::vector<std::uint64_t> HeaderOffsets(std::string_view text) {
 }
 
 // The offset of the line as read that `line` is, or stands after.
-std::uint64_t Place(const IndexedLines& lines, IndexedLines::Line line) {
+std::uint64_t Place(const WorkingLines& lines, WorkingLines::Line line) {
   return lines.OriginalAtOrBefore(line);
 }
 
@@ -84,13 +84,13 @@ RecordChecks::RecordChecks(std::string_view text)
     : headers_(HeaderOffsets(text)) {}
 
 void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
-                         const RecordFound& found, const IndexedLines& lines) {
-  if (found.anchor == IndexedLines::kNoLine) {
+                         const RecordFound& found, const WorkingLines& lines) {
+  if (found.anchor == WorkingLines::kNoLine) {
     findings_.push_back(
         {line_number, WarningKind::kNoAnchor, record.Section, 0});
     return;
   }
-  if (found.key == IndexedLines::kNoLine) {
+  if (found.key == WorkingLines::kNoLine) {
     if (KeyNeverFound(record.Key))
       findings_.push_back(
           {line_number, WarningKind::kKeyNeverFound, record.Key, 0});
@@ -102,7 +102,7 @@ void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
   auto header = std::upper_bound(headers_.begin(), headers_.end(),
                                  Place(lines, found.anchor));
   if (header == headers_.end()) return;
-  bool below = IndexedLines::IsOriginalLine(found.key)
+  bool below = WorkingLines::IsOriginalLine(found.key)
                    ? found.key > *header
                    : Place(lines, found.key) >= *header;
   if (below)

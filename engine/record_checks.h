@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/change_list.h"
-#include "engine/indexed_lines.h"
+#include "engine/working_lines.h"
 #include "engine/run_report.h"
 
 namespace engine {
@@ -31,9 +31,9 @@ namespace engine {
 // what was not found), what became of the record, and the line it
 // inserted, if it did.
 struct RecordFound {
-  IndexedLines::Line anchor = IndexedLines::kNoLine;
-  IndexedLines::Line key = IndexedLines::kNoLine;
-  IndexedLines::Line inserted = IndexedLines::kNoLine;
+  WorkingLines::Line anchor = WorkingLines::kNoLine;
+  WorkingLines::Line key = WorkingLines::kNoLine;
+  WorkingLines::Line inserted = WorkingLines::kNoLine;
   RecordOutcome outcome = RecordOutcome::kNoAnchor;
 };
 
@@ -46,7 +46,7 @@ class RecordChecks {
   // After the record of change-list line `line_number` (from 1) was
   // applied. `record` must stay valid until ForEachWarning.
   void Check(std::int64_t line_number, const ChangeFields& record,
-             const RecordFound& found, const IndexedLines& lines);
+             const RecordFound& found, const WorkingLines& lines);
 
   // Calls `each(kind, record, place, what)` for each finding, with its
   // place "<change list>:<line>" and what is wrong, in the order of the
@@ -56,7 +56,7 @@ class RecordChecks {
   template <typename Each>
   void ForEachWarning(std::string_view change_list_path,
                       std::string_view target_path, bool backup_made,
-                      const IndexedLines& lines, Each each) const;
+                      const WorkingLines& lines, Each each) const;
 
  private:
   struct Finding {
@@ -80,7 +80,7 @@ bool FolderReadWhole(std::string_view target_path);
 template <typename Each>
 void RecordChecks::ForEachWarning(std::string_view change_list_path,
                                   std::string_view target_path,
-                                  bool backup_made, const IndexedLines& lines,
+                                  bool backup_made, const WorkingLines& lines,
                                   Each each) const {
   std::string place;
   for (const Finding& finding : findings_) {
