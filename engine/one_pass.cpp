@@ -1,15 +1,56 @@
 #include "engine/one_pass.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <utility>
 
-#include "engine/key_index.h"
 #include "engine/key_part.h"
 #include "platform/messages.h"
 
 namespace engine {
+namespace {
+
+// Whether two texts of the same size hold the same bytes: a short text, as
+// a key most often is, in two loads that may overlap instead of a call.
+inline bool SameBytes(const char* a, const char* b, size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(&x[0], a, 8);
+    std::memcpy(&y[0], b, 8);
+    std::memcpy(&x[1], a + size - 8, 8);
+    std::memcpy(&y[1], b + size - 8, 8);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
+  if (size >= 4 && size < 8) {
+    std::uint32_t x[2], y[2];
+    std::memcpy(&x[0], a, 4);
+    std::memcpy(&y[0], b, 4);
+    std::memcpy(&x[1], a + size - 4, 4);
+    std::memcpy(&y[1], b + size - 4, 4);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
+  return std::memcmp(a, b, size) == 0;
+}
+
+inline bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+}
+
+// Where a key part is remembered among the recent ones: by its length and
+// its last bytes, which tell apart the few key parts that recur in every
+// section. Not a hash anyone must not guess: a miss costs only the look-up
+// in the table that follows.
+inline size_t RecentSlot(std::string_view key) {
+  std::uint64_t last = 0;
+  size_t size = std::min<size_t>(key.size(), 8);
+  std::memcpy(&last, key.data() + key.size() - size, size);
+  return static_cast<size_t>(((last ^ key.size()) * 0x9E3779B97F4A7C15u) >> 56);
+}
+
+}  // namespace
 
 std::optional<OnePassPlan> OnePassPlan::For(
     const std::vector<NumberedRecord>& records, const HashKey& hash_key) {
@@ -43,52 +84,62 @@ std::uint32_t OnePassPlan::Find(std::string_view text,
   const std::uint64_t mask = slots_.size() - 1;
   const auto tag = static_cast<std::uint32_t>(hash >> 32);
   std::uint64_t at = hash & mask;
-  for (int probe = 0; probe < KeyIndex::kMaxProbes; ++probe) {
+  for (int probe = 0; probe < kMaxProbes; ++probe) {
     std::uint64_t slot = slots_[at];
     if (slot == 0) return kNone;
     auto index = static_cast<std::uint32_t>(slot) - 1;
     if (static_cast<std::uint32_t>(slot >> 32) == tag &&
-        texts_[index].text == text)
+        Same(texts_[index].text, text))
       return index;
     at = (at + 1) & mask;
   }
   return kNone;
 }
 
-// A text goes in the first free slot within kMaxProbes of its own, or
-// nowhere: then the texts collide under this key as random texts almost
-// never do.
+// A text goes in the first free slot within kMaxProbes of its own. When
+// there is none, the table grows, which random texts need about once in
+// thousands of lists, up to kMostSlots a text; past that the texts collide
+// under this key as random texts do not.
 std::uint32_t OnePassPlan::Place(std::string_view text) {
-  if ((texts_.size() + 1) * 2 > slots_.size() && !Grow()) return kNone;
+  if ((texts_.size() + 1) * 4 > slots_.size() && !Grow()) return kNone;
   std::uint64_t hash = SipHash(hash_key_, text);
   std::uint32_t found = Find(text, hash);
   if (found != kNone) return found;
+  texts_.push_back({text, hash, kNone, kNone});
+  if (!PlaceLast() && !Grow()) return kNone;
+  return static_cast<std::uint32_t>(texts_.size() - 1);
+}
+
+bool OnePassPlan::PlaceLast() {
   const std::uint64_t mask = slots_.size() - 1;
+  const std::uint64_t hash = texts_.back().hash;
   std::uint64_t at = hash & mask;
-  for (int probe = 0; probe < KeyIndex::kMaxProbes; ++probe) {
+  for (int probe = 0; probe < kMaxProbes; ++probe) {
     if (slots_[at] == 0) {
-      texts_.push_back({text, hash, kNone, kNone});
       slots_[at] = (hash >> 32 << 32) | texts_.size();
-      return static_cast<std::uint32_t>(texts_.size() - 1);
+      return true;
     }
     at = (at + 1) & mask;
   }
-  return kNone;
+  return false;
 }
 
+// Places every text again in a table twice as large.
 bool OnePassPlan::Grow() {
-  slots_.assign(slots_.size() * 2, 0);
-  const std::uint64_t mask = slots_.size() - 1;
-  for (size_t i = 0; i < texts_.size(); ++i) {
-    std::uint64_t at = texts_[i].hash & mask;
-    int probe = 0;
-    while (slots_[at] != 0) {
-      if (++probe == KeyIndex::kMaxProbes) return false;
-      at = (at + 1) & mask;
+  for (;;) {
+    if (slots_.size() >= kMostSlots * (texts_.size() + 1)) return false;
+    slots_.assign(slots_.size() * 2, 0);
+    const std::uint64_t mask = slots_.size() - 1;
+    bool placed = true;
+    for (size_t i = 0; i < texts_.size() && placed; ++i) {
+      std::uint64_t at = texts_[i].hash & mask;
+      int probe = 0;
+      while (slots_[at] != 0 && (placed = ++probe < kMaxProbes))
+        at = (at + 1) & mask;
+      if (placed) slots_[at] = (texts_[i].hash >> 32 << 32) | (i + 1);
     }
-    slots_[at] = (texts_[i].hash >> 32 << 32) | (i + 1);
+    if (placed) return true;
   }
-  return true;
 }
 
 OnePassLines::OnePassLines(OwnedText text, bool marked, OnePassPlan plan)
@@ -120,18 +171,8 @@ void OnePassLines::Pass() {
   anchor_of_.assign(plan_.section_count_, kNoLine);
   waiting_.assign(plan_.key_count_, kNone);
   waiting_next_.assign(count, kNone);
-  const char* data = lines_text_.data();
-  const size_t size = lines_text_.size();
-  ForEachLineAndKeyPart(lines_text_, [&](std::string_view line,
-                                         std::string_view key) {
-    ++original_count_;
-    auto end = static_cast<size_t>(line.data() + line.size() - data);
-    if (end < size) breaks_.Count(data, end, size);
-    if (key.empty()) return;
-    std::uint32_t index = plan_.Find(key, SipHash(plan_.hash_key_, key));
-    if (index == kNone) return;
+  auto meet = [&](std::uint64_t offset, std::uint32_t index) {
     const OnePassPlan::Text& text = plan_.texts_[index];
-    auto offset = static_cast<std::uint64_t>(line.data() - data);
     if (text.section != kNone) {
       if (anchor_of_[text.section] != kNoLine) return;
       anchor_of_[text.section] = offset;
@@ -146,7 +187,57 @@ void OnePassLines::Pass() {
       hits_.push_back({offset, waiting_[text.key]});
       waiting_[text.key] = kNone;
     }
+  };
+  // A key part met a moment ago (key00 to key18 in every section) is
+  // known without hashing it; any other is hashed a batch ahead of its
+  // look-up, and its slot loaded meanwhile: lines that follow each other
+  // seldom meet in the table. Lines are met in file order all the same.
+  struct Recent {
+    std::string_view key;
+    std::uint32_t index;
+  };
+  std::array<Recent, 256> recent{};
+  struct Ahead {
+    std::uint64_t offset;
+    std::string_view key;
+    std::uint64_t hash;
+    std::uint32_t index;  // kUnknown until looked up
+  };
+  constexpr std::uint32_t kUnknown = kNone - 1;
+  constexpr size_t kBatch = 32;
+  std::array<Ahead, kBatch> batch;
+  size_t batched = 0;
+  auto look_up = [&] {
+    for (size_t i = 0; i < batched; ++i) {
+      Ahead& ahead = batch[i];
+      if (ahead.index == kUnknown) {
+        ahead.index = plan_.Find(ahead.key, ahead.hash);
+        recent[RecentSlot(ahead.key)] = {ahead.key, ahead.index};
+      }
+      if (ahead.index != kNone) meet(ahead.offset, ahead.index);
+    }
+    batched = 0;
+  };
+  const char* data = lines_text_.data();
+  const size_t size = lines_text_.size();
+  ForEachLineAndKeyPart(lines_text_, [&](std::string_view line,
+                                         std::string_view key) {
+    ++original_count_;
+    auto end = static_cast<size_t>(line.data() + line.size() - data);
+    if (end < size) breaks_.Count(data, end, size);
+    if (key.empty()) return;
+    auto offset = static_cast<std::uint64_t>(line.data() - data);
+    const Recent& known = recent[RecentSlot(key)];
+    if (Same(known.key, key)) {
+      batch[batched++] = {offset, key, 0, known.index};
+    } else {
+      std::uint64_t hash = SipHash(plan_.hash_key_, key);
+      plan_.Load(hash);
+      batch[batched++] = {offset, key, hash, kUnknown};
+    }
+    if (batched == kBatch) look_up();
   });
+  look_up();
 }
 
 // The records that found a line as read apply to it one after the other;
@@ -162,7 +253,7 @@ void OnePassLines::Resolve() {
     records.clear();
     for (std::uint32_t r = hit.first; r != kNone; r = waiting_next_[r])
       records.push_back(r);
-    std::sort(records.begin(), records.end());
+    if (records.size() > 1) std::sort(records.begin(), records.end());
     std::string_view line = OriginalAt(hit.offset);
     size_t equals = line.find('=');
     Chain chain{hit.offset, {}, {}, {}, equals != std::string_view::npos, 0};

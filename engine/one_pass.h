@@ -8,7 +8,7 @@
 // read: a small table of the records' distinct Section and Key texts, hashed
 // under the run's key. The target's key parts are only looked up in it,
 // never added, so how long a look-up probes depends on the change list
-// alone, and no look-up reads more than KeyIndex::kMaxProbes slots.
+// alone, and no look-up reads more than OnePassPlan::kMaxProbes slots.
 //
 // OnePassLines is the target's lines once the plan was applied to them: the
 // text as read, the lines it commented out and the lines it added, each in
@@ -37,6 +37,11 @@ namespace engine {
 
 class OnePassPlan {
  public:
+  // How many slots of the table a look-up reads at most; the table is at
+  // most a quarter full, and at most kMostSlots slots a text.
+  static constexpr int kMaxProbes = 32;
+  static constexpr size_t kMostSlots = 64;
+
   // The plan for `records` (a change list's usable records, in its order),
   // or nothing when the rule may not hold per key for them, judged from
   // their texts alone: when a record's Key equals any record's Section, or
@@ -65,6 +70,12 @@ class OnePassPlan {
   std::uint32_t Place(std::string_view text);
   // The index in texts_ of the text `text` with hash `hash`, or kNone.
   std::uint32_t Find(std::string_view text, std::uint64_t hash) const;
+  // Starts loading the first slot a look-up of `hash` reads.
+  void Load(std::uint64_t hash) const {
+    __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+  }
+  // Puts the last of texts_ in the table; false when its slots are taken.
+  bool PlaceLast();
   bool Grow();
 
   HashKey hash_key_;
@@ -74,8 +85,8 @@ class OnePassPlan {
   std::vector<std::uint32_t> key_of_;
   std::uint32_t section_count_ = 0;
   std::uint32_t key_count_ = 0;
-  // Open addressing, at most half full: (high half of the hash << 32) |
-  // (index in texts_ + 1), 0 where free.
+  // Open addressing: (high half of the hash << 32) | (index in texts_ + 1),
+  // 0 where free.
   std::vector<std::uint64_t> slots_;
   std::vector<Text> texts_;
 };
