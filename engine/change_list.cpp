@@ -1,5 +1,7 @@
 #include "engine/change_list.h"
 
+#include <algorithm>
+
 #include "engine/line_breaks.h"
 #include "engine/text.h"
 
@@ -25,6 +27,10 @@ ChangeFields SplitChangeLine(std::string_view line) {
 
 std::vector<NumberedRecord> UsableRecords(std::string_view change_text) {
   std::vector<NumberedRecord> records;
+  // A line a break, and one after the last: room for them all at once.
+  records.reserve(static_cast<size_t>(
+      std::count(change_text.begin(), change_text.end(), '\n') +
+      std::count(change_text.begin(), change_text.end(), '\r') + 1));
   std::int64_t line_number = 0;
   ForEachLine(change_text, [&](std::string_view line) {
     ++line_number;

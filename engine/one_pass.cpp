@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -56,7 +57,9 @@ std::optional<OnePassPlan> OnePassPlan::For(
     const std::vector<NumberedRecord>& records, const HashKey& hash_key) {
   OnePassPlan plan;
   plan.hash_key_ = hash_key;
-  plan.slots_.assign(16, 0);
+  // Room for a text a record at a quarter full, which most lists never
+  // pass: they share their Sections and Keys.
+  plan.slots_.assign(std::bit_ceil(4 * records.size() + 16), 0);
   plan.section_of_.reserve(records.size());
   plan.key_of_.reserve(records.size());
   for (const NumberedRecord& numbered : records) {
@@ -246,6 +249,8 @@ void OnePassLines::Resolve() {
   constexpr std::uint32_t kNone = OnePassPlan::kNone;
   const size_t count = plan_.records_->size();
   found_.assign(count, RecordFound{});
+  added_.reserve(count);
+  texts_.reserve(count * 24);
   for (size_t r = 0; r < count; ++r)
     found_[r].anchor = anchor_of_[plan_.section_of_[r]];
   std::vector<std::uint32_t> records;
@@ -341,13 +346,21 @@ void OnePassLines::CommentOut(Line line) {
 
 // The added lines in file order, each numbered by its place in its gap.
 void OnePassLines::PutInOrder() {
+  struct Place {
+    std::uint64_t gap;
+    std::uint64_t order;
+    std::uint32_t id;
+    bool operator<(const Place& other) const {
+      return std::pair(gap, order) < std::pair(other.gap, other.order);
+    }
+  };
+  std::vector<Place> places(added_.size());
+  for (size_t id = 0; id < added_.size(); ++id)
+    places[id] = {added_[id].gap, added_[id].order,
+                  static_cast<std::uint32_t>(id)};
+  std::sort(places.begin(), places.end());
   added_in_order_.resize(added_.size());
-  std::iota(added_in_order_.begin(), added_in_order_.end(), 0);
-  std::sort(added_in_order_.begin(), added_in_order_.end(),
-            [this](std::uint32_t a, std::uint32_t b) {
-              return std::pair(added_[a].gap, added_[a].order) <
-                     std::pair(added_[b].gap, added_[b].order);
-            });
+  for (size_t i = 0; i < places.size(); ++i) added_in_order_[i] = places[i].id;
   std::uint64_t order = 0;
   for (size_t i = 0; i < added_in_order_.size(); ++i) {
     Added& added = added_[added_in_order_[i]];
