@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -40,6 +41,23 @@ inline bool Same(std::string_view a, std::string_view b) {
   return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 }
 
+}  // namespace
+
+OnePassPlan::Text::Text(std::string_view bytes, std::uint64_t its_hash)
+    : text(bytes), hash(its_hash) {
+  std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+}
+
+bool OnePassPlan::Text::Is(std::string_view other) const {
+  if (other.size() != text.size()) return false;
+  if (other.size() > sizeof head) return Same(text, other);
+  char bytes[sizeof head] = {};
+  std::memcpy(bytes, other.data(), other.size());
+  return std::memcmp(bytes, head, sizeof head) == 0;
+}
+
+namespace {
+
 // Where a key part is remembered among the recent ones: by its length and
 // its last bytes, which tell apart the few key parts that recur in every
 // section. Not a hash anyone must not guess: a miss costs only the look-up
@@ -55,11 +73,23 @@ inline size_t RecentSlot(std::string_view key) {
 
 std::optional<OnePassPlan> OnePassPlan::For(
     const std::vector<NumberedRecord>& records, const HashKey& hash_key) {
+  try {
+    return Made(records, hash_key);
+  } catch (const std::bad_alloc&) {
+    // The general way needs less memory before it applies the records, and
+    // says so where it runs out.
+    return std::nullopt;
+  }
+}
+
+std::optional<OnePassPlan> OnePassPlan::Made(
+    const std::vector<NumberedRecord>& records, const HashKey& hash_key) {
   OnePassPlan plan;
   plan.hash_key_ = hash_key;
-  // Room for a text a record at a quarter full, which most lists never
-  // pass: they share their Sections and Keys.
-  plan.slots_.assign(std::bit_ceil(4 * records.size() + 16), 0);
+  plan.recent_.fill(kNone);
+  // Room for a text a record at half full, which most lists never pass:
+  // they share their Sections and Keys.
+  plan.slots_.assign(std::bit_ceil(2 * records.size() + 16), 0);
   plan.section_of_.reserve(records.size());
   plan.key_of_.reserve(records.size());
   for (const NumberedRecord& numbered : records) {
@@ -92,7 +122,7 @@ std::uint32_t OnePassPlan::Find(std::string_view text,
     if (slot == 0) return kNone;
     auto index = static_cast<std::uint32_t>(slot) - 1;
     if (static_cast<std::uint32_t>(slot >> 32) == tag &&
-        Same(texts_[index].text, text))
+        texts_[index].Is(text))
       return index;
     at = (at + 1) & mask;
   }
@@ -101,16 +131,18 @@ std::uint32_t OnePassPlan::Find(std::string_view text,
 
 // A text goes in the first free slot within kMaxProbes of its own. When
 // there is none, the table grows, which random texts need about once in
-// thousands of lists, up to kMostSlots a text; past that the texts collide
+// hundreds of lists, up to kMostSlots a text; past that the texts collide
 // under this key as random texts do not.
 std::uint32_t OnePassPlan::Place(std::string_view text) {
-  if ((texts_.size() + 1) * 4 > slots_.size() && !Grow()) return kNone;
+  std::uint32_t& recent = recent_[RecentSlot(text)];
+  if (recent != kNone && texts_[recent].Is(text)) return recent;
+  if ((texts_.size() + 1) * 2 > slots_.size() && !Grow()) return kNone;
   std::uint64_t hash = SipHash(hash_key_, text);
   std::uint32_t found = Find(text, hash);
-  if (found != kNone) return found;
-  texts_.push_back({text, hash, kNone, kNone});
+  if (found != kNone) return recent = found;
+  texts_.push_back(Text(text, hash));
   if (!PlaceLast() && !Grow()) return kNone;
-  return static_cast<std::uint32_t>(texts_.size() - 1);
+  return recent = static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
 bool OnePassPlan::PlaceLast() {
@@ -207,19 +239,27 @@ void OnePassLines::Pass() {
     std::uint32_t index;  // kUnknown until looked up
   };
   constexpr std::uint32_t kUnknown = kNone - 1;
+  // Two batches: while one fills, the texts the other's slots name are
+  // loaded, and then it is looked up.
   constexpr size_t kBatch = 32;
-  std::array<Ahead, kBatch> batch;
-  size_t batched = 0;
-  auto look_up = [&] {
-    for (size_t i = 0; i < batched; ++i) {
-      Ahead& ahead = batch[i];
+  std::array<std::array<Ahead, kBatch>, 2> batches;
+  std::array<size_t, 2> counts{0, 0};
+  size_t filling = 0;
+  auto look_up = [&](size_t which) {
+    for (size_t i = 0; i < counts[which]; ++i) {
+      Ahead& ahead = batches[which][i];
       if (ahead.index == kUnknown) {
         ahead.index = plan_.Find(ahead.key, ahead.hash);
         recent[RecentSlot(ahead.key)] = {ahead.key, ahead.index};
       }
       if (ahead.index != kNone) meet(ahead.offset, ahead.index);
     }
-    batched = 0;
+    counts[which] = 0;
+  };
+  auto load_texts = [&](size_t which) {
+    for (size_t i = 0; i < counts[which]; ++i)
+      if (batches[which][i].index == kUnknown)
+        plan_.LoadText(batches[which][i].hash);
   };
   const char* data = lines_text_.data();
   const size_t size = lines_text_.size();
@@ -231,16 +271,22 @@ void OnePassLines::Pass() {
     if (key.empty()) return;
     auto offset = static_cast<std::uint64_t>(line.data() - data);
     const Recent& known = recent[RecentSlot(key)];
+    std::array<Ahead, kBatch>& batch = batches[filling];
     if (Same(known.key, key)) {
-      batch[batched++] = {offset, key, 0, known.index};
+      batch[counts[filling]++] = {offset, key, 0, known.index};
     } else {
       std::uint64_t hash = SipHash(plan_.hash_key_, key);
       plan_.Load(hash);
-      batch[batched++] = {offset, key, hash, kUnknown};
+      batch[counts[filling]++] = {offset, key, hash, kUnknown};
     }
-    if (batched == kBatch) look_up();
+    if (counts[filling] == kBatch) {
+      load_texts(filling);
+      look_up(1 - filling);
+      filling = 1 - filling;
+    }
   });
-  look_up();
+  look_up(1 - filling);
+  look_up(filling);
 }
 
 // The records that found a line as read apply to it one after the other;

@@ -17,6 +17,7 @@
 #ifndef ENGINE_ONE_PASS_H_
 #define ENGINE_ONE_PASS_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,7 +39,7 @@ namespace engine {
 class OnePassPlan {
  public:
   // How many slots of the table a look-up reads at most; the table is at
-  // most a quarter full, and at most kMostSlots slots a text.
+  // most half full, and at most kMostSlots slots a text.
   static constexpr int kMaxProbes = 32;
   static constexpr size_t kMostSlots = 64;
 
@@ -47,7 +48,8 @@ class OnePassPlan {
   // their texts alone: when a record's Key equals any record's Section, or
   // a Key can never equal a key part (KeyNeverFound). Nothing as well when
   // their texts collide in the table past its bound under `hash_key`,
-  // which random texts almost never do. The general way then takes them.
+  // which random texts almost never do, and when memory runs out. The
+  // general way then takes them.
   // `records` and their texts must outlive the plan and its lines.
   static std::optional<OnePassPlan> For(
       const std::vector<NumberedRecord>& records, const HashKey& hash_key);
@@ -55,24 +57,36 @@ class OnePassPlan {
  private:
   friend class OnePassLines;
   OnePassPlan() = default;
+  static std::optional<OnePassPlan> Made(
+      const std::vector<NumberedRecord>& records, const HashKey& hash_key);
 
   // A distinct text of the records: the number of the Section or the Key
   // it is (one of the two; kNone for the other).
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  // Its first bytes are kept beside it, so that a text of up to 16 bytes
+  // is compared without reading the change list.
   struct Text {
+    Text(std::string_view bytes, std::uint64_t its_hash);
+    bool Is(std::string_view other) const;
     std::string_view text;
     std::uint64_t hash;
-    std::uint32_t section;
-    std::uint32_t key;
+    std::uint32_t section = kNone;
+    std::uint32_t key = kNone;
+    char head[16] = {};
   };
   // Inserts `text` unless it is there; its index in texts_, or kNone when
   // the table's bound would be passed.
   std::uint32_t Place(std::string_view text);
   // The index in texts_ of the text `text` with hash `hash`, or kNone.
   std::uint32_t Find(std::string_view text, std::uint64_t hash) const;
-  // Starts loading the first slot a look-up of `hash` reads.
+  // Starts loading the first slot a look-up of `hash` reads, and then the
+  // text that slot names.
   void Load(std::uint64_t hash) const {
     __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
+  }
+  void LoadText(std::uint64_t hash) const {
+    std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
+    if (slot != 0) __builtin_prefetch(texts_.data() + (slot & 0xffffffffu) - 1);
   }
   // Puts the last of texts_ in the table; false when its slots are taken.
   bool PlaceLast();
@@ -89,6 +103,9 @@ class OnePassPlan {
   // 0 where free.
   std::vector<std::uint64_t> slots_;
   std::vector<Text> texts_;
+  // The texts placed a moment ago, by RecentSlot: a list names the same
+  // few Keys again and again.
+  std::array<std::uint32_t, 256> recent_;
 };
 
 class OnePassLines final : public WorkingLines {
