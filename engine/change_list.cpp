@@ -1,7 +1,5 @@
 #include "engine/change_list.h"
 
-#include <algorithm>
-
 #include "engine/line_breaks.h"
 #include "engine/text.h"
 
@@ -25,12 +23,12 @@ ChangeFields SplitChangeLine(std::string_view line) {
   return fields;
 }
 
-std::vector<NumberedRecord> UsableRecords(std::string_view change_text) {
-  std::vector<NumberedRecord> records;
-  // A line a break, and one after the last: room for them all at once.
-  records.reserve(static_cast<size_t>(
-      std::count(change_text.begin(), change_text.end(), '\n') +
-      std::count(change_text.begin(), change_text.end(), '\r') + 1));
+ChangeRecords UsableRecords(std::string_view change_text,
+                            std::int64_t* line_count) {
+  ChangeRecords records;
+  // Room for the records of a list of short lines at once; a list of
+  // shorter ones grows it.
+  records.reserve(change_text.size() / 24 + 1);
   std::int64_t line_number = 0;
   ForEachLine(change_text, [&](std::string_view line) {
     ++line_number;
@@ -38,6 +36,7 @@ std::vector<NumberedRecord> UsableRecords(std::string_view change_text) {
     if (!record.Section.empty() && !record.Key.empty())
       records.push_back({line_number, record});
   });
+  if (line_count != nullptr) *line_count = line_number;
   return records;
 }
 

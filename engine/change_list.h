@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/large_pages.h"
+
 namespace engine {
 
 // The fields as views into the line, which must outlive them, so that a
@@ -29,9 +31,13 @@ struct NumberedRecord {
   ChangeFields record;
 };
 
+using ChangeRecords = platform::LargeVector<NumberedRecord>;
+
 // The records of `change_text` that a run applies, in its order: those
-// whose Section and Key are not empty. Views into `change_text`.
-std::vector<NumberedRecord> UsableRecords(std::string_view change_text);
+// whose Section and Key are not empty. Views into `change_text`. With
+// `line_count`, also how many lines it has, skipped ones included.
+ChangeRecords UsableRecords(std::string_view change_text,
+                            std::int64_t* line_count = nullptr);
 
 }  // namespace engine
 

@@ -83,7 +83,8 @@ class LinesContent : public files::Content {
 // read from.
 struct RunInput {
   OwnedText change_text;
-  std::vector<NumberedRecord> records;
+  std::int64_t change_lines = 0;  // skipped ones included
+  ChangeRecords records;
   std::optional<platform::Exception> change_list_failure;
   std::unique_ptr<files::UpdateFile> target;
   bool target_marked = false;  // it started with a byte-order mark
@@ -111,7 +112,8 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
     input.change_text = file_system.ReadFile(settings.ChangeListPath);
     DropMark(input.change_text);
-    input.records = UsableRecords(input.change_text.view());
+    input.records =
+        UsableRecords(input.change_text.view(), &input.change_lines);
   });
   // Which way applies the records is decided before the target is read.
   std::optional<OnePassPlan> plan = OnePassPlan::For(input.records, hash_key);
@@ -126,11 +128,12 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
     if (report != nullptr && text.view().size() <= report->text_bound)
       report->before.emplace(text.view());
     input.target_marked = DropMark(text);
-    input.checks.emplace(text.view());
     if (plan) {
       input.lines = &input.passed.emplace(std::move(text), input.target_marked,
                                           std::move(*plan));
+      input.checks.emplace(input.passed->TakeHeaders());
     } else {
+      input.checks.emplace(text.view());
       input.lines = &input.indexed.emplace(std::move(text), hash_key,
                                            hash_keys, input.target_marked);
     }
@@ -170,19 +173,13 @@ HashKey DrawKey(platform::Random& random) {
   return key;
 }
 
-std::int64_t CountLines(std::string_view text) {
-  std::int64_t count = 0;
-  ForEachLine(text, [&count](std::string_view) { ++count; });
-  return count;
-}
-
 // The general way: applies the records in order, each to the lines as the
 // records before it left them, each checked afterwards; whether any changed
 // the lines. What a record's searches read is loaded a few records ahead
 // of its turn, while the records before it are applied
 // (IndexedLines::LoadAhead): in the order of a change list, one record's
 // anchor is seldom near the last one's.
-bool ApplyInOrder(const std::vector<NumberedRecord>& records,
+bool ApplyInOrder(const ChangeRecords& records,
                   IndexedLines& lines, RecordChecks& checks, RunLog& log,
                   RunRecorder* recorder) {
   // How many records ahead each step of loading starts: the slot of the
@@ -351,8 +348,7 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   if (report != nullptr) report->target_lines = input.lines->Count();
   if (input.change_list_failure)
     return StoppedAt(*input.change_list_failure, log);
-  std::int64_t change_count = CountLines(input.change_text.view());
-  log.Append(messages::ChangeLineCount(change_count));
+  log.Append(messages::ChangeLineCount(input.change_lines));
   log.Append("");
   files::BackupOutcome backup;
   bool changed = ApplyAndReplace(settings, log, clock, input,

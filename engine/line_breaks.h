@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 // The text up to its first NUL.
@@ -19,10 +23,23 @@ inline std::string_view TextBeforeNul(std::string_view text) {
 
 inline bool IsBreak(char c) { return c == '\n' || c == '\r'; }
 
-// The position of the first CR or LF at or after `at`, or `size`. Eight bytes
-// at a time: a byte equal to CR or LF becomes zero after the XOR, and the
+// The position of the first CR or LF at or after `at`, or `size`. Sixteen
+// bytes at a time where the processor compares them at once (SSE2), else
+// eight: a byte equal to CR or LF becomes zero after the XOR, and the
 // lowest zero byte of a word is found exactly by the borrow trick.
 inline size_t FindBreak(const char* data, size_t at, size_t size) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; at + 16 <= size; at += 16) {
+    __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+    if (found != 0) return at + static_cast<size_t>(std::countr_zero(
+                                    static_cast<unsigned>(found)));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -41,9 +58,25 @@ inline size_t FindBreak(const char* data, size_t at, size_t size) {
 }
 
 // The position of the first CR, LF, "#" or "=" at or after `at`, or `size`:
-// where a line's key part ends at the latest (key_part.h). Eight bytes at a
-// time, as FindBreak.
+// where a line's key part ends at the latest (key_part.h). Sixteen or eight
+// bytes at a time, as FindBreak.
 inline size_t FindKeyEnd(const char* data, size_t at, size_t size) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i hash = _mm_set1_epi8('#');
+  const __m128i equals = _mm_set1_epi8('=');
+  for (; at + 16 <= size; at += 16) {
+    __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    int found = _mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, hash),
+                     _mm_cmpeq_epi8(bytes, equals))));
+    if (found != 0) return at + static_cast<size_t>(std::countr_zero(
+                                    static_cast<unsigned>(found)));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;

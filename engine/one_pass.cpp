@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/key_part.h"
+#include "engine/text.h"
 #include "platform/messages.h"
 
 namespace engine {
@@ -63,16 +64,27 @@ namespace {
 // section. Not a hash anyone must not guess: a miss costs only the look-up
 // in the table that follows.
 inline size_t RecentSlot(std::string_view key) {
+  const char* data = key.data();
+  const size_t size = key.size();
   std::uint64_t last = 0;
-  size_t size = std::min<size_t>(key.size(), 8);
-  std::memcpy(&last, key.data() + key.size() - size, size);
-  return static_cast<size_t>(((last ^ key.size()) * 0x9E3779B97F4A7C15u) >> 56);
+  if (size >= 8) {
+    std::memcpy(&last, data + size - 8, 8);
+  } else if (size >= 4) {
+    std::uint32_t first4, last4;
+    std::memcpy(&first4, data, 4);
+    std::memcpy(&last4, data + size - 4, 4);
+    last = (std::uint64_t{first4} << 32) | last4;
+  } else {
+    for (size_t i = 0; i < size; ++i)
+      last = last << 8 | static_cast<unsigned char>(data[i]);
+  }
+  return static_cast<size_t>(((last ^ size) * 0x9E3779B97F4A7C15u) >> 56);
 }
 
 }  // namespace
 
 std::optional<OnePassPlan> OnePassPlan::For(
-    const std::vector<NumberedRecord>& records, const HashKey& hash_key) {
+    const ChangeRecords& records, const HashKey& hash_key) {
   try {
     return Made(records, hash_key);
   } catch (const std::bad_alloc&) {
@@ -83,7 +95,7 @@ std::optional<OnePassPlan> OnePassPlan::For(
 }
 
 std::optional<OnePassPlan> OnePassPlan::Made(
-    const std::vector<NumberedRecord>& records, const HashKey& hash_key) {
+    const ChangeRecords& records, const HashKey& hash_key) {
   OnePassPlan plan;
   plan.hash_key_ = hash_key;
   plan.recent_.fill(kNone);
@@ -206,6 +218,10 @@ void OnePassLines::Pass() {
   anchor_of_.assign(plan_.section_count_, kNoLine);
   waiting_.assign(plan_.key_count_, kNone);
   waiting_next_.assign(count, kNone);
+  found_.assign(count, RecordFound{});
+  added_.reserve(count);
+  texts_.reserve(count * 24);
+  std::vector<std::uint32_t> records;
   auto meet = [&](std::uint64_t offset, std::uint32_t index) {
     const OnePassPlan::Text& text = plan_.texts_[index];
     if (text.section != kNone) {
@@ -214,12 +230,13 @@ void OnePassLines::Pass() {
       for (std::uint32_t i = section_start[text.section];
            i < section_start[text.section + 1]; ++i) {
         std::uint32_t r = by_section[i];
+        found_[r].anchor = offset;
         std::uint32_t k = plan_.key_of_[r];
         waiting_next_[r] = waiting_[k];
         waiting_[k] = r;
       }
     } else if (waiting_[text.key] != kNone) {
-      hits_.push_back({offset, waiting_[text.key]});
+      FoundLineAsRead(offset, waiting_[text.key], records);
       waiting_[text.key] = kNone;
     }
   };
@@ -270,6 +287,14 @@ void OnePassLines::Pass() {
     if (end < size) breaks_.Count(data, end, size);
     if (key.empty()) return;
     auto offset = static_cast<std::uint64_t>(line.data() - data);
+    if (key.front() == '[') {
+      const char* past_key = key.data() + key.size();
+      while (past_key < line.data() + line.size() && IsTrimmed(*past_key))
+        ++past_key;
+      bool cut_at_equals =
+          past_key < line.data() + line.size() && *past_key == '=';
+      if (IsHeaderKeyPart(key, cut_at_equals)) headers_.push_back(offset);
+    }
     const Recent& known = recent[RecentSlot(key)];
     std::array<Ahead, kBatch>& batch = batches[filling];
     if (Same(known.key, key)) {
@@ -289,37 +314,35 @@ void OnePassLines::Pass() {
   look_up(filling);
 }
 
-// The records that found a line as read apply to it one after the other;
-// the records of each key that found none add theirs (ResolveAdds).
+// The records waiting from `first` on found the line as read at `offset`,
+// which the pass has just read: they apply to it one after the other.
+void OnePassLines::FoundLineAsRead(std::uint64_t offset, std::uint32_t first,
+                                   std::vector<std::uint32_t>& records) {
+  records.clear();
+  for (std::uint32_t r = first; r != OnePassPlan::kNone; r = waiting_next_[r])
+    records.push_back(r);
+  if (records.size() > 1) std::sort(records.begin(), records.end());
+  std::string_view line = OriginalAt(offset);
+  size_t equals = line.find('=');
+  Chain chain{offset, {}, {}, {}, equals != std::string_view::npos, 0};
+  if (chain.has_equals) {
+    chain.prefix = line.substr(0, equals + 1);
+    chain.value = line.substr(equals + 1);
+  }
+  for (std::uint32_t r : records) Find(r, chain);
+}
+
+// The records of each key that found no line as read add theirs
+// (ResolveAdds).
 void OnePassLines::Resolve() {
-  constexpr std::uint32_t kNone = OnePassPlan::kNone;
-  const size_t count = plan_.records_->size();
-  found_.assign(count, RecordFound{});
-  added_.reserve(count);
-  texts_.reserve(count * 24);
-  for (size_t r = 0; r < count; ++r)
-    found_[r].anchor = anchor_of_[plan_.section_of_[r]];
   std::vector<std::uint32_t> records;
-  for (const Hit& hit : hits_) {
+  for (std::uint32_t first : waiting_) {
+    if (first == OnePassPlan::kNone) continue;
     records.clear();
-    for (std::uint32_t r = hit.first; r != kNone; r = waiting_next_[r])
+    for (std::uint32_t r = first; r != OnePassPlan::kNone;
+         r = waiting_next_[r])
       records.push_back(r);
     if (records.size() > 1) std::sort(records.begin(), records.end());
-    std::string_view line = OriginalAt(hit.offset);
-    size_t equals = line.find('=');
-    Chain chain{hit.offset, {}, {}, {}, equals != std::string_view::npos, 0};
-    if (chain.has_equals) {
-      chain.prefix = line.substr(0, equals + 1);
-      chain.value = line.substr(equals + 1);
-    }
-    for (std::uint32_t r : records) Find(r, chain);
-  }
-  for (std::uint32_t first : waiting_) {
-    if (first == kNone) continue;
-    records.clear();
-    for (std::uint32_t r = first; r != kNone; r = waiting_next_[r])
-      records.push_back(r);
-    std::sort(records.begin(), records.end());
     ResolveAdds(records);
   }
   std::sort(commented_.begin(), commented_.end());
@@ -400,7 +423,7 @@ void OnePassLines::PutInOrder() {
       return std::pair(gap, order) < std::pair(other.gap, other.order);
     }
   };
-  std::vector<Place> places(added_.size());
+  platform::LargeVector<Place> places(added_.size());
   for (size_t id = 0; id < added_.size(); ++id)
     places[id] = {added_[id].gap, added_[id].order,
                   static_cast<std::uint32_t>(id)};
@@ -421,6 +444,7 @@ bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
                          RunRecorder* recorder) {
   Resolve();
   PutInOrder();
+  applied_ = true;
   bool changed = false;
   std::string logged;
   for (size_t r = 0; r < plan_.records_->size(); ++r) {
@@ -442,7 +466,8 @@ bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
 }
 
 std::int64_t OnePassLines::Count() const {
-  return original_count_ + static_cast<std::int64_t>(added_.size());
+  return original_count_ +
+         (applied_ ? static_cast<std::int64_t>(added_.size()) : 0);
 }
 
 std::string_view OnePassLines::OriginalAt(std::uint64_t offset) const {

@@ -33,6 +33,7 @@
 #include "engine/sip_hash.h"
 #include "engine/text_store.h"
 #include "engine/working_lines.h"
+#include "platform/large_pages.h"
 
 namespace engine {
 
@@ -52,13 +53,13 @@ class OnePassPlan {
   // general way then takes them.
   // `records` and their texts must outlive the plan and its lines.
   static std::optional<OnePassPlan> For(
-      const std::vector<NumberedRecord>& records, const HashKey& hash_key);
+      const ChangeRecords& records, const HashKey& hash_key);
 
  private:
   friend class OnePassLines;
   OnePassPlan() = default;
   static std::optional<OnePassPlan> Made(
-      const std::vector<NumberedRecord>& records, const HashKey& hash_key);
+      const ChangeRecords& records, const HashKey& hash_key);
 
   // A distinct text of the records: the number of the Section or the Key
   // it is (one of the two; kNone for the other).
@@ -93,16 +94,16 @@ class OnePassPlan {
   bool Grow();
 
   HashKey hash_key_;
-  const std::vector<NumberedRecord>* records_ = nullptr;
+  const ChangeRecords* records_ = nullptr;
   // Per record: the numbers of its Section and its Key.
-  std::vector<std::uint32_t> section_of_;
-  std::vector<std::uint32_t> key_of_;
+  platform::LargeVector<std::uint32_t> section_of_;
+  platform::LargeVector<std::uint32_t> key_of_;
   std::uint32_t section_count_ = 0;
   std::uint32_t key_count_ = 0;
   // Open addressing: (high half of the hash << 32) | (index in texts_ + 1),
   // 0 where free.
-  std::vector<std::uint64_t> slots_;
-  std::vector<Text> texts_;
+  platform::LargeVector<std::uint64_t> slots_;
+  platform::LargeVector<Text> texts_;
   // The texts placed a moment ago, by RecentSlot: a list names the same
   // few Keys again and again.
   std::array<std::uint32_t, 256> recent_;
@@ -112,17 +113,23 @@ class OnePassLines final : public WorkingLines {
  public:
   // Cuts `text` (after a byte-order mark when `marked`) into lines and, in
   // the same reading, finds every record's anchor and the first line as
-  // read with its key at or after it. Throws std::bad_alloc when memory
-  // runs out.
+  // read with its key at or after it, and what the records that found it
+  // make of it while it is at hand. Throws std::bad_alloc when memory runs
+  // out.
   OnePassLines(OwnedText text, bool marked, OnePassPlan plan);
   OnePassLines(const OnePassLines&) = delete;
   OnePassLines& operator=(const OnePassLines&) = delete;
 
-  // Applies the plan's records, once; tells what each did, in the order of
+  // Applies the plan's records, once (their lines count from then on);
+  // tells what each did, in the order of
   // the change list: its "A: " or "M: " line to `log`, its searches to
   // `checks` and, when given, to `recorder`. Whether any record changed the
   // lines.
   bool Apply(RunLog& log, RecordChecks& checks, RunRecorder* recorder);
+
+  // The offsets of the header lines as read, in increasing order, for the
+  // run's RecordChecks (given up to it).
+  std::vector<std::uint64_t> TakeHeaders() { return std::move(headers_); }
 
   std::int64_t Count() const override;
   LineEnd line_end() const override { return line_end_; }
@@ -160,6 +167,8 @@ class OnePassLines final : public WorkingLines {
     std::uint64_t place;
   };
   void Pass();
+  void FoundLineAsRead(std::uint64_t offset, std::uint32_t first,
+                       std::vector<std::uint32_t>& records);
   void Resolve();
   void ResolveAdds(std::vector<std::uint32_t>& records);
   void Find(std::uint32_t record, Chain& chain);
@@ -174,28 +183,22 @@ class OnePassLines final : public WorkingLines {
   LineEnd line_end_ = LineEnd::kCrLf;
   BreakCounts breaks_;
   std::int64_t original_count_ = 0;
+  bool applied_ = false;
   // Per record, in the order of the change list: where its searches ended.
-  std::vector<RecordFound> found_;
+  platform::LargeVector<RecordFound> found_;
   // Per section number: the offset of its anchor, or kNoLine.
   std::vector<std::uint64_t> anchor_of_;
-  // The lines as read that records found for their key: where each starts,
-  // and the first of the records that found it (their list runs through
-  // waiting_next_).
-  struct Hit {
-    std::uint64_t offset;
-    std::uint32_t first;
-  };
-  std::vector<Hit> hits_;
   // Per key number: the first record waiting for a line with it, or kNone;
   // per record, the next one waiting for the same line.
   std::vector<std::uint32_t> waiting_;
-  std::vector<std::uint32_t> waiting_next_;
+  platform::LargeVector<std::uint32_t> waiting_next_;
+  std::vector<std::uint64_t> headers_;
 
   std::string texts_;
-  std::vector<Added> added_;
+  platform::LargeVector<Added> added_;
   // The added lines in file order, and the commented-out lines as read in
   // increasing order.
-  std::vector<std::uint32_t> added_in_order_;
+  platform::LargeVector<std::uint32_t> added_in_order_;
   std::vector<std::uint64_t> commented_;
   mutable TextStore commented_texts_;
 };

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/change_list.h"
@@ -42,6 +43,10 @@ class RecordChecks {
   // `text` is the target's text as its lines are cut from it, before the
   // lines are made of it.
   explicit RecordChecks(std::string_view text);
+  // From the offsets of the text's header lines, in increasing order, for
+  // whoever read each line already (IsHeaderKeyPart).
+  explicit RecordChecks(std::vector<std::uint64_t> headers)
+      : headers_(std::move(headers)) {}
 
   // After the record of change-list line `line_number` (from 1) was
   // applied. `record` must stay valid until ForEachWarning.
@@ -100,6 +105,14 @@ void RecordChecks::ForEachWarning(std::string_view change_list_path,
 
 // Whether `key` can never equal a line's key part.
 bool KeyNeverFound(std::string_view key);
+
+// Whether a line is a header, told from its key part (KeyPartOf) and
+// whether the key part ended at an "=" (rather than a "#" or the line's
+// end): the text before any "#" then holds an "=", which no header does.
+inline bool IsHeaderKeyPart(std::string_view key_part, bool cut_at_equals) {
+  return !cut_at_equals && key_part.size() >= 2 && key_part.front() == '[' &&
+         key_part.back() == ']';
+}
 
 }  // namespace engine
 

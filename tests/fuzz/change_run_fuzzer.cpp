@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // as the reference, the same bytes, lines and report as each other.
   const std::string change_text = WithoutMark(changes, &changes_marked);
   const std::string target_as_read = WithoutMark(target, &target_marked);
-  const std::vector<engine::NumberedRecord> records =
+  const engine::ChangeRecords records =
       engine::UsableRecords(change_text);
   const engine::HashKey hash_key{0x5eed, 0xc0ffee};
   const engine::both_ways::Result in_order = engine::both_ways::InOrder(

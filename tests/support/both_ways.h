@@ -80,7 +80,7 @@ void Finish(const std::string& change_text, const Lines& lines,
 }
 
 inline Result InOrder(const std::string& text, const std::string& change_text,
-                      const std::vector<NumberedRecord>& records,
+                      const ChangeRecords& records,
                       const HashKey& hash_key) {
   Result result;
   IndexedLines lines(text, hash_key, [hash_key] { return hash_key; });
@@ -103,7 +103,7 @@ inline Result InOnePass(const std::string& text,
                         const std::string& change_text, OnePassPlan plan) {
   Result result;
   OnePassLines lines(text, false, std::move(plan));
-  RecordChecks checks(text);
+  RecordChecks checks(lines.TakeHeaders());
   RunRecorder recorder;
   MemoryLog log;
   lines.Apply(log, checks, &recorder);
