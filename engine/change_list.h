@@ -15,7 +15,7 @@ namespace engine {
 
 // The fields as views into the line, which must outlive them, so that a
 // record costs no allocation.
-struct ChangeFields {
+struct ChangeRecord {
   std::string_view Section;
   std::string_view Key;
   std::string_view Value;
@@ -23,20 +23,20 @@ struct ChangeFields {
 
 // Fields that are not there stay empty; a line without a TAB has an empty
 // Section. A run skips records whose Section or Key is empty.
-ChangeFields SplitChangeLine(std::string_view line);
+ChangeRecord ParseChangeLine(std::string_view line);
 
 // A record a run applies, with its line in the change list (from 1).
 struct NumberedRecord {
   std::int64_t line_number;
-  ChangeFields record;
+  ChangeRecord record;
 };
 
-using ChangeRecords = platform::LargeVector<NumberedRecord>;
+using NumberedRecords = platform::LargeVector<NumberedRecord>;
 
 // The records of `change_text` that a run applies, in its order: those
 // whose Section and Key are not empty. Views into `change_text`. With
 // `line_count`, also how many lines it has, skipped ones included.
-ChangeRecords UsableRecords(std::string_view change_text,
+NumberedRecords UsableRecords(std::string_view change_text,
                             std::int64_t* line_count = nullptr);
 
 }  // namespace engine

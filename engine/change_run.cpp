@@ -84,7 +84,7 @@ class LinesContent : public files::Content {
 struct RunInput {
   OwnedText change_text;
   std::int64_t change_lines = 0;  // skipped ones included
-  ChangeRecords records;
+  NumberedRecords records;
   std::optional<platform::Exception> change_list_failure;
   std::unique_ptr<files::UpdateFile> target;
   bool target_marked = false;  // it started with a byte-order mark
@@ -179,7 +179,7 @@ HashKey DrawKey(platform::Random& random) {
 // of its turn, while the records before it are applied
 // (IndexedLines::LoadAhead): in the order of a change list, one record's
 // anchor is seldom near the last one's.
-bool ApplyInOrder(const ChangeRecords& records,
+bool ApplyInOrder(const NumberedRecords& records,
                   IndexedLines& lines, RecordChecks& checks, RunLog& log,
                   RunRecorder* recorder) {
   // How many records ahead each step of loading starts: the slot of the

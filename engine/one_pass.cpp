@@ -84,7 +84,7 @@ inline size_t RecentSlot(std::string_view key) {
 }  // namespace
 
 std::optional<OnePassPlan> OnePassPlan::For(
-    const ChangeRecords& records, const HashKey& hash_key) {
+    const NumberedRecords& records, const HashKey& hash_key) {
   try {
     return Made(records, hash_key);
   } catch (const std::bad_alloc&) {
@@ -95,7 +95,7 @@ std::optional<OnePassPlan> OnePassPlan::For(
 }
 
 std::optional<OnePassPlan> OnePassPlan::Made(
-    const ChangeRecords& records, const HashKey& hash_key) {
+    const NumberedRecords& records, const HashKey& hash_key) {
   OnePassPlan plan;
   plan.hash_key_ = hash_key;
   plan.recent_.fill(kNone);
@@ -105,7 +105,7 @@ std::optional<OnePassPlan> OnePassPlan::Made(
   plan.section_of_.reserve(records.size());
   plan.key_of_.reserve(records.size());
   for (const NumberedRecord& numbered : records) {
-    const ChangeFields& record = numbered.record;
+    const ChangeRecord& record = numbered.record;
     if (KeyNeverFound(record.Key)) return std::nullopt;
     std::uint32_t section = plan.Place(record.Section);
     if (section == kNone) return std::nullopt;
@@ -358,7 +358,7 @@ void OnePassLines::ResolveAdds(std::vector<std::uint32_t>& records) {
   const auto count = static_cast<std::uint64_t>(plan_.records_->size());
   std::map<std::uint64_t, Chain> added_at;
   for (std::uint32_t r : records) {
-    const ChangeFields& record = (*plan_.records_)[r].record;
+    const ChangeRecord& record = (*plan_.records_)[r].record;
     std::uint64_t anchor = found_[r].anchor;
     auto next = added_at.lower_bound(anchor);
     if (next != added_at.end()) {

@@ -53,13 +53,13 @@ class OnePassPlan {
   // general way then takes them.
   // `records` and their texts must outlive the plan and its lines.
   static std::optional<OnePassPlan> For(
-      const ChangeRecords& records, const HashKey& hash_key);
+      const NumberedRecords& records, const HashKey& hash_key);
 
  private:
   friend class OnePassLines;
   OnePassPlan() = default;
   static std::optional<OnePassPlan> Made(
-      const ChangeRecords& records, const HashKey& hash_key);
+      const NumberedRecords& records, const HashKey& hash_key);
 
   // A distinct text of the records: the number of the Section or the Key
   // it is (one of the two; kNone for the other).
@@ -94,7 +94,7 @@ class OnePassPlan {
   bool Grow();
 
   HashKey hash_key_;
-  const ChangeRecords* records_ = nullptr;
+  const NumberedRecords* records_ = nullptr;
   // Per record: the numbers of its Section and its Key.
   platform::LargeVector<std::uint32_t> section_of_;
   platform::LargeVector<std::uint32_t> key_of_;

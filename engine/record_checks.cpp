@@ -83,7 +83,7 @@ bool KeyNeverFound(std::string_view key) {
 RecordChecks::RecordChecks(std::string_view text)
     : headers_(HeaderOffsets(text)) {}
 
-void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
+void RecordChecks::Check(std::int64_t line_number, const ChangeRecord& record,
                          const RecordFound& found, const WorkingLines& lines) {
   if (found.anchor == WorkingLines::kNoLine) {
     findings_.push_back(

@@ -50,7 +50,7 @@ class RecordChecks {
 
   // After the record of change-list line `line_number` (from 1) was
   // applied. `record` must stay valid until ForEachWarning.
-  void Check(std::int64_t line_number, const ChangeFields& record,
+  void Check(std::int64_t line_number, const ChangeRecord& record,
              const RecordFound& found, const WorkingLines& lines);
 
   // Calls `each(kind, record, place, what)` for each finding, with its

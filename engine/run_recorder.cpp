@@ -76,7 +76,7 @@ void RunRecorder::Fill(std::string_view change_text, const WorkingLines& lines,
   size_t next = 0;
   ForEachLine(change_text, [&](std::string_view line) {
     ++number;
-    ChangeFields fields = SplitChangeLine(line);
+    ChangeRecord fields = ParseChangeLine(line);
     RecordReport record{number,
                         std::string(fields.Section),
                         std::string(fields.Key),

@@ -27,7 +27,7 @@ using testing_support::RandomText;
 constexpr HashKey kHashKey{0x5eed5eed5eed5eedu, 0x0123456789abcdefu};
 
 Result ByReference(const std::string& text,
-                   const ChangeRecords& records) {
+                   const NumberedRecords& records) {
   Result result;
   reference::WorkingLines lines = reference::SplitLines(text);
   MemoryLog log;
@@ -45,7 +45,7 @@ Result ByReference(const std::string& text,
 bool ExpectBothWaysSame(const std::string& text,
                         const std::string& change_text,
                         const std::string& label) {
-  ChangeRecords records = UsableRecords(change_text);
+  NumberedRecords records = UsableRecords(change_text);
   Result reference = ByReference(text, records);
   Result in_order = InOrder(text, change_text, records, kHashKey);
   EXPECT_EQ(reference.log, in_order.log) << label;
@@ -138,7 +138,7 @@ TEST(OnePass, TakesOnlyListsWhoseRecordsMeetPerKey) {
        "Host\tPort\t2\n", true},
   };
   for (const Case& c : kCases) {
-    ChangeRecords records = UsableRecords(c.change_list);
+    NumberedRecords records = UsableRecords(c.change_list);
     EXPECT_EQ(c.passes, OnePassPlan::For(records, kHashKey).has_value())
         << c.label;
     EXPECT_EQ(c.passes, ExpectBothWaysSame(c.text, c.change_list, c.label))
@@ -156,7 +156,7 @@ TEST(OnePass, PutsAddedLinesWhereTheRecordsOneByOneWould) {
       "[C]\tPort\t5\n[A]\tHost\n[B]\tName\n[B]\tName\t6\n"
       "[C]\tQ\t2\n[A]\tQ\t1\n";
   ASSERT_TRUE(ExpectBothWaysSame(text, change_list, "added lines"));
-  ChangeRecords records = UsableRecords(change_list);
+  NumberedRecords records = UsableRecords(change_list);
   Result passed =
       InOnePass(text, change_list, *OnePassPlan::For(records, kHashKey));
   EXPECT_EQ(

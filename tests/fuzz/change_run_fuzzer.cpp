@@ -127,7 +127,7 @@ bool KeysPlainAndDistinct(const WorkingLines& change_lines) {
   std::set<std::string, std::less<>> keys;
   std::set<std::string, std::less<>> sections;
   for (LineIndex i = 0; i < change_lines.Count(); ++i) {
-    engine::ChangeFields record = engine::SplitChangeLine(change_lines.Get(i));
+    engine::ChangeRecord record = engine::ParseChangeLine(change_lines.Get(i));
     if (record.Section.empty() || record.Key.empty()) continue;
     if (!IsPlainKey(record.Key) || !keys.emplace(record.Key).second)
       return false;
@@ -212,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WorkingLines reference_lines = target_lines;
   RecordingLog reference_log;
   for (LineIndex i = 0; i < change_lines.Count(); ++i) {
-    engine::ChangeFields record = engine::SplitChangeLine(change_lines.Get(i));
+    engine::ChangeRecord record = engine::ParseChangeLine(change_lines.Get(i));
     if (!record.Section.empty() && !record.Key.empty())
       engine::reference::SetKeyValue(reference_lines, reference_log,
                                      record.Section, record.Key, record.Value);
@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // as the reference, the same bytes, lines and report as each other.
   const std::string change_text = WithoutMark(changes, &changes_marked);
   const std::string target_as_read = WithoutMark(target, &target_marked);
-  const engine::ChangeRecords records =
+  const engine::NumberedRecords records =
       engine::UsableRecords(change_text);
   const engine::HashKey hash_key{0x5eed, 0xc0ffee};
   const engine::both_ways::Result in_order = engine::both_ways::InOrder(

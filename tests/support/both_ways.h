@@ -80,7 +80,7 @@ void Finish(const std::string& change_text, const Lines& lines,
 }
 
 inline Result InOrder(const std::string& text, const std::string& change_text,
-                      const ChangeRecords& records,
+                      const NumberedRecords& records,
                       const HashKey& hash_key) {
   Result result;
   IndexedLines lines(text, hash_key, [hash_key] { return hash_key; });
