@@ -61,8 +61,8 @@ class IndexedLines final : public WorkingLines {
 
   // The first line whose key part equals `key`, or kNoLine; with `start`,
   // the first at or after `start`. An empty key is never found.
-  Line Find(std::string_view key);
-  Line FindFrom(Line start, std::string_view key);
+  Line FindKeyLine(std::string_view key);
+  Line FindKeyLine(Line start, std::string_view key);
 
   std::string_view Get(Line line) const override;
 

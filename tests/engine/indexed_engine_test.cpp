@@ -429,23 +429,23 @@ TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
   IndexedLines lines(std::string(
       "PortMax=5\r\n# Port=1\r\nName=Port\r\nPort = 7\r\n[A]\r\nPort=8\r\n"),
       kHashKey, FreshKeys());
-  IndexedLines::Line third = lines.Find("Port");
+  IndexedLines::Line third = lines.FindKeyLine("Port");
   EXPECT_EQ("Port = 7", lines.Get(third));
-  IndexedLines::Line header = lines.Find("[A]");
-  EXPECT_EQ("Port=8", lines.Get(lines.FindFrom(header, "Port")));
-  EXPECT_EQ(third, lines.FindFrom(third, "Port"));
-  EXPECT_EQ(IndexedLines::kNoLine, lines.Find(" Port"));
-  EXPECT_EQ(IndexedLines::kNoLine, lines.Find("port"));
-  EXPECT_EQ(IndexedLines::kNoLine, lines.Find(""));
+  IndexedLines::Line header = lines.FindKeyLine("[A]");
+  EXPECT_EQ("Port=8", lines.Get(lines.FindKeyLine(header, "Port")));
+  EXPECT_EQ(third, lines.FindKeyLine(third, "Port"));
+  EXPECT_EQ(IndexedLines::kNoLine, lines.FindKeyLine(" Port"));
+  EXPECT_EQ(IndexedLines::kNoLine, lines.FindKeyLine("port"));
+  EXPECT_EQ(IndexedLines::kNoLine, lines.FindKeyLine(""));
 
   IndexedLines::Line added = lines.InsertAfter(header, "Port=9");
-  EXPECT_EQ(added, lines.FindFrom(header, "Port"));
+  EXPECT_EQ(added, lines.FindKeyLine(header, "Port"));
   lines.CommentOut(added);
   EXPECT_EQ("# Port=9", lines.Get(added));
-  EXPECT_EQ("Port=8", lines.Get(lines.FindFrom(header, "Port")));
+  EXPECT_EQ("Port=8", lines.Get(lines.FindKeyLine(header, "Port")));
   lines.CommentOut(third);
   EXPECT_EQ("# Port = 7", lines.Get(third));
-  EXPECT_EQ("Port=8", lines.Get(lines.Find("Port")));
+  EXPECT_EQ("Port=8", lines.Get(lines.FindKeyLine("Port")));
   EXPECT_EQ(
       "PortMax=5\r\n# Port=1\r\nName=Port\r\n# Port = 7\r\n[A]\r\n# Port=9\r\n"
       "Port=8\r\n",
