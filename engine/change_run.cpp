@@ -299,8 +299,9 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
       KeepTextAfter(input, changed, *report);
     }
     if (changed && !settings.TestMode) {
-      std::string backup_name =
-          MakeBackupName(settings.TargetPath, clock.LocalDate());
+      std::string backup_name = BackupNameIn(
+          settings.TargetPath,
+          MakeBackupPath(settings.TargetPath, clock.LocalDate()));
       try {
         *backup = input.target->Replace(LinesContent(*input.lines, input.target_marked),
                               backup_name);
