@@ -58,6 +58,18 @@ bool DropMark(OwnedText& text) {
   return true;
 }
 
+// ReadLineFile: a file read whole as its lines are cut from it, from the
+// target held for the run when there is one (`held`), else through the file
+// system: without the byte-order mark it may start with. Whether it did
+// goes to `marked`.
+OwnedText ReadLineFile(files::FileSystem& file_system, const std::string& path,
+                       files::UpdateFile* held, bool* marked) {
+  OwnedText text = held != nullptr ? OwnedText(held->ReadAll())
+                                   : OwnedText(file_system.ReadFile(path));
+  *marked = DropMark(text);
+  return text;
+}
+
 // The lines as the file layer writes them, behind the mark the target
 // started with, if it did.
 class LinesContent : public files::Content {
@@ -110,24 +122,25 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
                const HashKey& hash_key, const HashKeySource& hash_keys,
                RunInput& input, RunReport* report) {
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
-    input.change_text = file_system.ReadFile(settings.ChangeListPath);
-    DropMark(input.change_text);
+    bool marked;
+    input.change_text = ReadLineFile(file_system, settings.ChangeListPath,
+                                     nullptr, &marked);
     input.records =
         UsableRecords(input.change_text.view(), &input.change_lines);
   });
   // Which way applies the records is decided before the target is read.
   std::optional<OnePassPlan> plan = OnePassPlan::For(input.records, hash_key);
   input.target_failure = ReadFailure(settings.TargetPath, [&] {
-    OwnedText text;
-    if (settings.TestMode) {
-      text = file_system.ReadFile(settings.TargetPath);
-    } else {
+    if (!settings.TestMode)
       input.target = file_system.OpenForUpdate(settings.TargetPath);
-      text = input.target->ReadAll();
+    OwnedText text = ReadLineFile(file_system, settings.TargetPath,
+                                  input.target.get(), &input.target_marked);
+    if (report != nullptr) {
+      const std::string_view mark =
+          input.target_marked ? kByteOrderMark : std::string_view();
+      if (mark.size() + text.view().size() <= report->text_bound)
+        report->before.emplace(std::string(mark).append(text.view()));
     }
-    if (report != nullptr && text.view().size() <= report->text_bound)
-      report->before.emplace(text.view());
-    input.target_marked = DropMark(text);
     if (plan) {
       input.lines = &input.passed.emplace(std::move(text), input.target_marked,
                                           std::move(*plan));
@@ -209,6 +222,15 @@ bool ApplyInOrder(const NumberedRecords& records,
       ahead[i % kAhead] = lines.LoadAhead(records[i + kAhead].record.Section);
   }
   return changed;
+}
+
+// WriteLineFile: puts the lines in the target's place, each followed by
+// their line end, behind the mark the target started with, and keeps the
+// old target as `backup_name` (files::UpdateFile::Replace).
+files::BackupOutcome WriteLineFile(const WorkingLines& lines, bool marked,
+                                   files::UpdateFile& target,
+                                   const std::string& backup_name) {
+  return target.Replace(LinesContent(lines, marked), backup_name);
 }
 
 // Collects what a Content writes, as long as it stays within `bound`.
@@ -303,8 +325,8 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
           settings.TargetPath,
           MakeBackupPath(settings.TargetPath, clock.LocalDate()));
       try {
-        *backup = input.target->Replace(LinesContent(*input.lines, input.target_marked),
-                              backup_name);
+        *backup = WriteLineFile(*input.lines, input.target_marked,
+                                *input.target, backup_name);
       } catch (const platform::Exception&) {
         Warn(settings, log, /*backup_made=*/false, input, report);
         throw;
