@@ -355,25 +355,34 @@ void OnePassLines::Resolve() {
 // stand in the reverse order of their records, each followed by the lines
 // its later records put after it.
 void OnePassLines::ResolveAdds(std::vector<std::uint32_t>& records) {
-  const auto count = static_cast<std::uint64_t>(plan_.records_->size());
+  if (records.size() == 1) {
+    Add(records[0]);
+    return;
+  }
   std::map<std::uint64_t, Chain> added_at;
   for (std::uint32_t r : records) {
-    const ChangeRecord& record = (*plan_.records_)[r].record;
     std::uint64_t anchor = found_[r].anchor;
     auto next = added_at.lower_bound(anchor);
     if (next != added_at.end()) {
       Find(r, next->second);
       continue;
     }
-    std::uint64_t place = (count - r) << 32;
-    const bool has_value = !record.Value.empty();
-    Line line = AddLine(anchor, place, record.Key, has_value ? "=" : "",
-                        record.Value);
-    found_[r].inserted = line;
-    found_[r].outcome = RecordOutcome::kAdded;
-    added_at.emplace(anchor, Chain{line, record.Key, "=", record.Value,
-                                   has_value, place});
+    added_at.emplace(anchor, Add(r));
   }
+}
+
+// The record adds its line directly under its anchor.
+OnePassLines::Chain OnePassLines::Add(std::uint32_t r) {
+  const ChangeRecord& record = (*plan_.records_)[r].record;
+  const std::uint64_t anchor = found_[r].anchor;
+  const std::uint64_t place =
+      static_cast<std::uint64_t>(plan_.records_->size() - r) << 32;
+  const bool has_value = !record.Value.empty();
+  Line line =
+      AddLine(anchor, place, record.Key, has_value ? "=" : "", record.Value);
+  found_[r].inserted = line;
+  found_[r].outcome = RecordOutcome::kAdded;
+  return Chain{line, record.Key, "=", record.Value, has_value, place};
 }
 
 // The record finds the chain's line; a value of its own comments it out

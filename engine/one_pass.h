@@ -171,6 +171,7 @@ class OnePassLines final : public WorkingLines {
                        std::vector<std::uint32_t>& records);
   void Resolve();
   void ResolveAdds(std::vector<std::uint32_t>& records);
+  Chain Add(std::uint32_t record);
   void Find(std::uint32_t record, Chain& chain);
   Line AddLine(std::uint64_t gap, std::uint64_t place, std::string_view first,
                std::string_view second, std::string_view third);
