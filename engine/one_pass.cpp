@@ -102,6 +102,8 @@ std::optional<OnePassPlan> OnePassPlan::Made(
   // Room for a text a record at half full, which most lists never pass:
   // they share their Sections and Keys.
   plan.slots_.assign(std::bit_ceil(2 * records.size() + 16), 0);
+  // At most two texts a record: reserved, not touched.
+  plan.texts_.reserve(2 * records.size());
   plan.section_of_.reserve(records.size());
   plan.key_of_.reserve(records.size());
   for (const NumberedRecord& numbered : records) {
