@@ -233,6 +233,9 @@ void OnePassLines::Pass() {
            i < section_start[text.section + 1]; ++i) {
         std::uint32_t r = by_section[i];
         found_[r].anchor = offset;
+        // Its key line most often follows within a few lines: its record
+        // is then at hand.
+        __builtin_prefetch(plan_.records_->data() + r);
         std::uint32_t k = plan_.key_of_[r];
         waiting_next_[r] = waiting_[k];
         waiting_[k] = r;
