@@ -120,11 +120,10 @@ class OnePassLines final : public WorkingLines {
   OnePassLines(const OnePassLines&) = delete;
   OnePassLines& operator=(const OnePassLines&) = delete;
 
-  // Applies the plan's records, once (their lines count from then on);
-  // tells what each did, in the order of
-  // the change list: its "A: " or "M: " line to `log`, its searches to
-  // `checks` and, when given, to `recorder`. Whether any record changed the
-  // lines.
+  // Applies the plan's records, once (their lines count from then on), and
+  // tells what each did, in the order of the change list: its "A: " or
+  // "M: " line to `log`, its searches to `checks` and, when given, to
+  // `recorder`. Whether any record changed the lines.
   bool Apply(RunLog& log, RecordChecks& checks, RunRecorder* recorder);
 
   // The offsets of the header lines as read, in increasing order, for the
