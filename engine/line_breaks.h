@@ -99,6 +99,37 @@ inline size_t FindKeyEnd(const char* data, size_t at, size_t size) {
   return at;
 }
 
+// The first CR, LF, "#" or "=" at or after `at` (to `*stop`), and the
+// first CR or LF at or after that (returned), each `size` when there is
+// none: where a line's key part ends at the latest, and where the line
+// ends. One load of sixteen bytes settles both for most lines.
+inline size_t FindKeyEndAndBreak(const char* data, size_t at, size_t size,
+                                 size_t* stop) {
+#if defined(__SSE2__)
+  if (at + 16 <= size) {
+    __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))));
+    auto ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))))) |
+                breaks;
+    if (ends != 0) {
+      *stop = at + static_cast<size_t>(std::countr_zero(ends));
+      return breaks != 0
+                 ? at + static_cast<size_t>(std::countr_zero(breaks))
+                 : FindBreak(data, at + 16, size);
+    }
+  }
+#endif
+  *stop = FindKeyEnd(data, at, size);
+  return *stop < size && (data[*stop] == '#' || data[*stop] == '=')
+             ? FindBreak(data, *stop, size)
+             : *stop;
+}
+
 // Where the line after the break at `end` starts (`end` as FindBreak gave
 // it, below `size`): past the break, and past an LF right after a CR.
 inline size_t AfterBreak(const char* data, size_t end, size_t size) {

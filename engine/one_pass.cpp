@@ -285,8 +285,8 @@ void OnePassLines::Pass() {
   };
   const char* data = lines_text_.data();
   const size_t size = lines_text_.size();
-  ForEachLineAndKeyPart(lines_text_, [&](std::string_view line,
-                                         std::string_view key) {
+  ForEachLineAndKeyPartBeforeNul(lines_text_, [&](std::string_view line,
+                                                  std::string_view key) {
     ++original_count_;
     auto end = static_cast<size_t>(line.data() + line.size() - data);
     if (end < size) breaks_.Count(data, end, size);
