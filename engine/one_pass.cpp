@@ -411,11 +411,18 @@ OnePassLines::Line OnePassLines::AddLine(std::uint64_t gap,
                                          std::string_view first,
                                          std::string_view second,
                                          std::string_view third) {
-  texts_.append("# ");
-  std::uint64_t at = texts_.size();
-  texts_.append(first).append(second).append(third);
-  added_.push_back({gap, place, at, static_cast<std::uint32_t>(texts_.size() - at),
-                    false});
+  const size_t at = texts_.size() + 2;
+  const size_t size = first.size() + second.size() + third.size();
+  texts_.resize(at + size);
+  char* out = texts_.data() + at - 2;
+  std::memcpy(out, "# ", 2);
+  out += 2;
+  for (std::string_view piece : {first, second, third}) {
+    if (piece.empty()) continue;
+    std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+  }
+  added_.push_back({gap, place, at, static_cast<std::uint32_t>(size), false});
   return kAdded | (added_.size() - 1);
 }
 
@@ -441,7 +448,12 @@ void OnePassLines::PutInOrder() {
   for (size_t id = 0; id < added_.size(); ++id)
     places[id] = {added_[id].gap, added_[id].order,
                   static_cast<std::uint32_t>(id)};
-  std::sort(places.begin(), places.end());
+  // The lines the pass added stand in file order already; only those added
+  // after it are sorted, then merged in.
+  auto after_pass =
+      places.begin() + static_cast<std::ptrdiff_t>(added_in_pass_);
+  std::sort(after_pass, places.end());
+  std::inplace_merge(places.begin(), after_pass, places.end());
   added_in_order_.resize(added_.size());
   for (size_t i = 0; i < places.size(); ++i) added_in_order_[i] = places[i].id;
   std::uint64_t order = 0;
@@ -456,6 +468,7 @@ void OnePassLines::PutInOrder() {
 
 bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
                          RunRecorder* recorder) {
+  added_in_pass_ = added_.size();
   Resolve();
   PutInOrder();
   applied_ = true;

@@ -196,6 +196,7 @@ class OnePassLines final : public WorkingLines {
 
   std::string texts_;
   platform::LargeVector<Added> added_;
+  size_t added_in_pass_ = 0;  // the first added_, in file order
   // The added lines in file order, and the commented-out lines as read in
   // increasing order.
   platform::LargeVector<std::uint32_t> added_in_order_;
