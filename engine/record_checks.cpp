@@ -76,8 +76,10 @@ std::string WarningText(WarningKind kind, std::string_view subject,
 }
 
 bool KeyNeverFound(std::string_view key) {
-  return key.find_first_of("#=") != std::string_view::npos ||
-         (!key.empty() && (IsTrimmed(key.front()) || IsTrimmed(key.back())));
+  // Asked once a record: a plain loop, not a search for either of a set.
+  for (char c : key)
+    if (c == '#' || c == '=') return true;
+  return !key.empty() && (IsTrimmed(key.front()) || IsTrimmed(key.back()));
 }
 
 RecordChecks::RecordChecks(std::string_view text)
