@@ -132,8 +132,8 @@ void BM_FindIndexed(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     const Record& record = records[i++ % records.size()];
-    engine::IndexedLines::Line anchor = lines.Find(record.section);
-    benchmark::DoNotOptimize(lines.FindFrom(anchor, record.key));
+    engine::IndexedLines::Line anchor = lines.FindKeyLine(record.section);
+    benchmark::DoNotOptimize(lines.FindKeyLine(anchor, record.key));
   }
 }
 BENCHMARK(BM_FindIndexed)->Arg(100000)->Arg(1000000);

@@ -1,19 +1,29 @@
 #include "engine/backup_name.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace engine {
 
-std::string MakeBackupName(const std::string& path, platform::Date date) {
+std::string MakeBackupPath(const std::string& path, platform::Date date) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "_%04d-%02d-%02d", date.year, date.month,
                 date.day);
   size_t at = path.size() < 4 ? 0 : path.size() - 4;
   std::string result = path;
   result.insert(at, stamp);
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return result;
-  return at > slash ? result.substr(slash + 1) : result;
+  return result;
+}
+
+std::string BackupNameIn(const std::string& target_path,
+                         const std::string& backup_path) {
+  size_t slash = target_path.rfind('/');
+  if (slash == std::string::npos) return backup_path;
+  std::string_view folder(target_path.data(), slash + 1);
+  if (std::string_view(backup_path).starts_with(folder) &&
+      backup_path.find('/', slash + 1) == std::string::npos)
+    return backup_path.substr(slash + 1);
+  return backup_path;
 }
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-// Backup name: the name under which a run keeps the old target file, in the
+// Backup name: where a run keeps the old target file, beside it in the
 // target's folder.
 
 #ifndef ENGINE_BACKUP_NAME_H_
@@ -10,14 +10,20 @@
 
 namespace engine {
 
-// "_" and the date as yyyy-mm-dd inserted before the last four bytes of the
-// path (its ".ini"), or at the start of a path shorter than four bytes, and
-// the path's folder left out: /conf/my.ini on 17 May 2024 gives
-// my_2024-05-17.ini. A last name shorter than four bytes puts the date into
-// the folder's part of the path (/conf/ab gives /con_2024-05-17f/ab): then
-// the whole path comes back, which names no entry of the target's folder
-// and which the file layer refuses as the backup (files/file_system.h).
-std::string MakeBackupName(const std::string& path, platform::Date date);
+// The path with "_" and the date as yyyy-mm-dd inserted before its last
+// four bytes (its ".ini"), or at the start of a path shorter than four
+// bytes: /conf/my.ini on 17 May 2024 gives /conf/my_2024-05-17.ini. A last
+// name shorter than four bytes puts the date into the folder's part of the
+// path (/conf/ab gives /con_2024-05-17f/ab).
+std::string MakeBackupPath(const std::string& path, platform::Date date);
+
+// The name the file layer keeps the backup under, in the folder it holds
+// the target in: the backup path's last component when the backup path
+// lies in the target's folder (my_2024-05-17.ini). Otherwise the whole
+// path, which names no entry of the target's folder and which the file
+// layer refuses as the backup (files/file_system.h).
+std::string BackupNameIn(const std::string& target_path,
+                         const std::string& backup_path);
 
 }  // namespace engine
 

@@ -1,11 +1,12 @@
 #include "engine/change_list.h"
 
+#include "engine/line_breaks.h"
 #include "engine/text.h"
 
 namespace engine {
 
-ChangeFields SplitChangeLine(std::string_view line) {
-  ChangeFields fields;
+ChangeRecord ParseChangeLine(std::string_view line) {
+  ChangeRecord fields;
   std::string_view rest = Trim(line);
   size_t tab = rest.find('\t');
   if (tab != std::string_view::npos) {
@@ -20,6 +21,23 @@ ChangeFields SplitChangeLine(std::string_view line) {
     fields.Key = rest;
   }
   return fields;
+}
+
+NumberedRecords UsableRecords(std::string_view change_text,
+                            std::int64_t* line_count) {
+  NumberedRecords records;
+  // Room for the records of a list of short lines at once; a list of
+  // shorter ones grows it.
+  records.reserve(change_text.size() / 24 + 1);
+  std::int64_t line_number = 0;
+  ForEachLine(change_text, [&](std::string_view line) {
+    ++line_number;
+    ChangeRecord record = ParseChangeLine(line);
+    if (!record.Section.empty() && !record.Key.empty())
+      records.push_back({line_number, record});
+  });
+  if (line_count != nullptr) *line_count = line_number;
+  return records;
 }
 
 }  // namespace engine

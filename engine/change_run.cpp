@@ -14,6 +14,7 @@
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
 #include "engine/line_breaks.h"
+#include "engine/one_pass.h"
 #include "engine/owned_text.h"
 #include "engine/record_checks.h"
 #include "engine/run_recorder.h"
@@ -58,34 +59,59 @@ bool DropMark(OwnedText& text) {
   return true;
 }
 
+// ReadLineFile: a file read whole as its lines are cut from it, from the
+// target held for the run when there is one (`held`), else through the file
+// system: without the byte-order mark it may start with. Whether it did
+// goes to `marked`.
+OwnedText ReadLineFile(files::FileSystem& file_system, const std::string& path,
+                       files::UpdateFile* held, bool* marked) {
+  OwnedText text = held != nullptr ? OwnedText(held->ReadAll())
+                                   : OwnedText(file_system.ReadFile(path));
+  *marked = DropMark(text);
+  return text;
+}
+
 // The lines as the file layer writes them, behind the mark the target
 // started with, if it did.
 class LinesContent : public files::Content {
  public:
-  LinesContent(const IndexedLines& lines, bool marked)
+  LinesContent(const WorkingLines& lines, bool marked)
       : lines_(lines), marked_(marked) {}
   void WriteTo(files::ContentSink& sink) const override {
     if (marked_) sink.Append(kByteOrderMark);
-    lines_.WriteTo(sink);
+    lines_.Write(sink);
   }
 
  private:
-  const IndexedLines& lines_;
+  const WorkingLines& lines_;
   bool marked_;
 };
 
-// What a run has read: the change list's text and the target's lines, the
-// target itself while the run holds it locked, and the failure of each file
-// that could not be read. The lines are given up before the target they
-// may have been read from.
+// What a run has read: the change list's text and its records, the
+// target's lines, the target itself while the run holds it locked, and the
+// failure of each file that could not be read. The target's lines are
+// those of one of the two ways: one pass, when the records qualify for it
+// (OnePassPlan), or the indexed lines, to which the records are applied one
+// by one. The lines are given up before the target they may have been
+// read from.
 struct RunInput {
   OwnedText change_text;
+  std::int64_t change_lines = 0;  // skipped ones included
+  NumberedRecords records;
   std::optional<platform::Exception> change_list_failure;
   std::unique_ptr<files::UpdateFile> target;
   bool target_marked = false;  // it started with a byte-order mark
   std::optional<RecordChecks> checks;
-  std::optional<IndexedLines> lines;
+  std::optional<OnePassLines> passed;
+  std::optional<IndexedLines> indexed;
+  WorkingLines* lines = nullptr;
   std::optional<platform::Exception> target_failure;
+
+  void DropLines() {
+    lines = nullptr;
+    passed.reset();
+    indexed.reset();
+  }
 };
 
 // The change list is read before the target is locked, so that a change
@@ -97,23 +123,34 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
                const HashKey& hash_key, const HashKeySource& hash_keys,
                RunInput& input, RunReport* report) {
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
-    input.change_text = file_system.ReadFile(settings.ChangeListPath);
-    DropMark(input.change_text);
+    bool marked;
+    input.change_text = ReadLineFile(file_system, settings.ChangeListPath,
+                                     nullptr, &marked);
+    input.records =
+        UsableRecords(input.change_text.view(), &input.change_lines);
   });
+  // Which way applies the records is decided before the target is read.
+  std::optional<OnePassPlan> plan = OnePassPlan::For(input.records, hash_key);
   input.target_failure = ReadFailure(settings.TargetPath, [&] {
-    OwnedText text;
-    if (settings.TestMode) {
-      text = file_system.ReadFile(settings.TargetPath);
-    } else {
+    if (!settings.TestMode)
       input.target = file_system.OpenForUpdate(settings.TargetPath);
-      text = input.target->ReadAll();
+    OwnedText text = ReadLineFile(file_system, settings.TargetPath,
+                                  input.target.get(), &input.target_marked);
+    if (report != nullptr) {
+      const std::string_view mark =
+          input.target_marked ? kByteOrderMark : std::string_view();
+      if (mark.size() + text.view().size() <= report->text_bound)
+        report->before.emplace(std::string(mark).append(text.view()));
     }
-    if (report != nullptr && text.view().size() <= report->text_bound)
-      report->before.emplace(text.view());
-    input.target_marked = DropMark(text);
-    input.checks.emplace(text.view());
-    input.lines.emplace(std::move(text), hash_key, hash_keys,
-                        input.target_marked);
+    if (plan) {
+      input.lines = &input.passed.emplace(std::move(text), input.target_marked,
+                                          std::move(*plan));
+      input.checks.emplace(input.passed->TakeHeaders());
+    } else {
+      input.checks.emplace(text.view());
+      input.lines = &input.indexed.emplace(std::move(text), hash_key,
+                                           hash_keys, input.target_marked);
+    }
   });
 }
 
@@ -155,61 +192,51 @@ HashKey DrawKey(platform::Random& random) {
   return key;
 }
 
-std::int64_t CountLines(std::string_view text) {
-  std::int64_t count = 0;
-  ForEachLine(text, [&count](std::string_view) { ++count; });
-  return count;
-}
-
-// Applies every usable change line in order, each checked afterwards;
-// whether any changed the lines. The records are cut a few ahead of their
-// turn, so that the memory their searches read is loaded while the records
-// before them are applied (IndexedLines::LoadAhead): in the order of a
-// change list, one record's anchor is seldom near the last one's.
-bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
-                  RecordChecks& checks, RunLog& log, RunRecorder* recorder) {
-  struct Upcoming {
-    std::int64_t line_number;
-    ChangeFields record;
-    IndexedLines::Ahead ahead;
-  };
+// The general way: applies the records in order, each to the lines as the
+// records before it left them, each checked afterwards; whether any changed
+// the lines. What a record's searches read is loaded a few records ahead
+// of its turn, while the records before it are applied
+// (IndexedLines::LoadAhead): in the order of a change list, one record's
+// anchor is seldom near the last one's.
+bool ApplyInOrder(const NumberedRecords& records,
+                  IndexedLines& lines, RecordChecks& checks, RunLog& log,
+                  RunRecorder* recorder) {
   // How many records ahead each step of loading starts: the slot of the
   // anchor's key part, its entry, its line.
   constexpr size_t kAhead = 16;
   constexpr size_t kEntryAhead = 8;
   constexpr size_t kLineAhead = 3;
-  std::array<Upcoming, kAhead> upcoming;
-  size_t first = 0;  // in `upcoming`
-  size_t count = 0;
-  auto at = [&](size_t i) -> Upcoming& {
-    return upcoming[(first + i) % kAhead];
-  };
+  std::array<IndexedLines::Ahead, kAhead> ahead;
+  const size_t count = records.size();
+  for (size_t i = 0; i < std::min(kAhead, count); ++i)
+    ahead[i] = lines.LoadAhead(records[i].record.Section);
   bool changed = false;
-  auto apply_first = [&] {
-    Upcoming& next = at(0);
-    lines.Expect(next.record.Section, next.ahead);
+  for (size_t i = 0; i < count; ++i) {
+    const NumberedRecord& next = records[i];
+    lines.Expect(next.record.Section, ahead[i % kAhead]);
     RecordFound found;
     if (SetKeyValue(lines, log, next.record.Section, next.record.Key,
                     next.record.Value, &found))
       changed = true;
     checks.Check(next.line_number, next.record, found, lines);
     if (recorder != nullptr) recorder->Applied(next.line_number, found);
-    first = (first + 1) % kAhead;
-    --count;
-    if (count > kEntryAhead) lines.LoadEntry(at(kEntryAhead).ahead);
-    if (count > kLineAhead) lines.LoadAnchor(at(kLineAhead).ahead);
-  };
-  std::int64_t line_number = 0;
-  ForEachLine(change_text, [&](std::string_view line) {
-    ++line_number;
-    ChangeFields record = SplitChangeLine(line);
-    if (record.Section.empty() || record.Key.empty()) return;
-    if (count == kAhead) apply_first();
-    at(count++) = Upcoming{line_number, record,
-                           lines.LoadAhead(record.Section)};
-  });
-  while (count > 0) apply_first();
+    if (i + 1 + kEntryAhead < count)
+      lines.LoadEntry(ahead[(i + 1 + kEntryAhead) % kAhead]);
+    if (i + 1 + kLineAhead < count)
+      lines.LoadAnchor(ahead[(i + 1 + kLineAhead) % kAhead]);
+    if (i + kAhead < count)
+      ahead[i % kAhead] = lines.LoadAhead(records[i + kAhead].record.Section);
+  }
   return changed;
+}
+
+// WriteLineFile: puts the lines in the target's place, each followed by
+// their line end, behind the mark the target started with, and keeps the
+// old target as `backup_name` (files::UpdateFile::Replace).
+files::BackupOutcome WriteLineFile(const WorkingLines& lines, bool marked,
+                                   files::UpdateFile& target,
+                                   const std::string& backup_name) {
+  return target.Replace(LinesContent(lines, marked), backup_name);
 }
 
 // Collects what a Content writes, as long as it stays within `bound`.
@@ -278,17 +305,21 @@ void Warn(const RunSettings& settings, RunLog& log,
 // read. A failed write's warnings go out before its reason, which a script
 // finds last. `backup` receives where the old content was kept.
 bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
-                     const platform::Clock& clock, std::int64_t change_count,
-                     RunInput& input, files::BackupOutcome* backup,
+                     const platform::Clock& clock, RunInput& input, files::BackupOutcome* backup,
                      RunReport* report) {
   try {
-    // Each change line adds at most one line to the target.
-    input.lines->Reserve(static_cast<size_t>(change_count));
     std::optional<RunRecorder> recorder;
     if (report != nullptr) recorder.emplace();
-    bool changed =
-        ApplyChanges(input.change_text.view(), *input.lines, *input.checks, log,
-                     recorder ? &*recorder : nullptr);
+    RunRecorder* recording = recorder ? &*recorder : nullptr;
+    bool changed;
+    if (input.passed) {
+      changed = input.passed->Apply(log, *input.checks, recording);
+    } else {
+      // Each record adds at most one line to the target.
+      input.indexed->Reserve(input.records.size());
+      changed = ApplyInOrder(input.records, *input.indexed, *input.checks,
+                             log, recording);
+    }
     if (report != nullptr) {
       recorder->Fill(input.change_text.view(), *input.lines, *report);
       report->line_end = input.lines->line_end();
@@ -297,11 +328,12 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
       KeepTextAfter(input, changed, *report);
     }
     if (changed && !settings.TestMode) {
-      std::string backup_name =
-          MakeBackupName(settings.TargetPath, clock.LocalDate());
+      std::string backup_name = BackupNameIn(
+          settings.TargetPath,
+          MakeBackupPath(settings.TargetPath, clock.LocalDate()));
       try {
-        *backup = input.target->Replace(LinesContent(*input.lines, input.target_marked),
-                              backup_name);
+        *backup = WriteLineFile(*input.lines, input.target_marked,
+                                *input.target, backup_name);
       } catch (const platform::Exception&) {
         Warn(settings, log, /*backup=*/nullptr, input, report);
         throw;
@@ -311,7 +343,8 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
     return changed;
   } catch (const std::bad_alloc&) {
     // The message itself needs memory: give back the run's first.
-    input.lines.reset();
+    input.DropLines();
+    input.records = {};
     input.change_text = OwnedText();
     throw platform::Exception(messages::kOutOfMemory, settings.TargetPath,
                               files::SystemReason(ENOMEM));
@@ -345,11 +378,10 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   if (report != nullptr) report->target_lines = input.lines->Count();
   if (input.change_list_failure)
     return StoppedAt(*input.change_list_failure, log);
-  std::int64_t change_count = CountLines(input.change_text.view());
-  log.Append(messages::ChangeLineCount(change_count));
+  log.Append(messages::ChangeLineCount(input.change_lines));
   log.Append("");
   files::BackupOutcome backup;
-  bool changed = ApplyAndReplace(settings, log, clock, change_count, input,
+  bool changed = ApplyAndReplace(settings, log, clock, input,
                                  &backup, report);
   log.Append(messages::kEnd);
   // Test mode names the backup a run would make first.

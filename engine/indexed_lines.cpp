@@ -80,11 +80,12 @@ IndexedLines::KeyNumber IndexedLines::NumberOf(std::string_view key) {
   return last_number_;
 }
 
-IndexedLines::Line IndexedLines::Find(std::string_view key) {
-  return original_count_ == 0 ? kNoLine : FindFrom(0, key);
+IndexedLines::Line IndexedLines::FindKeyLine(std::string_view key) {
+  return original_count_ == 0 ? kNoLine : FindKeyLine(0, key);
 }
 
-IndexedLines::Line IndexedLines::FindFrom(Line start, std::string_view key) {
+IndexedLines::Line IndexedLines::FindKeyLine(Line start,
+                                             std::string_view key) {
   if (key.empty()) return kNoLine;
   KeyNumber number = NumberOf(key);
   if (number == KeyIndex::kNoNumber) return kNoLine;

@@ -32,16 +32,15 @@
 #include "engine/added_lines.h"
 #include "engine/key_index.h"
 #include "engine/line_breaks.h"
+#include "engine/working_lines.h"
 #include "engine/owned_text.h"
 #include "engine/text_store.h"
 #include "platform/large_pages.h"
 
 namespace engine {
 
-class IndexedLines {
+class IndexedLines final : public WorkingLines {
  public:
-  using Line = std::uint64_t;
-  static constexpr Line kNoLine = ~Line{0};
 
   // Cuts `text` into lines (line_breaks.h); every hash table of the
   // lines hashes under `hash_key`, which a run chooses at random, and the
@@ -54,20 +53,18 @@ class IndexedLines {
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
 
-  std::int64_t Count() const;
-  // What every line is written with, chosen from the breaks the text was
-  // cut at (ChooseLineEnd): the writer's and test mode's one answer.
-  LineEnd line_end() const { return line_end_; }
+  std::int64_t Count() const override;
+  LineEnd line_end() const override { return line_end_; }
   // Makes room for `count` more inserted lines, so that inserting them
   // moves nothing.
   void Reserve(size_t count);
 
   // The first line whose key part equals `key`, or kNoLine; with `start`,
   // the first at or after `start`. An empty key is never found.
-  Line Find(std::string_view key);
-  Line FindFrom(Line start, std::string_view key);
+  Line FindKeyLine(std::string_view key);
+  Line FindKeyLine(Line start, std::string_view key);
 
-  std::string_view Get(Line line) const;
+  std::string_view Get(Line line) const override;
 
   // Looking ahead: a run that knows the anchors of the records it applies
   // next starts loading what their searches will read, step by step
@@ -86,20 +83,13 @@ class IndexedLines {
   // the anchor's (the same text; numbers never change), the search for the
   // anchor starts from it instead of hashing the text again.
   void Expect(std::string_view anchor, const Ahead& ahead);
-  // Whether `line` is a line as read (named by its offset in the text),
-  // and the offset of the line as read that `line` is or stands after.
-  static bool IsOriginalLine(Line line) { return IsOriginal(line); }
-  std::uint64_t OriginalAtOrBefore(Line line) const {
+  std::uint64_t OriginalAtOrBefore(Line line) const override {
     return IsOriginal(line) ? line : added_.gap(AddedId(line));
   }
-  // Where `line` stands among the lines added after the same line as read:
-  // 0 for a line as read, above 0 and growing downwards for added lines.
-  std::uint64_t OrderInGap(Line line) const {
+  std::uint64_t OrderInGap(Line line) const override {
     return IsOriginal(line) ? 0 : added_.label(AddedId(line));
   }
-  // The text the lines as read are cut from; a line as read is named by
-  // its offset in it.
-  std::string_view text_as_read() const { return lines_text_; }
+  std::string_view text_as_read() const override { return lines_text_; }
   // Puts "# " before the line, which then has no key part.
   void CommentOut(Line line);
   // Inserts `text` directly after `line` and returns the new line.
@@ -112,12 +102,10 @@ class IndexedLines {
   // one by one. May be called more than once; gives the same bytes each time.
   template <typename Sink>
   void WriteTo(Sink& sink) const;
+  void Write(files::ContentSink& sink) const override { WriteTo(sink); }
 
  private:
   using KeyNumber = KeyIndex::KeyNumber;
-  // Lines as read are named by their offset in the text, added lines by
-  // this bit and their id.
-  static constexpr Line kAdded = Line{1} << 63;
   // What FindNear gives when the lines it read do not decide the search.
   static constexpr Line kUndecided = kNoLine - 1;
 
@@ -220,40 +208,9 @@ class IndexedLines {
   Entries::iterator hint_;
 };
 
-// Lines as read that end in the line end go out as they are, many at a
-// time (the whole span at once when the cut found no other break); any
-// other break becomes the line end, and so does the end of a last line
-// without one.
 template <typename Sink>
 void IndexedLines::PutOriginal(Sink& sink, size_t from, size_t to) const {
-  const char* data = lines_text_.data();
-  const bool crlf = line_end_ == LineEnd::kCrLf;
-  const std::string_view line_end = LineEndText(line_end_);
-  if (crlf ? keys_->breaks().AllCrLf() : keys_->breaks().AllLf()) {
-    sink.Append(std::string_view(data + from, to - from));
-    if (to == lines_text_.size() && from < to && data[to - 1] != '\n')
-      sink.Append(line_end);
-    return;
-  }
-  size_t run = from;
-  size_t at = from;
-  while (at < to) {
-    size_t end = FindBreak(data, at, to);
-    if (end == to) {
-      sink.Append(std::string_view(data + run, to - run));
-      sink.Append(line_end);
-      return;
-    }
-    size_t after = AfterBreak(data, end, to);
-    if (crlf ? after - end == 2 : data[end] == '\n') {  // the line end
-      at = after;
-      continue;
-    }
-    sink.Append(std::string_view(data + run, end - run));
-    sink.Append(line_end);
-    run = at = after;
-  }
-  sink.Append(std::string_view(data + run, to - run));
+  PutLinesAsRead(sink, lines_text_, from, to, line_end_, keys_->breaks());
 }
 
 // The changes are merged in by offset: a commented-out line gets its "# "

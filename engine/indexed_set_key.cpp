@@ -13,10 +13,10 @@ bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
                  RecordFound* searched) {
   thread_local std::string line;
   thread_local std::string logged;
-  IndexedLines::Line anchor = lines.Find(section);
+  IndexedLines::Line anchor = lines.FindKeyLine(section);
   if (searched != nullptr) searched->anchor = anchor;
   if (anchor == IndexedLines::kNoLine) return false;
-  IndexedLines::Line found = lines.FindFrom(anchor, key);
+  IndexedLines::Line found = lines.FindKeyLine(anchor, key);
   if (searched != nullptr) searched->key = found;
   if (found == IndexedLines::kNoLine) {
     line.assign(key);

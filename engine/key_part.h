@@ -19,8 +19,12 @@ std::string_view KeyPartOf(std::string_view line);
 // them and its key part as KeyPartOf gives it, reading each byte once: for
 // the index of a large file, whose every line needs both.
 template <typename Each>
-void ForEachLineAndKeyPart(std::string_view text, Each each) {
-  text = TextBeforeNul(text);
+void ForEachLineAndKeyPart(std::string_view text, Each each);
+
+// The same for a text that holds no NUL (TextBeforeNul cut it already), so
+// that a large text is not searched for one again.
+template <typename Each>
+void ForEachLineAndKeyPartBeforeNul(std::string_view text, Each each) {
   const char* data = text.data();
   const size_t size = text.size();
   size_t start = 0;
@@ -28,10 +32,8 @@ void ForEachLineAndKeyPart(std::string_view text, Each each) {
     size_t first = start;
     while (first < size && IsTrimmed(data[first]) && !IsBreak(data[first]))
       ++first;
-    size_t stop = FindKeyEnd(data, first, size);
-    size_t end = stop < size && (data[stop] == '#' || data[stop] == '=')
-                     ? FindBreak(data, stop, size)
-                     : stop;
+    size_t stop;
+    size_t end = FindKeyEndAndBreak(data, first, size, &stop);
     size_t key_end = stop;
     while (key_end > first && IsTrimmed(data[key_end - 1])) --key_end;
     each(std::string_view(data + start, end - start),
@@ -39,6 +41,11 @@ void ForEachLineAndKeyPart(std::string_view text, Each each) {
     if (end == size) return;
     start = AfterBreak(data, end, size);
   }
+}
+
+template <typename Each>
+void ForEachLineAndKeyPart(std::string_view text, Each each) {
+  ForEachLineAndKeyPartBeforeNul(TextBeforeNul(text), each);
 }
 
 }  // namespace engine

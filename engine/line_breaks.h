@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 // The text up to its first NUL.
@@ -19,10 +23,23 @@ inline std::string_view TextBeforeNul(std::string_view text) {
 
 inline bool IsBreak(char c) { return c == '\n' || c == '\r'; }
 
-// The position of the first CR or LF at or after `at`, or `size`. Eight bytes
-// at a time: a byte equal to CR or LF becomes zero after the XOR, and the
+// The position of the first CR or LF at or after `at`, or `size`. Sixteen
+// bytes at a time where the processor compares them at once (SSE2), else
+// eight: a byte equal to CR or LF becomes zero after the XOR, and the
 // lowest zero byte of a word is found exactly by the borrow trick.
 inline size_t FindBreak(const char* data, size_t at, size_t size) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; at + 16 <= size; at += 16) {
+    __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    int found = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)));
+    if (found != 0) return at + static_cast<size_t>(std::countr_zero(
+                                    static_cast<unsigned>(found)));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -41,9 +58,25 @@ inline size_t FindBreak(const char* data, size_t at, size_t size) {
 }
 
 // The position of the first CR, LF, "#" or "=" at or after `at`, or `size`:
-// where a line's key part ends at the latest (key_part.h). Eight bytes at a
-// time, as FindBreak.
+// where a line's key part ends at the latest (key_part.h). Sixteen or eight
+// bytes at a time, as FindBreak.
 inline size_t FindKeyEnd(const char* data, size_t at, size_t size) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i hash = _mm_set1_epi8('#');
+  const __m128i equals = _mm_set1_epi8('=');
+  for (; at + 16 <= size; at += 16) {
+    __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    int found = _mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, hash),
+                     _mm_cmpeq_epi8(bytes, equals))));
+    if (found != 0) return at + static_cast<size_t>(std::countr_zero(
+                                    static_cast<unsigned>(found)));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
@@ -64,6 +97,37 @@ inline size_t FindKeyEnd(const char* data, size_t at, size_t size) {
          data[at] != '=')
     ++at;
   return at;
+}
+
+// The first CR, LF, "#" or "=" at or after `at` (to `*stop`), and the
+// first CR or LF at or after that (returned), each `size` when there is
+// none: where a line's key part ends at the latest, and where the line
+// ends. One load of sixteen bytes settles both for most lines.
+inline size_t FindKeyEndAndBreak(const char* data, size_t at, size_t size,
+                                 size_t* stop) {
+#if defined(__SSE2__)
+  if (at + 16 <= size) {
+    __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    auto breaks = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))));
+    auto ends = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('#')),
+                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('='))))) |
+                breaks;
+    if (ends != 0) {
+      *stop = at + static_cast<size_t>(std::countr_zero(ends));
+      return breaks != 0
+                 ? at + static_cast<size_t>(std::countr_zero(breaks))
+                 : FindBreak(data, at + 16, size);
+    }
+  }
+#endif
+  *stop = FindKeyEnd(data, at, size);
+  return *stop < size && (data[*stop] == '#' || data[*stop] == '=')
+             ? FindBreak(data, *stop, size)
+             : *stop;
 }
 
 // Where the line after the break at `end` starts (`end` as FindBreak gave
@@ -127,6 +191,45 @@ void ForEachLine(std::string_view text, Each each) {
     if (end == size) return;
     start = AfterBreak(data, end, size);
   }
+}
+
+// Puts the lines of `text` (cut before its first NUL) from offset `from` to
+// `to`, each where a line starts or the text's end, into `sink`, each
+// followed by `end_of_line`. Lines that end so already go out as they
+// are, many at a time (the whole span at once when `breaks`, the text's
+// own, hold no other break); any other break becomes the line end, and so
+// does the end of a last line without one.
+template <typename Sink>
+void PutLinesAsRead(Sink& sink, std::string_view text, size_t from, size_t to,
+                    LineEnd end_of_line, const BreakCounts& breaks) {
+  const char* data = text.data();
+  const bool crlf = end_of_line == LineEnd::kCrLf;
+  const std::string_view line_end = LineEndText(end_of_line);
+  if (crlf ? breaks.AllCrLf() : breaks.AllLf()) {
+    sink.Append(std::string_view(data + from, to - from));
+    if (to == text.size() && from < to && data[to - 1] != '\n')
+      sink.Append(line_end);
+    return;
+  }
+  size_t run = from;
+  size_t at = from;
+  while (at < to) {
+    size_t end = FindBreak(data, at, to);
+    if (end == to) {
+      sink.Append(std::string_view(data + run, to - run));
+      sink.Append(line_end);
+      return;
+    }
+    size_t after = AfterBreak(data, end, to);
+    if (crlf ? after - end == 2 : data[end] == '\n') {  // the line end
+      at = after;
+      continue;
+    }
+    sink.Append(std::string_view(data + run, end - run));
+    sink.Append(line_end);
+    run = at = after;
+  }
+  sink.Append(std::string_view(data + run, to - run));
 }
 
 }  // namespace engine

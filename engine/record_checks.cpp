@@ -47,27 +47,30 @@ std::vector<std::uint64_t> HeaderOffsets(std::string_view text) {
 }
 
 // The offset of the line as read that `line` is, or stands after.
-std::uint64_t Place(const IndexedLines& lines, IndexedLines::Line line) {
+std::uint64_t Place(const WorkingLines& lines, WorkingLines::Line line) {
   return lines.OriginalAtOrBefore(line);
 }
 
 }  // namespace
 
 bool KeyNeverFound(std::string_view key) {
-  return key.find_first_of("#=") != std::string_view::npos ||
-         (!key.empty() && (IsTrimmed(key.front()) || IsTrimmed(key.back())));
+  // Asked once a record: a plain loop, not a search for either of a set.
+  for (char c : key)
+    if (c == '#' || c == '=') return true;
+  return !key.empty() && (IsTrimmed(key.front()) || IsTrimmed(key.back()));
 }
 
 RecordChecks::RecordChecks(std::string_view text)
     : headers_(HeaderOffsets(text)) {}
 
-void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
-                         const RecordFound& found, const IndexedLines& lines) {
-  if (found.anchor == IndexedLines::kNoLine) {
-    findings_.push_back({line_number, WarningKind::kNoAnchor, record.Section, 0});
+void RecordChecks::Check(std::int64_t line_number, const ChangeRecord& record,
+                         const RecordFound& found, const WorkingLines& lines) {
+  if (found.anchor == WorkingLines::kNoLine) {
+    findings_.push_back(
+        {line_number, WarningKind::kNoAnchor, record.Section, 0});
     return;
   }
-  if (found.key == IndexedLines::kNoLine) {
+  if (found.key == WorkingLines::kNoLine) {
     if (KeyNeverFound(record.Key))
       findings_.push_back({line_number, WarningKind::kKeyNeverFound, record.Key, 0});
     return;
@@ -78,14 +81,14 @@ void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
   auto header = std::upper_bound(headers_.begin(), headers_.end(),
                                  Place(lines, found.anchor));
   if (header == headers_.end()) return;
-  bool below = IndexedLines::IsOriginalLine(found.key)
+  bool below = WorkingLines::IsOriginalLine(found.key)
                    ? found.key > *header
                    : Place(lines, found.key) >= *header;
   if (!below) return;
   // The section that holds the key line: the last header above it (lines
   // added after a line as read stand below it, a header included).
   auto holding =
-      IndexedLines::IsOriginalLine(found.key)
+      WorkingLines::IsOriginalLine(found.key)
           ? std::lower_bound(headers_.begin(), headers_.end(), found.key)
           : std::upper_bound(headers_.begin(), headers_.end(),
                              Place(lines, found.key));

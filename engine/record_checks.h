@@ -21,10 +21,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/change_list.h"
-#include "engine/indexed_lines.h"
+#include "engine/working_lines.h"
 #include "engine/run_report.h"
 #include "files/backup_names.h"
 #include "files/file_system.h"
@@ -35,9 +36,9 @@ namespace engine {
 // what was not found), what became of the record, and the line it
 // inserted, if it did.
 struct RecordFound {
-  IndexedLines::Line anchor = IndexedLines::kNoLine;
-  IndexedLines::Line key = IndexedLines::kNoLine;
-  IndexedLines::Line inserted = IndexedLines::kNoLine;
+  WorkingLines::Line anchor = WorkingLines::kNoLine;
+  WorkingLines::Line key = WorkingLines::kNoLine;
+  WorkingLines::Line inserted = WorkingLines::kNoLine;
   RecordOutcome outcome = RecordOutcome::kNoAnchor;
 };
 
@@ -46,11 +47,15 @@ class RecordChecks {
   // `text` is the target's text as its lines are cut from it, before the
   // lines are made of it.
   explicit RecordChecks(std::string_view text);
+  // From the offsets of the text's header lines, in increasing order, for
+  // whoever read each line already (IsHeaderKeyPart).
+  explicit RecordChecks(std::vector<std::uint64_t> headers)
+      : headers_(std::move(headers)) {}
 
   // After the record of change-list line `line_number` (from 1) was
   // applied. `record` must stay valid until ForEachWarning.
-  void Check(std::int64_t line_number, const ChangeFields& record,
-             const RecordFound& found, const IndexedLines& lines);
+  void Check(std::int64_t line_number, const ChangeRecord& record,
+             const RecordFound& found, const WorkingLines& lines);
 
   // Calls `each(kind, record, place, what)` for each finding, with its
   // place "<change list>:<line>" and what is wrong, in the order of the
@@ -65,7 +70,7 @@ class RecordChecks {
   void ForEachWarning(std::string_view change_list_path,
                       std::string_view target_path,
                       const files::BackupOutcome* backup,
-                      const IndexedLines& lines, Each each) const;
+                      const WorkingLines& lines, Each each) const;
 
  private:
   struct Finding {
@@ -93,7 +98,7 @@ template <typename Each>
 void RecordChecks::ForEachWarning(std::string_view change_list_path,
                                   std::string_view target_path,
                                   const files::BackupOutcome* backup,
-                                  const IndexedLines& lines,
+                                  const WorkingLines& lines,
                                   Each each) const {
   std::string place;
   for (const Finding& finding : findings_) {
@@ -118,6 +123,14 @@ void RecordChecks::ForEachWarning(std::string_view change_list_path,
   } else if (!backup->kept.empty()) {
     tell(WarningKind::kBackupStillRead, backup->kept);
   }
+}
+
+// Whether a line is a header, told from its key part (KeyPartOf) and
+// whether the key part ended at an "=" (rather than a "#" or the line's
+// end): the text before any "#" then holds an "=", which no header does.
+inline bool IsHeaderKeyPart(std::string_view key_part, bool cut_at_equals) {
+  return !cut_at_equals && key_part.size() >= 2 && key_part.front() == '[' &&
+         key_part.back() == ']';
 }
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 namespace engine {
 namespace {
 
-using Line = IndexedLines::Line;
+using Line = WorkingLines::Line;
 
 // The numbers of the lines as read that start at `offsets`, found in one
 // reading of the text.
@@ -42,7 +42,7 @@ class LineNumbers {
 
 }  // namespace
 
-void RunRecorder::Fill(std::string_view change_text, const IndexedLines& lines,
+void RunRecorder::Fill(std::string_view change_text, const WorkingLines& lines,
                        RunReport& report) const {
   std::vector<std::uint64_t> offsets;
   // The lines each record inserted, by their Line, for whoever names them.
@@ -54,9 +54,9 @@ void RunRecorder::Fill(std::string_view change_text, const IndexedLines& lines,
   for (const Entry& entry : applied_) {
     const RecordFound& found = entry.found;
     for (Line line : {found.anchor, found.key, found.inserted})
-      if (line != IndexedLines::kNoLine)
+      if (line != WorkingLines::kNoLine)
         offsets.push_back(lines.OriginalAtOrBefore(line));
-    if (found.inserted != IndexedLines::kNoLine)
+    if (found.inserted != WorkingLines::kNoLine)
       inserts.push_back({found.inserted, entry.line_number});
   }
   const LineNumbers numbers(lines.text_as_read(), std::move(offsets));
@@ -67,8 +67,8 @@ void RunRecorder::Fill(std::string_view change_text, const IndexedLines& lines,
                             [](const Insert& a, Line b) { return a.line < b; });
   };
   auto found_line = [&](Line line) -> FoundLine {
-    if (line == IndexedLines::kNoLine) return {};
-    if (IndexedLines::IsOriginalLine(line)) return {numbers.Of(line), 0};
+    if (line == WorkingLines::kNoLine) return {};
+    if (WorkingLines::IsOriginalLine(line)) return {numbers.Of(line), 0};
     return {0, insert_of(line)->record};
   };
 
@@ -76,7 +76,7 @@ void RunRecorder::Fill(std::string_view change_text, const IndexedLines& lines,
   size_t next = 0;
   ForEachLine(change_text, [&](std::string_view line) {
     ++number;
-    ChangeFields fields = SplitChangeLine(line);
+    ChangeRecord fields = ParseChangeLine(line);
     RecordReport record{number,
                         std::string(fields.Section),
                         std::string(fields.Key),
@@ -100,7 +100,7 @@ void RunRecorder::Fill(std::string_view change_text, const IndexedLines& lines,
   for (const Entry& entry : applied_) {
     if (entry.found.outcome != RecordOutcome::kChanged) continue;
     Line key = entry.found.key;
-    if (IndexedLines::IsOriginalLine(key)) {
+    if (WorkingLines::IsOriginalLine(key)) {
       report.edits.commented_out.push_back(
           {numbers.Of(key), entry.line_number});
     } else {

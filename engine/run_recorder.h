@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/indexed_lines.h"
+#include "engine/working_lines.h"
 #include "engine/record_checks.h"
 #include "engine/run_report.h"
 
@@ -28,7 +28,7 @@ class RunRecorder {
   // `change_text` (the change list as read, without its byte-order mark)
   // is one record, skipped unless it was applied; `lines` are the target's
   // lines after the records were applied.
-  void Fill(std::string_view change_text, const IndexedLines& lines,
+  void Fill(std::string_view change_text, const WorkingLines& lines,
             RunReport& report) const;
 
  private:

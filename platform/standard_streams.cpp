@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "platform/display_text.h"
 #include "platform/messages.h"
 
@@ -44,6 +46,13 @@ void WriteLine(std::FILE* stream, std::string line) {
 }  // namespace
 
 void AppendStreamLine(std::string_view bytes, std::string& out) {
+  // A line of printable ASCII and TABs, as most are, shows as it is.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        return (c >= 0x20 && c < 0x7F) || c == '\t';
+      })) {
+    out.append(bytes);
+    return;
+  }
   size_t start = out.size();
   AppendDisplayText(bytes, out);
   // Most lines hold no control character and stay as they are.

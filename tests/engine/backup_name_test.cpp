@@ -5,7 +5,26 @@
 namespace engine {
 namespace {
 
-TEST(MakeBackupName, InsertsDateBeforeLastFourCharacters) {
+TEST(MakeBackupPath, InsertsDateBeforeLastFourCharacters) {
+  struct Case {
+    const char* path;
+    platform::Date date;
+    const char* expected;
+  };
+  static const Case kCases[] = {
+      {"/conf/my.ini", {2024, 5, 17}, "/conf/my_2024-05-17.ini"},
+      {"/conf/settings", {2024, 5, 17}, "/conf/sett_2024-05-17ings"},
+      {"my.ini", {999, 1, 2}, "my_0999-01-02.ini"},
+      {"ab", {2024, 5, 17}, "_2024-05-17ab"},
+      {"", {2024, 5, 17}, "_2024-05-17"},
+      {"/conf/ab", {2024, 5, 17}, "/con_2024-05-17f/ab"},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.expected, MakeBackupPath(c.path, c.date)) << c.path;
+}
+
+// The name the file layer is given for the backup path of each target.
+TEST(BackupNameIn, IsTheLastComponentInTheTargetsFolderOnly) {
   struct Case {
     const char* path;
     platform::Date date;
@@ -29,7 +48,9 @@ TEST(MakeBackupName, InsertsDateBeforeLastFourCharacters) {
       {"/a", {2024, 5, 17}, "_2024-05-17/a"},
   };
   for (const Case& c : kCases)
-    EXPECT_EQ(c.expected, MakeBackupName(c.path, c.date)) << c.path;
+    EXPECT_EQ(c.expected,
+              BackupNameIn(c.path, MakeBackupPath(c.path, c.date)))
+        << c.path;
 }
 
 }  // namespace

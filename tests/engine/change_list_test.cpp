@@ -5,7 +5,7 @@
 namespace engine {
 namespace {
 
-TEST(SplitChangeLine, SplitsAtFirstTwoTabsAfterTrimming) {
+TEST(ParseChangeLine, SplitsAtFirstTwoTabsAfterTrimming) {
   struct Case {
     const char* line;
     const char* section;
@@ -27,7 +27,7 @@ TEST(SplitChangeLine, SplitsAtFirstTwoTabsAfterTrimming) {
       {"  [Net]\tUrl\ta=b#c  ", "[Net]", "Url", "a=b#c"},
   };
   for (const Case& c : kCases) {
-    ChangeFields fields = SplitChangeLine(c.line);
+    ChangeRecord fields = ParseChangeLine(c.line);
     EXPECT_EQ(c.section, fields.Section) << '\'' << c.line << '\'';
     EXPECT_EQ(c.key, fields.Key) << '\'' << c.line << '\'';
     EXPECT_EQ(c.value, fields.Value) << '\'' << c.line << '\'';

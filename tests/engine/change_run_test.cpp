@@ -145,7 +145,7 @@ TEST_F(ChangeRunTest, LongChangeListAppliesEveryRecordInItsOrder) {
   reference::WorkingLines expected = reference::SplitLines(target);
   MemoryLog expected_log;
   ForEachLine(changes, [&](std::string_view change) {
-    ChangeFields record = SplitChangeLine(change);
+    ChangeRecord record = ParseChangeLine(change);
     if (record.Section.empty() || record.Key.empty()) return;
     reference::SetKeyValue(expected, expected_log, record.Section, record.Key,
                            record.Value);

@@ -16,6 +16,7 @@
 #include "platform/exception.h"
 #include "platform/random.h"
 #include "tests/support/memory_log.h"
+#include "tests/support/random_input.h"
 #include "tests/support/reference/line_file.h"
 #include "tests/support/reference/set_key.h"
 #include "tests/support/temp_dir.h"
@@ -51,95 +52,15 @@ HashKeySource NoKeys() {
   return []() -> std::optional<HashKey> { return std::nullopt; };
 }
 
-// A small generator of our own, so that a seed gives the same input with
-// every standard library.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15u + 1) {}
-  std::uint64_t Next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  size_t Below(size_t n) { return static_cast<size_t>(Next() % n); }
-  bool OneIn(size_t n) { return Below(n) == 0; }
-  template <typename T>
-  const T& Pick(const std::vector<T>& choices) {
-    return choices[Below(choices.size())];
-  }
-
- private:
-  std::uint64_t state_;
-};
-
-struct Record {
-  std::string section;
-  std::string key;
-  std::string value;
-};
-
-// Key parts that recur: headers, ordinary keys (which also serve as
-// anchors), a header written as a key, a blank inside, a semicolon, a
-// non-ASCII byte.
-const std::vector<std::string> kKeys = {
-    "[A]", "[B]", "[Net]", "Port", "Host", "a", "x", "P o", ";Port", "Stra\xdf" "e"};
-const std::vector<std::string> kValues = {"1", "2", "80", "", "a=b#c", " 1",
-                                          "x\ty"};
-const std::vector<std::string> kPads = {"", "", "", " ", "  ", "\t"};
-const std::vector<std::string> kBreaks = {"\r\n", "\r\n", "\n", "\r", "\n\r"};
-
-std::string RandomLine(Random& random) {
-  switch (random.Below(10)) {
-    case 0:
-    case 1:
-      return random.Pick(kPads) + "[" + random.Pick(std::vector<std::string>{
-                                            "A", "B", "Net"}) +
-             "]" + random.Pick(kPads) +
-             (random.OneIn(4) ? std::string("# main") : std::string());
-    case 2:
-    case 3:
-    case 4:
-      return random.Pick(kPads) + random.Pick(kKeys) + random.Pick(kPads) + "=" +
-             random.Pick(kPads) + random.Pick(kValues) +
-             (random.OneIn(5) ? std::string(" # web") : std::string());
-    case 5:
-      return random.Pick(kKeys) + "=" + random.Pick(kValues);
-    case 6:
-      return random.Pick(kPads) + random.Pick(kKeys) + random.Pick(kPads);
-    case 7:
-      return random.Pick(std::vector<std::string>{
-          "# Port=1", "#", "   # x", "=x", "a#b=c", "Port # note = 2", "",
-          "  ", "\x01", "[A]=1", "Port=1=2"});
-    default:
-      return random.Pick(kKeys) + "=" + random.Pick(kValues) + random.Pick(kPads);
-  }
-}
-
-// Anchors include missing ones and ones with a blank; keys include texts
-// that can never equal a key part ("Port ", "a#b", "k=v"), which are then
-// added again by every record that names them.
-Record RandomRecord(Random& random) {
-  static const std::vector<std::string> kSections = {
-      "[A]", "[A]", "[B]", "[Net]", "[Z]", "Port", "a", "Host", "[A] ", "P o"};
-  static const std::vector<std::string> kRecordKeys = {
-      "Port", "Port", "Host", "a", "x", "Port ", " Port", "a#b", "k=v",
-      "[A]", "[B]", "P o", ";Port", "Stra\xdf" "e", "new", "Port #"};
-  return {random.Pick(kSections), random.Pick(kRecordKeys),
-          random.Pick(kValues)};
-}
-
-std::string RandomText(Random& random) {
-  std::string text;
-  size_t count = random.Below(30);
-  for (size_t i = 0; i < count; ++i) {
-    text += RandomLine(random);
-    if (i + 1 < count || random.OneIn(2)) text += random.Pick(kBreaks);
-  }
-  if (random.OneIn(40) && !text.empty())
-    text.insert(random.Below(text.size()), 1, '\0');
-  return text;
-}
+using testing_support::kBreaks;
+using testing_support::kKeys;
+using testing_support::kPads;
+using testing_support::kValues;
+using testing_support::Random;
+using testing_support::RandomLine;
+using testing_support::RandomRecord;
+using testing_support::RandomText;
+using testing_support::Record;
 
 std::string Named(const char* prefix, int number) {
   return std::string(prefix).append(std::to_string(number));
@@ -508,23 +429,23 @@ TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {
   IndexedLines lines(std::string(
       "PortMax=5\r\n# Port=1\r\nName=Port\r\nPort = 7\r\n[A]\r\nPort=8\r\n"),
       kHashKey, FreshKeys());
-  IndexedLines::Line third = lines.Find("Port");
+  IndexedLines::Line third = lines.FindKeyLine("Port");
   EXPECT_EQ("Port = 7", lines.Get(third));
-  IndexedLines::Line header = lines.Find("[A]");
-  EXPECT_EQ("Port=8", lines.Get(lines.FindFrom(header, "Port")));
-  EXPECT_EQ(third, lines.FindFrom(third, "Port"));
-  EXPECT_EQ(IndexedLines::kNoLine, lines.Find(" Port"));
-  EXPECT_EQ(IndexedLines::kNoLine, lines.Find("port"));
-  EXPECT_EQ(IndexedLines::kNoLine, lines.Find(""));
+  IndexedLines::Line header = lines.FindKeyLine("[A]");
+  EXPECT_EQ("Port=8", lines.Get(lines.FindKeyLine(header, "Port")));
+  EXPECT_EQ(third, lines.FindKeyLine(third, "Port"));
+  EXPECT_EQ(IndexedLines::kNoLine, lines.FindKeyLine(" Port"));
+  EXPECT_EQ(IndexedLines::kNoLine, lines.FindKeyLine("port"));
+  EXPECT_EQ(IndexedLines::kNoLine, lines.FindKeyLine(""));
 
   IndexedLines::Line added = lines.InsertAfter(header, "Port=9");
-  EXPECT_EQ(added, lines.FindFrom(header, "Port"));
+  EXPECT_EQ(added, lines.FindKeyLine(header, "Port"));
   lines.CommentOut(added);
   EXPECT_EQ("# Port=9", lines.Get(added));
-  EXPECT_EQ("Port=8", lines.Get(lines.FindFrom(header, "Port")));
+  EXPECT_EQ("Port=8", lines.Get(lines.FindKeyLine(header, "Port")));
   lines.CommentOut(third);
   EXPECT_EQ("# Port = 7", lines.Get(third));
-  EXPECT_EQ("Port=8", lines.Get(lines.Find("Port")));
+  EXPECT_EQ("Port=8", lines.Get(lines.FindKeyLine("Port")));
   EXPECT_EQ(
       "PortMax=5\r\n# Port=1\r\nName=Port\r\n# Port = 7\r\n[A]\r\n# Port=9\r\n"
       "Port=8\r\n",

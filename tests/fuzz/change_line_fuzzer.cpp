@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view line(reinterpret_cast<const char*>(data), size);
-  engine::ChangeFields record = engine::SplitChangeLine(line);
+  engine::ChangeRecord record = engine::ParseChangeLine(line);
   std::string_view trimmed = fuzz::Trimmed(line);
 
   fuzz::Require(record.Section.find('\t') == std::string_view::npos,

@@ -11,7 +11,9 @@
 // change; otherwise nothing is written; no other
 // file is left in the folder. A change list whose keys are plain and
 // distinct (and not used as anchors), applied a second time, changes
-// nothing. A target or change list holding a NUL byte stops the run with
+// nothing. Both ways of the engine (the general way and, where the records
+// qualify for it, the one pass) log, write and report the same in memory.
+// A target or change list holding a NUL byte stops the run with
 // the read error in the log's place for it, and nothing is written. A
 // UTF-8 byte-order mark at the start of either is no part of the lines the
 // reference sees, and a written target starts with it again.
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -33,10 +36,12 @@
 
 #include "engine/change_list.h"
 #include "engine/change_run.h"
+#include "engine/one_pass.h"
 #include "files/posix/posix_file_system.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/both_ways.h"
 #include "tests/support/reference/line_file.h"
 #include "tests/support/reference/set_key.h"
 
@@ -122,7 +127,7 @@ bool KeysPlainAndDistinct(const WorkingLines& change_lines) {
   std::set<std::string, std::less<>> keys;
   std::set<std::string, std::less<>> sections;
   for (LineIndex i = 0; i < change_lines.Count(); ++i) {
-    engine::ChangeFields record = engine::SplitChangeLine(change_lines.Get(i));
+    engine::ChangeRecord record = engine::ParseChangeLine(change_lines.Get(i));
     if (record.Section.empty() || record.Key.empty()) continue;
     if (!IsPlainKey(record.Key) || !keys.emplace(record.Key).second)
       return false;
@@ -207,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WorkingLines reference_lines = target_lines;
   RecordingLog reference_log;
   for (LineIndex i = 0; i < change_lines.Count(); ++i) {
-    engine::ChangeFields record = engine::SplitChangeLine(change_lines.Get(i));
+    engine::ChangeRecord record = engine::ParseChangeLine(change_lines.Get(i));
     if (!record.Section.empty() && !record.Key.empty())
       engine::reference::SetKeyValue(reference_lines, reference_log,
                                      record.Section, record.Key, record.Value);
@@ -216,6 +221,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            reference_log.lines.begin(),
                            reference_log.lines.end()),
                 "the changes logged are the reference's");
+
+  // Both ways of the engine on the same records, in memory: the general
+  // way always, the one pass when the records qualify for it; the same log
+  // as the reference, the same bytes, lines and report as each other.
+  const std::string change_text = WithoutMark(changes, &changes_marked);
+  const std::string target_as_read = WithoutMark(target, &target_marked);
+  const engine::NumberedRecords records =
+      engine::UsableRecords(change_text);
+  const engine::HashKey hash_key{0x5eed, 0xc0ffee};
+  const engine::both_ways::Result in_order = engine::both_ways::InOrder(
+      target_as_read, change_text, records, hash_key);
+  std::string reference_text;
+  for (const std::string& line : reference_log.lines)
+    reference_text.append(line).append("\n");
+  fuzz::Require(in_order.log == reference_text,
+                "the general way logs the reference's changes");
+  if (std::optional<engine::OnePassPlan> plan =
+          engine::OnePassPlan::For(records, hash_key)) {
+    const engine::both_ways::Result passed = engine::both_ways::InOnePass(
+        target_as_read, change_text, std::move(*plan));
+    fuzz::Require(passed.log == in_order.log,
+                  "the one pass logs what the general way logs");
+    fuzz::Require(passed.written == in_order.written,
+                  "the one pass writes what the general way writes");
+    fuzz::Require(passed.count == in_order.count,
+                  "the one pass counts the lines the general way counts");
+    fuzz::Require(passed.report == in_order.report,
+                  "the one pass reports what the general way reports");
+  }
 
   fuzz::Require(Read(Folder() + "/werte.ini") == changes,
                 "the change list is untouched");

@@ -53,7 +53,7 @@ TEST(Window, AutomaticRunOnBadInputCompletesAndEnds) {
       {"Window: a single line of 100 MB", "conf",
        [] { return "[Net] # " + std::string(100 << 20, 'x'); },
        [] { return "[Net]\tPort\t80\r\n"; },
-       // No break at all: written with LF.
+       // No break and no byte-order mark: the lines are written with LF.
        [] {
          return "[Net] # " + std::string(100 << 20, 'x') + "\nPort=80\n";
        }},

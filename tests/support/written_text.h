@@ -1,5 +1,5 @@
-// The bytes IndexedLines::WriteTo gives, as one text, so that a test
-// compares them whole.
+// The bytes the target's lines give when written (IndexedLines::WriteTo,
+// OnePassLines::WriteTo), as one text, so that a test compares them whole.
 
 #ifndef TESTS_SUPPORT_WRITTEN_TEXT_H_
 #define TESTS_SUPPORT_WRITTEN_TEXT_H_
@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/indexed_lines.h"
-
 namespace testing_support {
 
-inline std::string WrittenText(const engine::IndexedLines& lines) {
+template <typename Lines>
+std::string WrittenText(const Lines& lines) {
   struct Collected {
     std::string& text;
     void Append(std::string_view piece) { text += piece; }

@@ -1,0 +1,530 @@
+#include "engine/one_pass.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <new>
+#include <numeric>
+#include <utility>
+
+#include "engine/key_part.h"
+#include "engine/text.h"
+#include "platform/messages.h"
+
+namespace engine {
+namespace {
+
+// Whether two texts of the same size hold the same bytes: a short text, as
+// a key most often is, in two loads that may overlap instead of a call.
+inline bool SameBytes(const char* a, const char* b, size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::uint64_t x[2], y[2];
+    std::memcpy(&x[0], a, 8);
+    std::memcpy(&y[0], b, 8);
+    std::memcpy(&x[1], a + size - 8, 8);
+    std::memcpy(&y[1], b + size - 8, 8);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
+  if (size >= 4 && size < 8) {
+    std::uint32_t x[2], y[2];
+    std::memcpy(&x[0], a, 4);
+    std::memcpy(&y[0], b, 4);
+    std::memcpy(&x[1], a + size - 4, 4);
+    std::memcpy(&y[1], b + size - 4, 4);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
+  return std::memcmp(a, b, size) == 0;
+}
+
+inline bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+}
+
+}  // namespace
+
+OnePassPlan::Text::Text(std::string_view bytes, std::uint64_t its_hash)
+    : text(bytes), hash(its_hash) {
+  std::memcpy(head, bytes.data(), std::min(bytes.size(), sizeof head));
+}
+
+bool OnePassPlan::Text::Is(std::string_view other) const {
+  if (other.size() != text.size()) return false;
+  if (other.size() > sizeof head) return Same(text, other);
+  char bytes[sizeof head] = {};
+  std::memcpy(bytes, other.data(), other.size());
+  return std::memcmp(bytes, head, sizeof head) == 0;
+}
+
+namespace {
+
+// Where a key part is remembered among the recent ones: by its length and
+// its last bytes, which tell apart the few key parts that recur in every
+// section. Not a hash anyone must not guess: a miss costs only the look-up
+// in the table that follows.
+inline size_t RecentSlot(std::string_view key) {
+  const char* data = key.data();
+  const size_t size = key.size();
+  std::uint64_t last = 0;
+  if (size >= 8) {
+    std::memcpy(&last, data + size - 8, 8);
+  } else if (size >= 4) {
+    std::uint32_t first4, last4;
+    std::memcpy(&first4, data, 4);
+    std::memcpy(&last4, data + size - 4, 4);
+    last = (std::uint64_t{first4} << 32) | last4;
+  } else {
+    for (size_t i = 0; i < size; ++i)
+      last = last << 8 | static_cast<unsigned char>(data[i]);
+  }
+  return static_cast<size_t>(((last ^ size) * 0x9E3779B97F4A7C15u) >> 56);
+}
+
+}  // namespace
+
+std::optional<OnePassPlan> OnePassPlan::For(
+    const NumberedRecords& records, const HashKey& hash_key) {
+  try {
+    return Made(records, hash_key);
+  } catch (const std::bad_alloc&) {
+    // The general way needs less memory before it applies the records, and
+    // says so where it runs out.
+    return std::nullopt;
+  }
+}
+
+std::optional<OnePassPlan> OnePassPlan::Made(
+    const NumberedRecords& records, const HashKey& hash_key) {
+  OnePassPlan plan;
+  plan.hash_key_ = hash_key;
+  plan.recent_.fill(kNone);
+  // Room for a text a record at half full, which most lists never pass:
+  // they share their Sections and Keys.
+  plan.slots_.assign(std::bit_ceil(2 * records.size() + 16), 0);
+  // At most two texts a record: reserved, not touched.
+  plan.texts_.reserve(2 * records.size());
+  plan.section_of_.reserve(records.size());
+  plan.key_of_.reserve(records.size());
+  for (const NumberedRecord& numbered : records) {
+    const ChangeRecord& record = numbered.record;
+    if (KeyNeverFound(record.Key)) return std::nullopt;
+    std::uint32_t section = plan.Place(record.Section);
+    if (section == kNone) return std::nullopt;
+    Text& anchor = plan.texts_[section];
+    if (anchor.key != kNone) return std::nullopt;
+    if (anchor.section == kNone) anchor.section = plan.section_count_++;
+    plan.section_of_.push_back(anchor.section);
+    std::uint32_t key = plan.Place(record.Key);
+    if (key == kNone) return std::nullopt;
+    Text& found = plan.texts_[key];
+    if (found.section != kNone) return std::nullopt;
+    if (found.key == kNone) found.key = plan.key_count_++;
+    plan.key_of_.push_back(found.key);
+  }
+  plan.records_ = &records;
+  return plan;
+}
+
+std::uint32_t OnePassPlan::Find(std::string_view text,
+                                std::uint64_t hash) const {
+  const std::uint64_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  std::uint64_t at = hash & mask;
+  for (int probe = 0; probe < kMaxProbes; ++probe) {
+    std::uint64_t slot = slots_[at];
+    if (slot == 0) return kNone;
+    auto index = static_cast<std::uint32_t>(slot) - 1;
+    if (static_cast<std::uint32_t>(slot >> 32) == tag &&
+        texts_[index].Is(text))
+      return index;
+    at = (at + 1) & mask;
+  }
+  return kNone;
+}
+
+// A text goes in the first free slot within kMaxProbes of its own. When
+// there is none, the table grows, which random texts need about once in
+// hundreds of lists, up to kMostSlots a text; past that the texts collide
+// under this key as random texts do not.
+std::uint32_t OnePassPlan::Place(std::string_view text) {
+  std::uint32_t& recent = recent_[RecentSlot(text)];
+  if (recent != kNone && texts_[recent].Is(text)) return recent;
+  if ((texts_.size() + 1) * 2 > slots_.size() && !Grow()) return kNone;
+  std::uint64_t hash = SipHash(hash_key_, text);
+  std::uint32_t found = Find(text, hash);
+  if (found != kNone) return recent = found;
+  texts_.push_back(Text(text, hash));
+  if (!PlaceLast() && !Grow()) return kNone;
+  return recent = static_cast<std::uint32_t>(texts_.size() - 1);
+}
+
+bool OnePassPlan::PlaceLast() {
+  const std::uint64_t mask = slots_.size() - 1;
+  const std::uint64_t hash = texts_.back().hash;
+  std::uint64_t at = hash & mask;
+  for (int probe = 0; probe < kMaxProbes; ++probe) {
+    if (slots_[at] == 0) {
+      slots_[at] = (hash >> 32 << 32) | texts_.size();
+      return true;
+    }
+    at = (at + 1) & mask;
+  }
+  return false;
+}
+
+// Places every text again in a table twice as large.
+bool OnePassPlan::Grow() {
+  for (;;) {
+    if (slots_.size() >= kMostSlots * (texts_.size() + 1)) return false;
+    slots_.assign(slots_.size() * 2, 0);
+    const std::uint64_t mask = slots_.size() - 1;
+    bool placed = true;
+    for (size_t i = 0; i < texts_.size() && placed; ++i) {
+      std::uint64_t at = texts_[i].hash & mask;
+      int probe = 0;
+      while (slots_[at] != 0 && (placed = ++probe < kMaxProbes))
+        at = (at + 1) & mask;
+      if (placed) slots_[at] = (texts_[i].hash >> 32 << 32) | (i + 1);
+    }
+    if (placed) return true;
+  }
+}
+
+OnePassLines::OnePassLines(OwnedText text, bool marked, OnePassPlan plan)
+    : text_(std::move(text)),
+      lines_text_(TextBeforeNul(text_.view())),
+      plan_(std::move(plan)) {
+  Pass();
+  line_end_ = ChooseLineEnd(breaks_, marked);
+}
+
+// One reading of the text in file order: the first line of each Section
+// is its anchor, from which its records wait for a line with their Key;
+// the next such line is the key line of every record waiting for it.
+void OnePassLines::Pass() {
+  constexpr std::uint32_t kNone = OnePassPlan::kNone;
+  const auto count = static_cast<std::uint32_t>(plan_.records_->size());
+  // The records by section, each section's in the order of the list.
+  std::vector<std::uint32_t> section_start(plan_.section_count_ + 1, 0);
+  for (std::uint32_t section : plan_.section_of_) ++section_start[section + 1];
+  std::partial_sum(section_start.begin(), section_start.end(),
+                   section_start.begin());
+  std::vector<std::uint32_t> by_section(count);
+  {
+    std::vector<std::uint32_t> next(section_start.begin(),
+                                    section_start.end() - 1);
+    for (std::uint32_t r = 0; r < count; ++r)
+      by_section[next[plan_.section_of_[r]]++] = r;
+  }
+  anchor_of_.assign(plan_.section_count_, kNoLine);
+  waiting_.assign(plan_.key_count_, kNone);
+  waiting_next_.assign(count, kNone);
+  found_.assign(count, RecordFound{});
+  added_.reserve(count);
+  texts_.reserve(count * 24);
+  std::vector<std::uint32_t> records;
+  auto meet = [&](std::uint64_t offset, std::uint32_t index) {
+    const OnePassPlan::Text& text = plan_.texts_[index];
+    if (text.section != kNone) {
+      if (anchor_of_[text.section] != kNoLine) return;
+      anchor_of_[text.section] = offset;
+      for (std::uint32_t i = section_start[text.section];
+           i < section_start[text.section + 1]; ++i) {
+        std::uint32_t r = by_section[i];
+        found_[r].anchor = offset;
+        // Its key line most often follows within a few lines: its record
+        // is then at hand.
+        __builtin_prefetch(plan_.records_->data() + r);
+        std::uint32_t k = plan_.key_of_[r];
+        waiting_next_[r] = waiting_[k];
+        waiting_[k] = r;
+      }
+    } else if (waiting_[text.key] != kNone) {
+      FoundLineAsRead(offset, waiting_[text.key], records);
+      waiting_[text.key] = kNone;
+    }
+  };
+  // A key part met a moment ago (key00 to key18 in every section) is
+  // known without hashing it; any other is hashed a batch ahead of its
+  // look-up, and its slot loaded meanwhile: lines that follow each other
+  // seldom meet in the table. Lines are met in file order all the same.
+  struct Recent {
+    std::string_view key;
+    std::uint32_t index;
+  };
+  std::array<Recent, 256> recent{};
+  struct Ahead {
+    std::uint64_t offset;
+    std::string_view key;
+    std::uint64_t hash;
+    std::uint32_t index;  // kUnknown until looked up
+  };
+  constexpr std::uint32_t kUnknown = kNone - 1;
+  // Two batches: while one fills, the texts the other's slots name are
+  // loaded, and then it is looked up.
+  constexpr size_t kBatch = 32;
+  std::array<std::array<Ahead, kBatch>, 2> batches;
+  std::array<size_t, 2> counts{0, 0};
+  size_t filling = 0;
+  auto look_up = [&](size_t which) {
+    for (size_t i = 0; i < counts[which]; ++i) {
+      Ahead& ahead = batches[which][i];
+      if (ahead.index == kUnknown) {
+        ahead.index = plan_.Find(ahead.key, ahead.hash);
+        recent[RecentSlot(ahead.key)] = {ahead.key, ahead.index};
+      }
+      if (ahead.index != kNone) meet(ahead.offset, ahead.index);
+    }
+    counts[which] = 0;
+  };
+  auto load_texts = [&](size_t which) {
+    for (size_t i = 0; i < counts[which]; ++i)
+      if (batches[which][i].index == kUnknown)
+        plan_.LoadText(batches[which][i].hash);
+  };
+  const char* data = lines_text_.data();
+  const size_t size = lines_text_.size();
+  ForEachLineAndKeyPartBeforeNul(lines_text_, [&](std::string_view line,
+                                                  std::string_view key) {
+    ++original_count_;
+    auto end = static_cast<size_t>(line.data() + line.size() - data);
+    if (end < size) breaks_.Count(data, end, size);
+    if (key.empty()) return;
+    auto offset = static_cast<std::uint64_t>(line.data() - data);
+    if (key.front() == '[') {
+      const char* past_key = key.data() + key.size();
+      while (past_key < line.data() + line.size() && IsTrimmed(*past_key))
+        ++past_key;
+      bool cut_at_equals =
+          past_key < line.data() + line.size() && *past_key == '=';
+      if (IsHeaderKeyPart(key, cut_at_equals)) headers_.push_back(offset);
+    }
+    const Recent& known = recent[RecentSlot(key)];
+    std::array<Ahead, kBatch>& batch = batches[filling];
+    if (Same(known.key, key)) {
+      batch[counts[filling]++] = {offset, key, 0, known.index};
+    } else {
+      std::uint64_t hash = SipHash(plan_.hash_key_, key);
+      plan_.Load(hash);
+      batch[counts[filling]++] = {offset, key, hash, kUnknown};
+    }
+    if (counts[filling] == kBatch) {
+      load_texts(filling);
+      look_up(1 - filling);
+      filling = 1 - filling;
+    }
+  });
+  look_up(1 - filling);
+  look_up(filling);
+}
+
+// The records waiting from `first` on found the line as read at `offset`,
+// which the pass has just read: they apply to it one after the other.
+void OnePassLines::FoundLineAsRead(std::uint64_t offset, std::uint32_t first,
+                                   std::vector<std::uint32_t>& records) {
+  records.clear();
+  for (std::uint32_t r = first; r != OnePassPlan::kNone; r = waiting_next_[r])
+    records.push_back(r);
+  if (records.size() > 1) std::sort(records.begin(), records.end());
+  std::string_view line = OriginalAt(offset);
+  size_t equals = line.find('=');
+  Chain chain{offset, {}, {}, {}, equals != std::string_view::npos, 0};
+  if (chain.has_equals) {
+    chain.prefix = line.substr(0, equals + 1);
+    chain.value = line.substr(equals + 1);
+  }
+  for (std::uint32_t r : records) Find(r, chain);
+}
+
+// The records of each key that found no line as read add theirs
+// (ResolveAdds).
+void OnePassLines::Resolve() {
+  std::vector<std::uint32_t> records;
+  for (std::uint32_t first : waiting_) {
+    if (first == OnePassPlan::kNone) continue;
+    records.clear();
+    for (std::uint32_t r = first; r != OnePassPlan::kNone;
+         r = waiting_next_[r])
+      records.push_back(r);
+    if (records.size() > 1) std::sort(records.begin(), records.end());
+    ResolveAdds(records);
+  }
+  std::sort(commented_.begin(), commented_.end());
+}
+
+// Records of one key whose anchors have no line with the key at or after
+// them, in the order of the list. The first adds its line under its anchor;
+// a later one finds the first line added at or after its own anchor, if
+// there is one, and otherwise adds its own. Lines added under one anchor
+// stand in the reverse order of their records, each followed by the lines
+// its later records put after it.
+void OnePassLines::ResolveAdds(std::vector<std::uint32_t>& records) {
+  if (records.size() == 1) {
+    Add(records[0]);
+    return;
+  }
+  std::map<std::uint64_t, Chain> added_at;
+  for (std::uint32_t r : records) {
+    std::uint64_t anchor = found_[r].anchor;
+    auto next = added_at.lower_bound(anchor);
+    if (next != added_at.end()) {
+      Find(r, next->second);
+      continue;
+    }
+    added_at.emplace(anchor, Add(r));
+  }
+}
+
+// The record adds its line directly under its anchor.
+OnePassLines::Chain OnePassLines::Add(std::uint32_t r) {
+  const ChangeRecord& record = (*plan_.records_)[r].record;
+  const std::uint64_t anchor = found_[r].anchor;
+  const std::uint64_t place =
+      static_cast<std::uint64_t>(plan_.records_->size() - r) << 32;
+  const bool has_value = !record.Value.empty();
+  Line line =
+      AddLine(anchor, place, record.Key, has_value ? "=" : "", record.Value);
+  found_[r].inserted = line;
+  found_[r].outcome = RecordOutcome::kAdded;
+  return Chain{line, record.Key, "=", record.Value, has_value, place};
+}
+
+// The record finds the chain's line; a value of its own comments it out
+// and puts the new line after it.
+void OnePassLines::Find(std::uint32_t record, Chain& chain) {
+  RecordFound& found = found_[record];
+  found.key = chain.current;
+  found.outcome = RecordOutcome::kSame;
+  std::string_view value = (*plan_.records_)[record].record.Value;
+  if (!chain.has_equals || value == chain.value) return;
+  CommentOut(chain.current);
+  chain.current = AddLine(OriginalAtOrBefore(chain.current), ++chain.place,
+                          chain.prefix, chain.equals, value);
+  chain.value = value;
+  found.inserted = chain.current;
+  found.outcome = RecordOutcome::kChanged;
+}
+
+OnePassLines::Line OnePassLines::AddLine(std::uint64_t gap,
+                                         std::uint64_t place,
+                                         std::string_view first,
+                                         std::string_view second,
+                                         std::string_view third) {
+  const size_t at = texts_.size() + 2;
+  const size_t size = first.size() + second.size() + third.size();
+  texts_.resize(at + size);
+  char* out = texts_.data() + at - 2;
+  std::memcpy(out, "# ", 2);
+  out += 2;
+  for (std::string_view piece : {first, second, third}) {
+    if (piece.empty()) continue;
+    std::memcpy(out, piece.data(), piece.size());
+    out += piece.size();
+  }
+  added_.push_back({gap, place, at, static_cast<std::uint32_t>(size), false});
+  return kAdded | (added_.size() - 1);
+}
+
+void OnePassLines::CommentOut(Line line) {
+  if (IsOriginalLine(line)) {
+    commented_.push_back(line);
+  } else {
+    added_[line & ~kAdded].commented = true;
+  }
+}
+
+// The added lines in file order, each numbered by its place in its gap.
+void OnePassLines::PutInOrder() {
+  struct Place {
+    std::uint64_t gap;
+    std::uint64_t order;
+    std::uint32_t id;
+    bool operator<(const Place& other) const {
+      return std::pair(gap, order) < std::pair(other.gap, other.order);
+    }
+  };
+  platform::LargeVector<Place> places(added_.size());
+  for (size_t id = 0; id < added_.size(); ++id)
+    places[id] = {added_[id].gap, added_[id].order,
+                  static_cast<std::uint32_t>(id)};
+  // The lines the pass added stand in file order already; only those added
+  // after it are sorted, then merged in.
+  auto after_pass =
+      places.begin() + static_cast<std::ptrdiff_t>(added_in_pass_);
+  std::sort(after_pass, places.end());
+  std::inplace_merge(places.begin(), after_pass, places.end());
+  added_in_order_.resize(added_.size());
+  for (size_t i = 0; i < places.size(); ++i) added_in_order_[i] = places[i].id;
+  std::uint64_t order = 0;
+  for (size_t i = 0; i < added_in_order_.size(); ++i) {
+    Added& added = added_[added_in_order_[i]];
+    order = i > 0 && added_[added_in_order_[i - 1]].gap == added.gap
+                ? order + 1
+                : 1;
+    added.order = order;
+  }
+}
+
+bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
+                         RunRecorder* recorder) {
+  added_in_pass_ = added_.size();
+  Resolve();
+  PutInOrder();
+  applied_ = true;
+  bool changed = false;
+  std::string logged;
+  for (size_t r = 0; r < plan_.records_->size(); ++r) {
+    const NumberedRecord& numbered = (*plan_.records_)[r];
+    const RecordFound& found = found_[r];
+    if (found.outcome == RecordOutcome::kAdded ||
+        found.outcome == RecordOutcome::kChanged) {
+      changed = true;
+      log.Append(logged
+                     .assign(found.outcome == RecordOutcome::kAdded
+                                 ? messages::kAddedMark
+                                 : messages::kModifiedMark)
+                     .append(AddedText(found.inserted)));
+    }
+    checks.Check(numbered.line_number, numbered.record, found, *this);
+    if (recorder != nullptr) recorder->Applied(numbered.line_number, found);
+  }
+  return changed;
+}
+
+std::int64_t OnePassLines::Count() const {
+  return original_count_ +
+         (applied_ ? static_cast<std::int64_t>(added_.size()) : 0);
+}
+
+std::string_view OnePassLines::OriginalAt(std::uint64_t offset) const {
+  size_t end = FindBreak(lines_text_.data(), offset, lines_text_.size());
+  return lines_text_.substr(offset, end - offset);
+}
+
+std::string_view OnePassLines::AddedText(Line line) const {
+  const Added& added = added_[line & ~kAdded];
+  return std::string_view(texts_).substr(added.text, added.size);
+}
+
+std::string_view OnePassLines::Get(Line line) const {
+  if (!IsOriginalLine(line)) {
+    const Added& added = added_[line & ~kAdded];
+    size_t mark = added.commented ? 2 : 0;
+    return std::string_view(texts_).substr(added.text - mark,
+                                           added.size + mark);
+  }
+  if (!std::binary_search(commented_.begin(), commented_.end(), line))
+    return OriginalAt(line);
+  return commented_texts_.Store("# ", OriginalAt(line));
+}
+
+std::uint64_t OnePassLines::OriginalAtOrBefore(Line line) const {
+  return IsOriginalLine(line) ? line : added_[line & ~kAdded].gap;
+}
+
+std::uint64_t OnePassLines::OrderInGap(Line line) const {
+  return IsOriginalLine(line) ? 0 : added_[line & ~kAdded].order;
+}
+
+}  // namespace engine

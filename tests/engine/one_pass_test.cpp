@@ -1,0 +1,173 @@
+#include "engine/one_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/change_list.h"
+#include "tests/support/both_ways.h"
+#include "tests/support/memory_log.h"
+#include "tests/support/random_input.h"
+#include "tests/support/reference/line_file.h"
+#include "tests/support/reference/set_key.h"
+
+namespace engine {
+namespace {
+
+using both_ways::InOnePass;
+using both_ways::InOrder;
+using both_ways::Result;
+using testing_support::MemoryLog;
+using testing_support::Random;
+using testing_support::RandomText;
+
+constexpr HashKey kHashKey{0x5eed5eed5eed5eedu, 0x0123456789abcdefu};
+
+Result ByReference(const std::string& text,
+                   const NumberedRecords& records) {
+  Result result;
+  reference::WorkingLines lines = reference::SplitLines(text);
+  MemoryLog log;
+  for (const NumberedRecord& r : records)
+    reference::SetKeyValue(lines, log, r.record.Section, r.record.Key,
+                           r.record.Value);
+  result.log = log.text();
+  result.written = reference::JoinLines(lines, reference::LineEndOf(text));
+  result.count = lines.Count();
+  return result;
+}
+
+// Runs the records both ways and by the reference; whether they took the
+// pass.
+bool ExpectBothWaysSame(const std::string& text,
+                        const std::string& change_text,
+                        const std::string& label) {
+  NumberedRecords records = UsableRecords(change_text);
+  Result reference = ByReference(text, records);
+  Result in_order = InOrder(text, change_text, records, kHashKey);
+  EXPECT_EQ(reference.log, in_order.log) << label;
+  EXPECT_EQ(reference.written, in_order.written) << label;
+  std::optional<OnePassPlan> plan = OnePassPlan::For(records, kHashKey);
+  if (!plan) return false;
+  Result passed = InOnePass(text, change_text, std::move(*plan));
+  EXPECT_EQ(reference.log, passed.log) << label;
+  EXPECT_EQ(reference.written, passed.written) << label;
+  EXPECT_EQ(reference.count, passed.count) << label;
+  EXPECT_EQ(in_order.report, passed.report) << label;
+  return true;
+}
+
+// Change lists made to qualify for the pass now and then: Sections and
+// Keys from texts that seldom meet, keys shared by many records and found
+// in no line, anchors named again and again; and, as often, lists that
+// mix them (a Key that is some record's Section, keys that can never be
+// found), which must go the general way.
+std::string RandomChangeList(Random& random) {
+  static const std::vector<std::string> kSections = {
+      "[A]", "[A]", "[B]", "[Net]", "[Z]", "a", "P o", "[A] ", "Host"};
+  static const std::vector<std::string> kKeys = {
+      "Port", "Port", "x", "new", "new", ";Port", "Stra\xdf" "e", "[B]",
+      "Host", "Port ", "a#b", "k=v"};
+  static const std::vector<std::string> kValues = {
+      "1", "2", "80", "", "a=b#c", " 1", "x\ty", "2 # c"};
+  const bool plain = random.OneIn(2);
+  std::string list;
+  size_t count = random.Below(12);
+  for (size_t i = 0; i < count; ++i) {
+    std::string section = random.Pick(kSections);
+    std::string key = random.Pick(kKeys);
+    if (plain) {
+      // Keys that can be found and meet no Section.
+      while (key == "Host" || key == "Port " || key == "a#b" || key == "k=v" ||
+             key == "[B]")
+        key = random.Pick(kKeys);
+      if (section == "Host") section = "[B]";
+    }
+    list += section + "\t" + key;
+    if (!random.OneIn(5)) list += "\t" + random.Pick(kValues);
+    list += random.OneIn(6) ? "\r\n" : "\n";
+    if (random.OneIn(10)) list += "\n";
+  }
+  return list;
+}
+
+TEST(OnePass, GivesTheReferenceResultsAndTheSameReportAsTheGeneralWay) {
+  int passed = 0;
+  int general = 0;
+  for (std::uint64_t seed = 0; seed < 6000; ++seed) {
+    Random random(seed);
+    std::string text = RandomText(random);
+    std::string change_text = RandomChangeList(random);
+    std::string label = "seed " + std::to_string(seed);
+    (ExpectBothWaysSame(text, change_text, label) ? passed : general)++;
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Both ways were taken, each often.
+  EXPECT_GT(passed, 2000);
+  EXPECT_GT(general, 2000);
+}
+
+// The inputs that decide between the ways, each on a target that shows
+// what taking the wrong way would do.
+TEST(OnePass, TakesOnlyListsWhoseRecordsMeetPerKey) {
+  struct Case {
+    const char* label;
+    const char* text;
+    const char* change_list;
+    bool passes;
+  };
+  static const Case kCases[] = {
+      {"a Key that is another record's Section", "[A]\nx=1\n",
+       "[A]\t[B]\t1\n[B]\tx\t2\n", false},
+      {"a Key that is its own Section", "[A]\n", "[A]\t[A]\t1\n", false},
+      {"a Key with a blank at its end", "[A]\n", "[A]\tPort \t1\n", false},
+      {"a Key with a blank at its start", "[A]\n", "[A]\t Port\t1\n", false},
+      {"a Key holding #", "[A]\n", "[A]\tPort#\t1\n", false},
+      {"a Key holding =", "[A]\n", "[A]\tk=v\t1\n", false},
+      {"a Key with a control byte at its end", "[A]\n", "[A]\tPort\x01\t1\n",
+       false},
+      {"new keys shared by records", "[A]\n[B]\n",
+       "[B]\tPort\t1\n[A]\tPort\t2\n[B]\tPort\t3\n", true},
+      {"repeated anchors", "[A]\nPort=1\n",
+       "[A]\tPort\t2\n[A]\tPort\t3\n[A]\tPort\t3\n", true},
+      {"a header as a Key", "[A]\n[B]\n", "[A]\t[B]\t1\n", true},
+      {"an ordinary key line as an anchor", "Host=h\nPort=1\n",
+       "Host\tPort\t2\n", true},
+  };
+  for (const Case& c : kCases) {
+    NumberedRecords records = UsableRecords(c.change_list);
+    EXPECT_EQ(c.passes, OnePassPlan::For(records, kHashKey).has_value())
+        << c.label;
+    EXPECT_EQ(c.passes, ExpectBothWaysSame(c.text, c.change_list, c.label))
+        << c.label;
+  }
+}
+
+// Lines added under one anchor stand in the reverse order of their records,
+// each followed by what later records made of it; a record whose anchor
+// stands above a line another record added finds that line.
+TEST(OnePass, PutsAddedLinesWhereTheRecordsOneByOneWould) {
+  const std::string text = "[A]\r\nx=1\r\n[B]\r\n[C]\r\n";
+  const std::string change_list =
+      "[A]\tPort\t1\n[A]\tHost\t2\n[B]\tPort\t3\n[A]\tPort\t4\n"
+      "[C]\tPort\t5\n[A]\tHost\n[B]\tName\n[B]\tName\t6\n"
+      "[C]\tQ\t2\n[A]\tQ\t1\n";
+  ASSERT_TRUE(ExpectBothWaysSame(text, change_list, "added lines"));
+  NumberedRecords records = UsableRecords(change_list);
+  Result passed =
+      InOnePass(text, change_list, *OnePassPlan::For(records, kHashKey));
+  EXPECT_EQ(
+      "[A]\r\n# Host=2\r\nHost=\r\n# Port=1\r\nPort=4\r\nx=1\r\n[B]\r\n"
+      "Name\r\nPort=3\r\n[C]\r\n# Q=2\r\nQ=1\r\nPort=5\r\n",
+      passed.written);
+  EXPECT_EQ(
+      "A: Port=1\nA: Host=2\nA: Port=3\nM: Port=4\nA: Port=5\nM: Host=\n"
+      "A: Name\nA: Q=2\nM: Q=1\n",
+      passed.log);
+}
+
+}  // namespace
+}  // namespace engine
