@@ -57,7 +57,7 @@ std::vector<ListProblem> CheckChangeList(std::string_view text) {
       add(ListProblemKind::kLeadingTab, messages::kProblemLeadingTab);
     else if (!before.empty())
       add(ListProblemKind::kAnchorTrimmed, messages::kProblemAnchorTrimmed);
-    ChangeFields record = SplitChangeLine(line);
+    ChangeRecord record = ParseChangeLine(line);
     if (record.Section.empty())
       add(ListProblemKind::kEmptyAnchor, messages::kProblemEmptyAnchor);
     if (record.Key.empty())

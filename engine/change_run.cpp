@@ -390,7 +390,9 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
     would_make.made = BesideTarget(
         settings.TargetPath,
         files::BackupCandidate(
-            MakeBackupName(settings.TargetPath, clock.LocalDate()), 0,
+            BackupNameIn(settings.TargetPath,
+                         MakeBackupPath(settings.TargetPath, clock.LocalDate())),
+            0,
             files::FolderReadWhole(settings.TargetPath)));
   Warn(settings, log,
        !changed            ? nullptr

@@ -82,7 +82,7 @@ TEST(RecordChecks, WarnAfterTheLogInChangeListOrder) {
 TEST(RecordChecks, AKeyBelowALaterHeaderNamesTheSectionThatHoldsIt) {
   struct Case {
     const char* target;
-    std::vector<ChangeFields> records;
+    std::vector<ChangeRecord> records;
     std::vector<std::string> warned;  // "<line>: <header>" for each warning
   };
   const Case kCases[] = {
@@ -101,7 +101,7 @@ TEST(RecordChecks, AKeyBelowALaterHeaderNamesTheSectionThatHoldsIt) {
                        [] { return std::optional<HashKey>(); });
     WarningLog log;
     std::int64_t number = 0;
-    for (const ChangeFields& record : c.records) {
+    for (const ChangeRecord& record : c.records) {
       RecordFound found;
       SetKeyValue(lines, log, record.Section, record.Key, record.Value,
                   &found);

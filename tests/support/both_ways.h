@@ -69,7 +69,7 @@ void Finish(const std::string& change_text, const Lines& lines,
   result.count = lines.Count();
   RunReport report;
   recorder.Fill(change_text, lines, report);
-  checks.ForEachWarning("werte.ini", "/conf/my.ini", true, lines,
+  checks.ForEachWarning("werte.ini", "/conf/my.ini", /*backup=*/nullptr, lines,
                         [&](WarningKind kind, std::int64_t record,
                             std::string_view place, std::string_view what) {
                           report.warnings.push_back({kind, record,
