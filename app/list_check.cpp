@@ -3,16 +3,12 @@
 #include "app/json_document.h"
 #include "app/run_failure.h"
 #include "engine/change_list_check.h"
+#include "engine/text.h"
 #include "platform/messages.h"
 #include "platform/path.h"
 #include "platform/standard_streams.h"
 
 namespace app {
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-}  // namespace
 
 int WriteListCheck(const std::vector<std::string>& arguments,
                    const std::string& current_directory,
@@ -30,16 +26,13 @@ int WriteListCheck(const std::vector<std::string>& arguments,
   Json failure = nullptr;
   try {
     std::string text = file_system.ReadFile(path);
-    std::string_view list = text;
-    if (list.starts_with(kByteOrderMark)) list.remove_prefix(3);
-    for (const engine::ListProblem& problem : engine::CheckChangeList(list))
+    for (const engine::ListProblem& problem :
+         engine::CheckChangeList(engine::WithoutByteOrderMark(text)))
       problems.push_back({{"line", problem.line},
                           {"code", engine::ListProblemCode(problem.kind)},
                           {"text", platform::StreamLine(problem.text)}});
   } catch (const std::exception& e) {
-    RunFailure line = FailureOf(path, e);
-    failure = {{"path", document.Bytes(line.path)},
-               {"reason", platform::StreamLine(line.reason)}};
+    failure = FailureValue(FailureOf(path, e), document);
     WriteReason(reasons, path, e);
   }
   bool failed = !failure.is_null();

@@ -5,7 +5,6 @@
 #include "files/backup_names.h"
 #include "platform/messages.h"
 #include "platform/path.h"
-#include "platform/standard_streams.h"
 
 namespace app {
 
@@ -34,9 +33,7 @@ int WriteMatches(const std::vector<std::string>& patterns,
       for (const std::string& path : matched.left_out)
         left_out.push_back(document.Bytes(path));
     } catch (const std::exception& e) {
-      RunFailure line = FailureOf(absolute, e);
-      failure = {{"path", document.Bytes(line.path)},
-                 {"reason", platform::StreamLine(line.reason)}};
+      failure = FailureValue(FailureOf(absolute, e), document);
       WriteReason(reasons, absolute, e);
       exit_code = 1;
     }

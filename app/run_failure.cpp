@@ -15,6 +15,12 @@ RunFailure FailureOf(const std::string& target, const std::exception& failure) {
       has_reason ? file->reason() : platform::DisplayText(failure.what())};
 }
 
+JsonDocument::Json FailureValue(const RunFailure& failure,
+                                JsonDocument& document) {
+  return {{"path", document.Bytes(failure.path)},
+          {"reason", platform::StreamLine(failure.reason)}};
+}
+
 void WriteReason(std::FILE* stream, const std::string& target,
                  const std::exception& failure) {
   RunFailure line = FailureOf(target, failure);

@@ -1,6 +1,7 @@
 // Run failure: what the line "zeilomat: <path>: <reason>" on standard error
 // says of a failed run, the failure's file (the target when it names none)
-// and its reason (its message as display text when it gives none).
+// and its reason (its message as display text when it gives none), and the
+// "failure" a JSON document gives of it.
 
 #ifndef APP_RUN_FAILURE_H_
 #define APP_RUN_FAILURE_H_
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+
+#include "app/json_document.h"
 
 namespace app {
 
@@ -17,6 +20,11 @@ struct RunFailure {
 };
 
 RunFailure FailureOf(const std::string& target, const std::exception& failure);
+
+// {"path": the path's bytes, "reason": the reason as standard error shows
+// it}, for `document`.
+JsonDocument::Json FailureValue(const RunFailure& failure,
+                                JsonDocument& document);
 
 // Writes the failure's line to `stream`.
 void WriteReason(std::FILE* stream, const std::string& target,

@@ -19,6 +19,7 @@
 #include "engine/record_checks.h"
 #include "engine/run_recorder.h"
 #include "engine/sip_hash.h"
+#include "engine/text.h"
 #include "files/backup_names.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
@@ -47,12 +48,9 @@ RunOutcome StoppedAt(const platform::Exception& failure, RunLog& log) {
   return RunOutcome{.completed = false, .failure = failure};
 }
 
-// The UTF-8 byte-order mark, which many editors on Windows put at the start
-// of a text. It is no part of the first line: the lines are read without
-// it, and a target that started with it starts with it again when written.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Drops the mark from the start of `text`; whether it was there.
+// Drops the byte-order mark from the start of `text`; whether it was there.
+// The lines are read without it, and a target that started with it starts
+// with it again when written.
 bool DropMark(OwnedText& text) {
   if (!text.view().starts_with(kByteOrderMark)) return false;
   text.DropFront(kByteOrderMark.size());

@@ -20,6 +20,17 @@ inline std::string_view Trim(std::string_view s) {
   return TrimRight(s);
 }
 
+// The UTF-8 byte-order mark, which many editors on Windows put at the start
+// of a text. It is no part of the first line of a target or a change list.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// `text` without the byte-order mark at its start, if it has one.
+inline std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.starts_with(kByteOrderMark))
+    text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 }  // namespace engine
 
 #endif  // ENGINE_TEXT_H_

@@ -20,18 +20,6 @@ bool HasMagic(std::string_view part) {
   return part.find_first_of("*?[") != std::string_view::npos;
 }
 
-std::vector<std::string> PartsOf(const std::string& path) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 std::string Joined(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
@@ -161,7 +149,7 @@ class Matcher {
 bool MatchPattern(const std::string& pattern, bool safe,
                   const std::function<bool(std::string_view)>& leave_out,
                   Matched* matched, Failure* failure) {
-  std::vector<std::string> parts = PartsOf(pattern);
+  std::vector<std::string> parts = PathNames(pattern);
   if (parts.empty()) return Failed(failure, EISDIR);
   return Matcher(safe, leave_out, matched, failure)
       .Descend("/", parts, 0, false);

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <deque>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "platform/messages.h"
 
@@ -22,15 +24,9 @@ constexpr int kMaxLinks = 40;
 bool Unsafe(uid_t from, uid_t to) { return from != 0 && from != to; }
 
 void PushNamesInFront(const std::string& path, std::deque<std::string>& names) {
-  std::deque<std::string> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  names.insert(names.begin(), parts.begin(), parts.end());
+  std::vector<std::string> parts = PathNames(path);
+  names.insert(names.begin(), std::make_move_iterator(parts.begin()),
+               std::make_move_iterator(parts.end()));
 }
 
 Descriptor OpenFolder(const char* path) {
@@ -138,6 +134,18 @@ bool KernelLinkToNoFile(const Walk& walk, const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::string> PathNames(const std::string& path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
 
 bool OthersMayWrite(const struct stat& folder, uid_t owner) {
   return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||

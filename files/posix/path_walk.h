@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "files/posix/descriptor.h"
 #include "files/posix/failure.h"
@@ -37,6 +38,10 @@ struct WalkedPath {
   Descriptor given_folder;  // holds the path's own last name, O_PATH
   std::string given_name;   // that last name (a link, if the path is one)
 };
+
+// The names of `path` between its slashes, in order: a leading, trailing
+// or repeated "/" makes no empty name.
+std::vector<std::string> PathNames(const std::string& path);
 
 // Whether this process walks under the safe rule: when it runs as root, or
 // holds in its effective set any capability that lets it read, write or

@@ -6,9 +6,10 @@
 # becomes root through sudo, without pipelining (the module's temporary
 # files must then not go to that user's task folder). Each host has its own
 # target folder. The collection is built and installed with ansible-galaxy
-# first, and ansible-doc must read the module's documentation from it. One
-# playbook run per scenario, both hosts at once:
-#   1. the bundled example playbook's dry run (--check --diff) shows what
+# first, with its example playbook and inventory, and ansible-doc must read
+# the module's documentation from it. One playbook run per scenario, both
+# hosts at once:
+#   1. the installed example playbook's dry run (--check --diff) shows what
 #      would change and writes nothing;
 #   2. the example playbook changes both hosts and makes backups;
 #   3. the same again changes nothing;
@@ -175,6 +176,27 @@ export ANSIBLE_COLLECTIONS_PATH=$work/collections
 installed=$work/collections/ansible_collections/zeilomat/zeilomat
 cmp "$source/ansible/plugins/modules/zeilomat.py" \
   "$installed/plugins/modules/zeilomat.py" || fail "installed module differs"
+example=$installed/examples
+for file in inventory.ini playbook.yml; do
+  cmp "$source/ansible/examples/$file" "$example/$file" ||
+    fail "installed example $file differs"
+done
+# The example inventory names the hosts the example playbook changes, and
+# where their settings live.
+ansible-inventory -i "$example/inventory.ini" --list > "$work/inventory.json" \
+  2> "$work/inventory.stderr" || fail "ansible-inventory: $(cat "$work/inventory.stderr")"
+python3 - "$work/inventory.json" > "$work/inventory.summary" <<'EOF'
+import json, sys
+inventory = json.load(open(sys.argv[1]))
+for host in inventory['inventory_clients']['hosts']:
+    hostvars = inventory['_meta']['hostvars'][host]
+    print(host, hostvars['settings_file'], hostvars['ansible_user'],
+          hostvars['ansible_become'])
+EOF
+diff -u - "$work/inventory.summary" <<EOF || fail "example inventory"
+ws01.example.org /etc/inventory/client.ini deploy true
+ws02.example.org /etc/inventory/client.ini deploy true
+EOF
 ansible-doc --json zeilomat.zeilomat.zeilomat > "$work/doc.json" \
   2> "$work/doc.stderr" || fail "ansible-doc: $(cat "$work/doc.stderr")"
 [ ! -s "$work/doc.stderr" ] || fail "ansible-doc warns: $(cat "$work/doc.stderr")"
@@ -213,7 +235,7 @@ check_diff_run() {
 }
 
 echo "== 1. the example playbook's dry run shows what would change, writes nothing"
-check_diff_run dry "$source/examples/ansible/playbook.yml" \
+check_diff_run dry "$example/playbook.yml" \
   'Apply the changes to the settings' "$source/examples/my.ini" \
   "$work/rolled_out.ini" <<EOF
 changed=True failed=False rc=0 backup=None
@@ -221,7 +243,7 @@ log: Test-Modus: es werden keine Änderungen geschrieben ! |  | Zeilen in my.ini
 EOF
 
 echo "== 2. the example playbook rolls the changes out"
-playbook first "$source/examples/ansible/playbook.yml"
+playbook first "$example/playbook.yml"
 [ "$status" = 0 ] || fail "first run: exit code $status"
 expect_results first 'Apply the changes to the settings' <<EOF
 127.0.0.2 changed=True failed=False rc=0 backup=$h2/my_$today.ini
@@ -237,7 +259,7 @@ for host in 127.0.0.2 127.0.0.3; do
 done
 
 echo "== 3. the same again changes nothing"
-playbook second "$source/examples/ansible/playbook.yml"
+playbook second "$example/playbook.yml"
 [ "$status" = 0 ] || fail "second run: exit code $status"
 each_host <<EOF | expect_results second 'Apply the changes to the settings'
 changed=False failed=False rc=0 backup=None

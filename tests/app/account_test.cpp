@@ -310,6 +310,13 @@ TEST(ListCheck, NamesTheLinesARunWouldSkipOrApplyOtherwise) {
       result.out);
   EXPECT_EQ("", result.err);
 
+  // Read as a run reads it: a byte-order mark is no part of the first line,
+  // which is a comment here.
+  WriteBytes(dir / "marked.ini", "\xEF\xBB\xBF# Port\n[N]\tk\t1\n");
+  Finish marked = Zeilomat({"--json", "--check", "marked.ini"}, dir);
+  EXPECT_EQ(0, marked.exit_code);
+  EXPECT_EQ(json::array(), json::parse(marked.out)["problems"]);
+
   Finish missing = Zeilomat({"--json", "--check", "none.ini"}, dir);
   EXPECT_EQ(1, missing.exit_code);
   EXPECT_EQ("No such file or directory",

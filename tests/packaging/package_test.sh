@@ -97,13 +97,15 @@ dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sort > "$work/files.actual"
 diff -u "$work/files.expected" "$work/files.actual" || fail "zeilomat's files"
 # The controller's package: what lies under /usr/share/ansible is the
 # Ansible part's own; it holds the module and nothing that is not the usual
-# folder or file; besides, its copyright file and changelog.
+# folder or file; besides, its copyright file, changelog and the
+# collection's examples.
+collection_doc=./usr/share/doc/ansible-collection-zeilomat-zeilomat
 {
   directories ./ ./usr/ ./usr/share/ ./usr/share/doc/ \
-    ./usr/share/doc/ansible-collection-zeilomat-zeilomat/ \
-    ./usr/share/ansible/
-  files ./usr/share/doc/ansible-collection-zeilomat-zeilomat/changelog.gz \
-    ./usr/share/doc/ansible-collection-zeilomat-zeilomat/copyright
+    "$collection_doc/" "$collection_doc/examples/" ./usr/share/ansible/
+  files "$collection_doc/changelog.gz" "$collection_doc/copyright" \
+    "$collection_doc/examples/inventory.ini" \
+    "$collection_doc/examples/playbook.yml"
 } | sort > "$work/collection-files.expected"
 dpkg-deb -c "$collection_deb" | awk '{ print $1, $2, $6 }' \
   > "$work/collection-files.listed"
@@ -251,6 +253,13 @@ while read -r file; do
     *) fail "$file lies outside $ansible_root" ;;
   esac
 done < <(cd "$work/root" && find usr/share/ansible -type f | sed 's|^|/|')
+
+# The collection's examples are the source's.
+for file in inventory.ini playbook.yml; do
+  cmp -s "$source/ansible/examples/$file" \
+    "$work/root/$collection_doc/examples/$file" ||
+    fail "$collection_doc/examples/$file is not ansible/examples/$file"
+done
 
 # The manual page.
 gzip -dc "$work/root/usr/share/man/man1/zeilomat.1.gz" > "$work/zeilomat.1"

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace files {
 namespace {
 
@@ -39,6 +42,27 @@ TEST(OthersMayWrite, FollowsTheWriteBitsAndTheFoldersOwner) {
     folder.st_uid = c.folder_owner;
     EXPECT_EQ(c.expected, OthersMayWrite(folder, c.entry_owner)) << c.what;
   }
+}
+
+// The names a walk and a pattern go through: no empty one for a leading,
+// trailing or repeated "/"; "." and ".." are names like any other.
+TEST(PathNames, AreTheNamesBetweenTheSlashes) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> expected;
+  };
+  const Case kCases[] = {
+      {"", {}},
+      {"/", {}},
+      {"//", {}},
+      {"a", {"a"}},
+      {"/etc/app.ini", {"etc", "app.ini"}},
+      {"srv//conf.d/*.ini", {"srv", "conf.d", "*.ini"}},
+      {"/a/b/", {"a", "b"}},
+      {"/a/./../b", {"a", ".", "..", "b"}},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.expected, PathNames(c.path)) << '"' << c.path << '"';
 }
 
 }  // namespace
