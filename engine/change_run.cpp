@@ -16,6 +16,7 @@
 #include "engine/line_breaks.h"
 #include "engine/owned_text.h"
 #include "engine/record_checks.h"
+#include "engine/run_recorder.h"
 #include "engine/sip_hash.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
@@ -157,7 +158,7 @@ std::int64_t CountLines(std::string_view text) {
 // before them are applied (IndexedLines::LoadAhead): in the order of a
 // change list, one record's anchor is seldom near the last one's.
 bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
-                  RecordChecks& checks, RunLog& log) {
+                  RecordChecks& checks, RunLog& log, RunRecorder* recorder) {
   struct Upcoming {
     std::int64_t line_number;
     ChangeFields record;
@@ -183,6 +184,7 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
                     next.record.Value, &found))
       changed = true;
     checks.Check(next.line_number, next.record, found, lines);
+    if (recorder != nullptr) recorder->Applied(next.line_number, found);
     first = (first + 1) % kAhead;
     --count;
     if (count > kEntryAhead) lines.LoadEntry(at(kEntryAhead).ahead);
@@ -201,6 +203,20 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
   return changed;
 }
 
+// Tells the run's warnings to the log and, with a report, puts them in it.
+void Warn(const RunSettings& settings, RunLog& log, bool backup_made,
+          const RunInput& input, RunReport* report) {
+  input.checks->ForEachWarning(
+      settings.ChangeListPath, settings.TargetPath, backup_made, *input.lines,
+      [&](WarningKind kind, std::int64_t record, std::string_view place,
+          std::string_view what) {
+        log.Warn(place, what);
+        if (report != nullptr)
+          report->warnings.push_back(
+              {kind, record, std::string(place), std::string(what)});
+      });
+}
+
 // Applies the changes and, when any changed the target and the run may
 // write, puts the new content in its place beside its dated backup; whether
 // any changed the target. Memory that runs out here stops the run as a
@@ -209,12 +225,21 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
 // finds last. `backup` receives where the old content was kept.
 bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
                      const platform::Clock& clock, std::int64_t change_count,
-                     RunInput& input, files::BackupOutcome* backup) {
+                     RunInput& input, RunReport* report,
+                     files::BackupOutcome* backup) {
   try {
     // Each change line adds at most one line to the target.
     input.lines->Reserve(static_cast<size_t>(change_count));
-    bool changed = ApplyChanges(input.change_text.view(), *input.lines,
-                                *input.checks, log);
+    std::optional<RunRecorder> recorder;
+    if (report != nullptr) recorder.emplace();
+    bool changed =
+        ApplyChanges(input.change_text.view(), *input.lines, *input.checks, log,
+                     recorder ? &*recorder : nullptr);
+    if (report != nullptr) {
+      recorder->Fill(input.change_text.view(), *input.lines, *report);
+      report->line_ends = input.lines->line_ends();
+      report->changed = changed;
+    }
     if (changed && !settings.TestMode) {
       std::string backup_name =
           MakeBackupName(settings.TargetPath, clock.LocalDate());
@@ -222,10 +247,10 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
         *backup = input.target->Replace(LinesContent(*input.lines, input.target_marked),
                               backup_name);
       } catch (const platform::Exception&) {
-        input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
-                           /*backup_made=*/false, *input.lines);
+        Warn(settings, log, /*backup_made=*/false, input, report);
         throw;
       }
+      if (report != nullptr) report->written = true;
     }
     return changed;
   } catch (const std::bad_alloc&) {
@@ -241,7 +266,8 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
 
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       files::FileSystem& file_system,
-                      const platform::Clock& clock, platform::Random& random) {
+                      const platform::Clock& clock, platform::Random& random,
+                      RunReport* report) {
   // The first key is drawn here, so that a system without random bytes
   // stops the run before it reads anything; a later draw that fails only
   // leaves the index without a new key.
@@ -260,17 +286,17 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   ReadInput(settings, file_system, hash_key, hash_keys, input);
   if (input.target_failure) return StoppedAt(*input.target_failure, log);
   log.Append(messages::TargetLineCount(input.lines->Count()));
+  if (report != nullptr) report->target_lines = input.lines->Count();
   if (input.change_list_failure)
     return StoppedAt(*input.change_list_failure, log);
   std::int64_t change_count = CountLines(input.change_text.view());
   log.Append(messages::ChangeLineCount(change_count));
   log.Append("");
   files::BackupOutcome backup;
-  bool changed =
-      ApplyAndReplace(settings, log, clock, change_count, input, &backup);
+  bool changed = ApplyAndReplace(settings, log, clock, change_count, input,
+                                 report, &backup);
   log.Append(messages::kEnd);
-  input.checks->Tell(log, settings.ChangeListPath, settings.TargetPath,
-                     changed, *input.lines);
+  Warn(settings, log, changed, input, report);
   Release(std::move(kept), settings.AutoRun);
   return RunOutcome{.completed = true,
                     .backup = std::move(backup.made),

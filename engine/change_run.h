@@ -31,6 +31,7 @@
 #include <string>
 
 #include "engine/run_log.h"
+#include "engine/run_report.h"
 #include "engine/run_settings.h"
 #include "files/file_system.h"
 #include "platform/clock.h"
@@ -52,9 +53,14 @@ struct RunOutcome {
   std::string day_backup = {};
 };
 
+// With `report`, the run also fills it (run_report.h) as far as it gets:
+// the records and edits once they are applied, `written` once the target
+// was replaced, the warnings as they are told. A write that fails leaves
+// it filled up to the write, with the warnings told before the failure.
 RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
                       files::FileSystem& file_system,
-                      const platform::Clock& clock, platform::Random& random);
+                      const platform::Clock& clock, platform::Random& random,
+                      RunReport* report = nullptr);
 
 }  // namespace engine
 

@@ -33,6 +33,7 @@
 #include "engine/key_index.h"
 #include "engine/line_breaks.h"
 #include "engine/owned_text.h"
+#include "engine/run_report.h"
 #include "engine/text_store.h"
 #include "platform/large_pages.h"
 
@@ -88,11 +89,21 @@ class IndexedLines {
   std::uint64_t OriginalAtOrBefore(Line line) const {
     return IsOriginal(line) ? line : added_.gap(AddedId(line));
   }
+  // Where `line` stands among the lines added after the same line as read:
+  // 0 for a line as read, above 0 and growing downwards for added lines.
+  std::uint64_t OrderInGap(Line line) const {
+    return IsOriginal(line) ? 0 : added_.label(AddedId(line));
+  }
+  // The text the lines as read are cut from; a line as read is named by
+  // its offset in it.
+  std::string_view text_as_read() const { return lines_text_; }
   // Puts "# " before the line, which then has no key part.
   void CommentOut(Line line);
   // Inserts `text` directly after `line` and returns the new line.
   Line InsertAfter(Line line, std::string_view text);
 
+  // The line end WriteTo puts after every line.
+  LineEnds line_ends() const { return LineEnds::kCrLf; }
   // Every line followed by CR LF, the last one too, into `sink`: anything
   // with Append(std::string_view) that takes the pieces in order. The
   // unchanged spans of the text as read go in pieces as long as possible

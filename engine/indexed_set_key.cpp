@@ -21,10 +21,15 @@ bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
   if (found == IndexedLines::kNoLine) {
     line.assign(key);
     if (!value.empty()) (line += '=') += value;
-    lines.InsertAfter(anchor, line);
+    IndexedLines::Line inserted = lines.InsertAfter(anchor, line);
+    if (searched != nullptr) {
+      searched->inserted = inserted;
+      searched->outcome = RecordOutcome::kAdded;
+    }
     log.Append(logged.assign(messages::kAddedMark).append(line));
     return true;
   }
+  if (searched != nullptr) searched->outcome = RecordOutcome::kSame;
   std::string_view old = lines.Get(found);
   size_t equals = old.find('=');
   if (equals == std::string_view::npos) return false;
@@ -33,7 +38,11 @@ bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
     return false;
   line.assign(old.substr(0, equals + 1)).append(value);
   lines.CommentOut(found);
-  lines.InsertAfter(found, line);
+  IndexedLines::Line inserted = lines.InsertAfter(found, line);
+  if (searched != nullptr) {
+    searched->inserted = inserted;
+    searched->outcome = RecordOutcome::kChanged;
+  }
   log.Append(logged.assign(messages::kModifiedMark).append(line));
   return true;
 }

@@ -22,7 +22,8 @@ struct RecordFound;
 
 // Whether the lines changed: not when the anchor is missing, the key line
 // holds no "=" or already reads the same. With `found`, also tells where
-// its searches ended (record_checks.h).
+// its searches ended, what became of the record and the line it inserted
+// (record_checks.h).
 bool SetKeyValue(IndexedLines& lines, RunLog& log, std::string_view section,
                  std::string_view key, std::string_view value,
                  RecordFound* found = nullptr);

@@ -50,7 +50,8 @@ std::uint64_t Place(const IndexedLines& lines, IndexedLines::Line line) {
   return lines.OriginalAtOrBefore(line);
 }
 
-// Whether the target's folder has a name ending in ".d".
+}  // namespace
+
 bool FolderReadWhole(std::string_view target_path) {
   size_t slash = target_path.rfind('/');
   if (slash == std::string_view::npos) return false;
@@ -59,7 +60,20 @@ bool FolderReadWhole(std::string_view target_path) {
   return folder.size() > 2 && folder.ends_with(".d");
 }
 
-}  // namespace
+std::string WarningText(WarningKind kind, std::string_view subject,
+                        std::string_view header) {
+  switch (kind) {
+    case WarningKind::kNoAnchor:
+      return messages::WarningNoAnchor(subject);
+    case WarningKind::kKeyNeverFound:
+      return messages::WarningKeyNeverFound(subject);
+    case WarningKind::kBelowHeader:
+      return messages::WarningBelowHeader(subject, KeyPartOf(header));
+    case WarningKind::kFolderReadWhole:
+      break;
+  }
+  return messages::kWarningFolderReadWhole;
+}
 
 bool KeyNeverFound(std::string_view key) {
   return key.find_first_of("#=") != std::string_view::npos ||
@@ -72,12 +86,14 @@ RecordChecks::RecordChecks(std::string_view text)
 void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
                          const RecordFound& found, const IndexedLines& lines) {
   if (found.anchor == IndexedLines::kNoLine) {
-    findings_.push_back({line_number, Kind::kNoAnchor, record.Section, 0});
+    findings_.push_back(
+        {line_number, WarningKind::kNoAnchor, record.Section, 0});
     return;
   }
   if (found.key == IndexedLines::kNoLine) {
     if (KeyNeverFound(record.Key))
-      findings_.push_back({line_number, Kind::kKeyNeverFound, record.Key, 0});
+      findings_.push_back(
+          {line_number, WarningKind::kKeyNeverFound, record.Key, 0});
     return;
   }
   if (found.key == found.anchor) return;
@@ -90,33 +106,8 @@ void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
                    ? found.key > *header
                    : Place(lines, found.key) >= *header;
   if (below)
-    findings_.push_back({line_number, Kind::kBelowHeader, record.Key, *header});
-}
-
-void RecordChecks::Tell(RunLog& log, std::string_view change_list_path,
-                        std::string_view target_path, bool backup_made,
-                        const IndexedLines& lines) const {
-  std::string place;
-  for (const Finding& finding : findings_) {
-    place.assign(change_list_path)
-        .append(":")
-        .append(std::to_string(finding.line_number));
-    switch (finding.kind) {
-      case Kind::kNoAnchor:
-        log.Warn(place, messages::WarningNoAnchor(finding.text));
-        break;
-      case Kind::kKeyNeverFound:
-        log.Warn(place, messages::WarningKeyNeverFound(finding.text));
-        break;
-      case Kind::kBelowHeader:
-        log.Warn(place,
-                 messages::WarningBelowHeader(
-                     finding.text, KeyPartOf(lines.Get(finding.header))));
-        break;
-    }
-  }
-  if (backup_made && FolderReadWhole(target_path))
-    log.Warn(target_path, messages::kWarningFolderReadWhole);
+    findings_.push_back(
+        {line_number, WarningKind::kBelowHeader, record.Key, *header});
 }
 
 }  // namespace engine

@@ -10,7 +10,8 @@
 //
 // The checks cost a pass over the target's text for its headers and then
 // O(log n) a record; what they find is kept in a few bytes a record and
-// told, in change-list order, when the run's log is complete (Tell).
+// told, in change-list order, when the run's log is complete
+// (ForEachWarning).
 
 #ifndef ENGINE_RECORD_CHECKS_H_
 #define ENGINE_RECORD_CHECKS_H_
@@ -22,15 +23,18 @@
 
 #include "engine/change_list.h"
 #include "engine/indexed_lines.h"
-#include "engine/run_log.h"
+#include "engine/run_report.h"
 
 namespace engine {
 
-// Where a record's search for its anchor and its key ended: kNoLine for
-// what was not found.
+// Where a record's search for its anchor and its key ended (kNoLine for
+// what was not found), what became of the record, and the line it
+// inserted, if it did.
 struct RecordFound {
   IndexedLines::Line anchor = IndexedLines::kNoLine;
   IndexedLines::Line key = IndexedLines::kNoLine;
+  IndexedLines::Line inserted = IndexedLines::kNoLine;
+  RecordOutcome outcome = RecordOutcome::kNoAnchor;
 };
 
 class RecordChecks {
@@ -40,23 +44,24 @@ class RecordChecks {
   explicit RecordChecks(std::string_view text);
 
   // After the record of change-list line `line_number` (from 1) was
-  // applied. `record` must stay valid until Tell.
+  // applied. `record` must stay valid until ForEachWarning.
   void Check(std::int64_t line_number, const ChangeFields& record,
              const RecordFound& found, const IndexedLines& lines);
 
-  // Tells each finding as "<change list>:<line>" and what is wrong, in the
-  // order of the change list; and, when `backup_made` and the target's
-  // folder is named like a folder that programs read whole ("*.d"), that the
-  // backup lies in it.
-  void Tell(RunLog& log, std::string_view change_list_path,
-            std::string_view target_path, bool backup_made,
-            const IndexedLines& lines) const;
+  // Calls `each(kind, record, place, what)` for each finding, with its
+  // place "<change list>:<line>" and what is wrong, in the order of the
+  // change list; and, when `backup_made` and the target's folder is named
+  // like a folder that programs read whole ("*.d"), for that (record 0,
+  // the target's path as its place). The views last for the call.
+  template <typename Each>
+  void ForEachWarning(std::string_view change_list_path,
+                      std::string_view target_path, bool backup_made,
+                      const IndexedLines& lines, Each each) const;
 
  private:
-  enum class Kind : std::uint8_t { kNoAnchor, kKeyNeverFound, kBelowHeader };
   struct Finding {
     std::int64_t line_number;
-    Kind kind;
+    WarningKind kind;
     std::string_view text;        // the anchor or the key
     std::uint64_t header;         // kBelowHeader: the header line's offset
   };
@@ -65,6 +70,33 @@ class RecordChecks {
   std::vector<std::uint64_t> headers_;
   std::vector<Finding> findings_;
 };
+
+// The text of a finding, which standard error shows after its place.
+std::string WarningText(WarningKind kind, std::string_view subject,
+                        std::string_view header);
+// Whether the target's folder has a name ending in ".d".
+bool FolderReadWhole(std::string_view target_path);
+
+template <typename Each>
+void RecordChecks::ForEachWarning(std::string_view change_list_path,
+                                  std::string_view target_path,
+                                  bool backup_made, const IndexedLines& lines,
+                                  Each each) const {
+  std::string place;
+  for (const Finding& finding : findings_) {
+    place.assign(change_list_path)
+        .append(":")
+        .append(std::to_string(finding.line_number));
+    std::string_view header;
+    if (finding.kind == WarningKind::kBelowHeader)
+      header = lines.Get(finding.header);
+    each(finding.kind, finding.line_number, std::string_view(place),
+         std::string_view(WarningText(finding.kind, finding.text, header)));
+  }
+  if (backup_made && FolderReadWhole(target_path))
+    each(WarningKind::kFolderReadWhole, std::int64_t{0}, target_path,
+         std::string_view(WarningText(WarningKind::kFolderReadWhole, {}, {})));
+}
 
 // Whether `key` can never equal a line's key part.
 bool KeyNeverFound(std::string_view key);
