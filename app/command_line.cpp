@@ -30,9 +30,14 @@ bool WrongSyntax(const std::vector<std::string>& arguments, bool with_window) {
 }  // namespace
 
 Request ReadRequest(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 1) return Request::kRun;
-  if (arguments[0] == "--help" || arguments[0] == "-h") return Request::kHelp;
-  if (arguments[0] == "--version") return Request::kVersion;
+  if (arguments.empty()) return Request::kRun;
+  if (arguments.size() == 1) {
+    if (arguments[0] == "--help" || arguments[0] == "-h")
+      return Request::kHelp;
+    if (arguments[0] == "--version") return Request::kVersion;
+  }
+  if (arguments[0] == "--revert") return Request::kRevert;
+  if (arguments[0].starts_with("--")) return Request::kUnknownOption;
   return Request::kRun;
 }
 

@@ -6,8 +6,11 @@
 // Without a window a third argument other than "-t" is wrong syntax too:
 // nobody would be asked before a mistyped test switch became a run that
 // writes. Arguments after the third are ignored. A lone "--help", "-h" or
-// "--version" asks for a text instead of a run; it is read before any
-// window is opened.
+// "--version" asks for a text instead of a run, and a first argument
+// "--revert" for a revert (app/revert_command.h); any other first argument
+// that begins with "--" is an option the program does not know, wrong
+// syntax (a file of such a name is given as "./--name"). All of this is
+// read before any window is opened.
 
 #ifndef APP_COMMAND_LINE_H_
 #define APP_COMMAND_LINE_H_
@@ -30,7 +33,7 @@ struct CommandLine {
   std::vector<std::string> log_lines;  // to append to the log, in order
 };
 
-enum class Request { kRun, kHelp, kVersion };
+enum class Request { kRun, kHelp, kVersion, kRevert, kUnknownOption };
 
 Request ReadRequest(const std::vector<std::string>& arguments);
 

@@ -9,7 +9,9 @@
 // writes "zeilomat: <path>: <reason>" to standard error, the system's
 // error text in the user's language (LC_MESSAGES) or the program's own.
 // A lone "--help", "-h" or "--version" prints its text and opens no
-// window.
+// window; "--revert" undoes a change list (app/revert_command.h), never
+// with a window; any other first argument beginning with "--" is wrong
+// syntax (exit code 2).
 
 #include <libintl.h>
 #include <signal.h>
@@ -22,11 +24,13 @@
 
 #include "app/Unit1.h"
 #include "app/command_line.h"
+#include "app/revert_command.h"
 #include "files/posix/posix_file_system.h"
 #include "platform/display_text.h"
 #include "platform/messages.h"
 #include "platform/path.h"
 #include "platform/posix_clock.h"
+#include "platform/random_source.h"
 #include "platform/standard_streams.h"
 #include "widgets/headless/headless_toolkit.h"
 #include "widgets/window_loader.h"
@@ -69,6 +73,21 @@ int RunWindowless(widgets::TApplication& application, app::TForm1& form) {
   return form.outcome() == app::Outcome::kCompleted ? 0 : 1;
 }
 
+// A revert, always without a window.
+int RunRevert(const std::vector<std::string>& arguments, bool output_closed) {
+  files::PosixFileSystem file_system;
+  platform::PosixClock clock;
+  platform::SystemRandom random;
+  int exit_code =
+      app::RunRevert(arguments, platform::CurrentDirectory(), file_system,
+                     clock, random, stdout, stderr);
+  if (!OutputComplete(output_closed)) {
+    platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
+    if (exit_code == 0) exit_code = 3;
+  }
+  return exit_code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +100,12 @@ int main(int argc, char** argv) {
       return PrintText(app::HelpText(), output_closed);
     case app::Request::kVersion:
       return PrintText(app::VersionText(), output_closed);
+    case app::Request::kRevert:
+      return RunRevert(arguments, output_closed);
+    case app::Request::kUnknownOption:
+      platform::WriteStreamLine(stdout, messages::kWrongSyntax);
+      std::fputs(messages::kUsage, stderr);
+      return 2;
     case app::Request::kRun:
       break;
   }

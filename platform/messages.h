@@ -161,6 +161,59 @@ inline constexpr const char* kWarningFolderReadWhole =
     "der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
     "auch die Sicherung neben der Datei";
 
+// A revert (zeilomat --revert): its usage line (Windows-1252, standard
+// error), its log (Windows-1252) and its reasons and warnings on standard
+// error (UTF-8).
+inline constexpr const char* kRevertUsage =
+    "Aufruf: zeilomat --revert [-t] MY.INI WERTE.INI [SICHERUNG]\n";
+inline std::string RevertBackup(std::string_view path) {
+  return "Sicherung: " + std::string(path);
+}
+inline std::string BackupLineCount(size_t count) {
+  return "Zeilen in der Sicherung = " + std::to_string(count);
+}
+inline constexpr const char* kRevertNothingToUndo =
+    "Nichts zur\xFC" "ckzunehmen: werte.ini \xE4ndert an der Sicherung nichts";
+inline constexpr const char* kRevertAlreadyBefore =
+    "Nichts zur\xFC" "ckzunehmen: my.ini gleicht schon der Sicherung";
+inline constexpr const char* kRevertWhole =
+    "my.ini steht, wie werte.ini es schrieb: es wird wieder die Sicherung";
+// A block put back, by its lines in my.ini as it stood (from 1), then its
+// lines with their marks: "- " for a line that goes, "+ " for one that
+// comes back.
+inline std::string RevertedBlock(size_t first, size_t last) {
+  return first == last
+             ? "Zur\xFC" "ckgenommen in Zeile " + std::to_string(first) + ":"
+             : "Zur\xFC" "ckgenommen in Zeilen " + std::to_string(first) +
+                   "-" + std::to_string(last) + ":";
+}
+inline constexpr std::string_view kRemovedMark = "- ";
+inline constexpr std::string_view kRestoredMark = "+ ";
+inline std::string RevertKept(std::string_view path) {
+  return "my.ini vor der R\xFC" "cknahme: " + std::string(path);
+}
+inline constexpr const char* kRevertRefused =
+    "Nichts zur\xFC" "ckgenommen, nichts geschrieben";
+inline constexpr const char* kReasonNoBackup =
+    "keine Sicherung der Datei in ihrem Ordner gefunden";
+// A block that is not clean, named by its lines in the target.
+inline constexpr const char* kWarningBlockChanged =
+    "hier wurde seit dem Lauf ge\xC3\xA4ndert, was werte.ini schrieb, oder es "
+    "steht mehrfach da: der Block l\xC3\xA4sst sich nicht sicher "
+    "zur\xC3\xBC" "cknehmen";
+inline std::string ReasonBlocksChanged(size_t count) {
+  return std::to_string(count) +
+         (count == 1 ? " Block l\xC3\xA4sst" : " Bl\xC3\xB6" "cke lassen") +
+         " sich nicht sicher zur\xC3\xBC" "cknehmen; nichts wurde geschrieben";
+}
+inline std::string ReasonDiffTooLarge(size_t bound) {
+  return "die Datei weicht auf mehr als " + std::to_string(bound) +
+         " Zeilen von dem ab, was werte.ini schrieb: kein Vergleich, nichts "
+         "wurde geschrieben";
+}
+inline constexpr const char* kReasonEditsUnknown =
+    "die \xC3\x84nderungen des Laufs passen nicht zur Sicherung";
+
 // Standard error, outside a run: the program's own texts (Windows-1252),
 // and after "Ohne Fenster: " the system's reason (UTF-8).
 inline constexpr const char* kOutputIncomplete =

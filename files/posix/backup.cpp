@@ -218,6 +218,47 @@ bool MakeCopyAmongOthers(int fd, const struct stat& old, int folder,
 
 }  // namespace
 
+bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
+                        const std::string& given_name, const std::string& name,
+                        bool elsewhere, OwnEntry* entry, Failure* failure) {
+  struct stat folder_status;
+  if (fstat(folder, &folder_status) != 0) return Failed(failure);
+  int highest = 0;
+  for (int number = 1; number <= kFurtherNames; ++number) {
+    struct stat existing;
+    if (fstatat(folder, NumberedName(name, number).c_str(), &existing,
+                AT_SYMLINK_NOFOLLOW) == 0)
+      highest = number;
+  }
+  NewFile copy;
+  for (int number = highest + 1; number <= kFurtherNames; ++number) {
+    if (!copy.fd.valid()) {
+      copy = CompleteCopy(fd, old, folder, given_name, elsewhere, failure);
+      if (!copy.fd.valid()) return false;
+    }
+    std::string candidate = NumberedName(name, number);
+    if (NameMarkedCopy(copy, folder, folder_status, candidate, entry,
+                       failure))
+      return true;
+    if (failure->error != EEXIST) return false;
+  }
+  return Refused(failure, messages::kReasonBackupNameTaken);
+}
+
+bool CountsAsBackup(int fd, const struct stat& status, int folder,
+                    const std::string& name, uid_t owner) {
+  struct stat folder_status;
+  if (!S_ISREG(status.st_mode) || fstat(folder, &folder_status) != 0)
+    return false;
+  if (!OthersMayWrite(folder_status, owner))
+    return status.st_uid == owner || status.st_uid == 0;
+  std::string expected = MarkFor(folder_status, name);
+  std::string mark(expected.size() + 1, '\0');
+  ssize_t got = fgetxattr(fd, kBackupMark, mark.data(), mark.size());
+  return got >= 0 && static_cast<size_t>(got) == expected.size() &&
+         mark.compare(0, expected.size(), expected) == 0;
+}
+
 bool MakeBackup(int fd, const struct stat& old, int folder,
                 const std::string& given_name, const std::string& name,
                 bool elsewhere, OwnEntry* entry, std::string* kept,

@@ -1,11 +1,22 @@
 #include "files/posix/posix_file_system.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "files/posix/backup.h"
+#include "files/posix/descriptor.h"
+#include "files/posix/entries.h"
 #include "files/posix/failure.h"
+#include "files/posix/path_walk.h"
 #include "files/posix/locking.h"
 #include "files/posix/reading.h"
 #include "files/posix/replacing.h"
@@ -74,10 +85,62 @@ class PosixUpdateFile : public UpdateFile {
         .kept = names.kept.empty() ? "" : BackupPath(path_, names.kept)};
   }
 
+  BackupOutcome ReplaceKeepingNumbered(
+      const Content& content, const std::string& backup_name) override {
+    Failure failure;
+    BackupOutcome names;
+    if (!ReplaceLocked(path_, locked_, content, backup_name, &names,
+                       &failure, /*numbered=*/true))
+      throw ReplaceFailed(path_, backup_name, failure);
+    return BackupOutcome{.made = BackupPath(path_, names.made), .kept = ""};
+  }
+
  private:
   std::string path_;
   LockedFile locked_;
 };
+
+// The names in the folder open as `folder` that `rank` ranks, newest first.
+bool RankedNames(int folder, const BackupRanking& rank,
+                 std::vector<std::pair<std::int64_t, std::string>>* names,
+                 Failure* failure) {
+  Descriptor listed(
+      openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listed.valid()) return Failed(failure);
+  DIR* entries = fdopendir(listed.get());
+  if (entries == nullptr) return Failed(failure);
+  listed.Release();
+  errno = 0;
+  while (const dirent* entry = readdir(entries)) {
+    if (std::optional<std::int64_t> place = rank(entry->d_name))
+      names->emplace_back(*place, entry->d_name);
+    errno = 0;
+  }
+  int error = errno;
+  closedir(entries);
+  if (error != 0) return Failed(failure, error);
+  std::sort(names->begin(), names->end(), std::greater<>());
+  return true;
+}
+
+// The backup `name` in `folder` open for reading, when it counts as a
+// backup of a file of `owner`; else an invalid descriptor. Only a regular
+// file is opened at all.
+Descriptor OpenBackup(int folder, const std::string& name, uid_t owner) {
+  struct stat before;
+  if (fstatat(folder, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(before.st_mode))
+    return Descriptor();
+  Descriptor fd(openat(folder, name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                           O_CLOEXEC));
+  struct stat status;
+  if (!fd.valid() || fstat(fd.get(), &status) != 0 ||
+      !SameFile(before, status) ||
+      !CountsAsBackup(fd.get(), status, folder, name, owner))
+    return Descriptor();
+  return fd;
+}
 
 }  // namespace
 
@@ -113,6 +176,29 @@ std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
   if (!OpenLocked(path, LOCK_EX, &locked, &failure))
     throw OpenFailed(path, failure.Reason());
   return std::make_unique<PosixUpdateFile>(path, std::move(locked));
+}
+
+std::optional<FoundBackup> PosixFileSystem::ReadNewestBackup(
+    const std::string& path, const BackupRanking& rank) {
+  WalkedPath walked;
+  Failure failure;
+  std::vector<std::pair<std::int64_t, std::string>> names;
+  if (!WalkPath(path, Privileged(), &walked, &failure) ||
+      !RankedNames(walked.given_folder.get(), rank, &names, &failure))
+    throw OpenFailed(path, failure.Reason());
+  for (const auto& [place, name] : names) {
+    Descriptor fd = OpenBackup(walked.given_folder.get(), name,
+                               walked.status.st_uid);
+    if (!fd.valid()) continue;
+    std::string backup = BackupPath(path, name);
+    // A backup is seldom locked; whoever holds it is not waited for.
+    if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+      throw OpenFailed(backup, messages::kReasonLockHeld);
+    return ReadLocked(fd.get(), backup, [&backup](FileBytes text) {
+      return FoundBackup{.path = backup, .text = std::string(text.view())};
+    });
+  }
+  return std::nullopt;
 }
 
 }  // namespace files

@@ -46,6 +46,8 @@ class PosixFileSystem : public FileSystem {
   }
   std::string ReadFile(const std::string& path) override;
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override;
+  std::optional<FoundBackup> ReadNewestBackup(
+      const std::string& path, const BackupRanking& rank) override;
 
  private:
   // Opens and locks `path`, waiting at most what is left of the run's wait.

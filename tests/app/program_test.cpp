@@ -265,7 +265,11 @@ TEST(WindowlessProgram, HelpAndVersionAloneAnswerAndOtherwiseRunAsBefore) {
       {{"--version"}, 0, "zeilomat " ZEILOMAT_VERSION "\n", ""},
       {{"--Help"}, 2, "Falsche Syntax\n",
        "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
-      {{"--help", "werte.ini"}, 0, kRunLog, ""},
+      // A first argument beginning with "--" is an option; a file of such
+      // a name is given as "./--help".
+      {{"--help", "werte.ini"}, 2, "Falsche Syntax\n",
+       "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
+      {{"./--help", "werte.ini"}, 0, kRunLog, ""},
       {{"./--help", "werte.ini", "-t", "--version"}, 0,
        "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n" +
            kRunLog,

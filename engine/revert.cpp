@@ -1,0 +1,326 @@
+#include "engine/revert.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/backup_name.h"
+#include "engine/change_run.h"
+#include "engine/revert_blocks.h"
+#include "engine/run_report.h"
+#include "engine/sip_hash.h"
+#include "platform/messages.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Content held whole as one text.
+class TextContent : public files::Content {
+ public:
+  explicit TextContent(std::string_view text) : text_(text) {}
+  void WriteTo(files::ContentSink& sink) const override { sink.Append(text_); }
+
+ private:
+  std::string_view text_;
+};
+
+// Collects what a run writes into one text.
+class TextSink : public files::ContentSink {
+ public:
+  explicit TextSink(std::string& text) : text_(text) {
+    SetBuffer(buffer_, buffer_ + sizeof buffer_);
+  }
+  void Finish() {
+    text_ += Buffered();
+    Empty();
+  }
+
+ protected:
+  void Overflow(std::string_view piece) override {
+    Finish();
+    text_ += piece;
+  }
+
+ private:
+  std::string& text_;
+  char buffer_[1 << 16];
+};
+
+// The backup as the run's target and the change list, in memory: what the
+// run would write to the target is kept in `written` instead.
+class BackupAsTarget : public files::FileSystem {
+ public:
+  BackupAsTarget(const std::string& backup, const std::string& change_list,
+                 std::string& written)
+      : backup_(backup), change_list_(change_list), written_(written) {}
+  std::string ReadFile(const std::string&) override { return change_list_; }
+  std::unique_ptr<files::UpdateFile> OpenForUpdate(
+      const std::string&) override {
+    return std::make_unique<Target>(backup_, written_);
+  }
+  std::optional<files::FoundBackup> ReadNewestBackup(
+      const std::string&, const files::BackupRanking&) override {
+    return std::nullopt;
+  }
+
+ private:
+  class Target : public files::UpdateFile {
+   public:
+    Target(const std::string& text, std::string& written)
+        : text_(text), written_(written) {}
+    files::FileBytes ReadAll() override {
+      files::FileBytes bytes(text_.size());
+      if (!text_.empty()) std::memcpy(bytes.data(), text_.data(), text_.size());
+      return bytes;
+    }
+    files::BackupOutcome Replace(const files::Content& content,
+                                 const std::string&) override {
+      written_.clear();
+      TextSink sink(written_);
+      content.WriteTo(sink);
+      sink.Finish();
+      return {};
+    }
+    files::BackupOutcome ReplaceKeepingNumbered(
+        const files::Content& content,
+        const std::string& backup_name) override {
+      return Replace(content, backup_name);
+    }
+
+   private:
+    const std::string& text_;
+    std::string& written_;
+  };
+
+  const std::string& backup_;
+  const std::string& change_list_;
+  std::string& written_;
+};
+
+// A log that keeps nothing: the run on the backup only computes.
+class NoLog : public RunLog {
+ public:
+  void Append(std::string_view) override {}
+  void Clear() override {}
+};
+
+// What applying the change list to the backup gives: the text the run
+// writes (the backup's own when nothing changes) and its edits.
+struct Applied {
+  std::string text;
+  RunReport report;
+};
+
+Applied ApplyToBackup(const RevertSettings& settings,
+                      const std::string& backup, const std::string& changes,
+                      const platform::Clock& clock, platform::Random& random) {
+  Applied applied;
+  BackupAsTarget files(backup, changes, applied.text);
+  RunSettings run{.TargetPath = settings.TargetPath,
+                  .ChangeListPath = settings.ChangeListPath};
+  NoLog log;
+  RunChanges(run, log, files, clock, random, &applied.report);
+  if (!applied.report.written) applied.text = backup;
+  return applied;
+}
+
+// How the target ends its lines: LF when its LF breaks outnumber the
+// others (CR LF and a CR alone), or when it has no break and no mark;
+// otherwise CR LF.
+std::string_view LineEndOf(std::string_view text) {
+  bool marked = text.starts_with(kByteOrderMark);
+  std::size_t lf = 0;
+  std::size_t cr = 0;
+  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
+    if (text[i] == '\n') {
+      ++lf;
+    } else if (text[i] == '\r') {
+      ++cr;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  if (lf > cr || (lf == 0 && cr == 0 && !marked)) return "\n";
+  return "\r\n";
+}
+
+// `lines` as the target writes them: its mark, if it has one, and its
+// line end after every line.
+std::string AsTarget(const LineList& lines, std::string_view target) {
+  std::string_view end = LineEndOf(target);
+  std::string text;
+  if (target.starts_with(kByteOrderMark)) text += kByteOrderMark;
+  for (std::string_view line : lines) {
+    text += line;
+    text += end;
+  }
+  return text;
+}
+
+RevertOutcome Stopped(platform::Exception failure, RunLog& log,
+                      RevertOutcome outcome) {
+  log.Append(failure.what());
+  outcome.failure = std::move(failure);
+  return outcome;
+}
+
+// Reads the three files: the change list, the backup, then the target,
+// which stays locked when the revert may write. A file that cannot be read
+// is the failure.
+struct Inputs {
+  std::string changes;
+  std::string backup;
+  std::string backup_path;
+  std::string target;
+  std::unique_ptr<files::UpdateFile> locked;
+};
+
+std::optional<platform::Exception> ReadInputs(const RevertSettings& settings,
+                                              files::FileSystem& file_system,
+                                              Inputs& in) {
+  try {
+    in.changes = file_system.ReadFile(settings.ChangeListPath);
+    if (!settings.BackupPath.empty()) {
+      in.backup = file_system.ReadFile(settings.BackupPath);
+      in.backup_path = settings.BackupPath;
+    } else {
+      std::optional<files::FoundBackup> found = file_system.ReadNewestBackup(
+          settings.TargetPath, [&settings](std::string_view name) {
+            return BackupRank(settings.TargetPath, name);
+          });
+      if (!found)
+        return platform::Exception(messages::CannotOpen(settings.TargetPath),
+                                   settings.TargetPath,
+                                   messages::kReasonNoBackup);
+      in.backup = std::move(found->text);
+      in.backup_path = std::move(found->path);
+    }
+    if (settings.TestMode) {
+      in.target = file_system.ReadFile(settings.TargetPath);
+    } else {
+      in.locked = file_system.OpenForUpdate(settings.TargetPath);
+      in.target = std::string(in.locked->ReadAll().view());
+    }
+  } catch (const platform::Exception& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+HashKey DrawKey(platform::Random& random) {
+  HashKey key;
+  random.Fill(&key, sizeof key);
+  return key;
+}
+
+// Logs a block put back: its lines in the target, those that go and those
+// that come back.
+void LogBlock(const PlacedBlock& placed, const LineList& b, const LineList& r,
+              RunLog& log) {
+  const RevertBlock& block = placed.block;
+  std::size_t count = block.r_end - block.r_begin;
+  log.Append(messages::RevertedBlock(placed.c_begin + 1,
+                                     placed.c_begin + count));
+  std::string line;
+  for (std::size_t i = block.r_begin; i < block.r_end; ++i)
+    log.Append(line.assign(messages::kRemovedMark).append(r[i]));
+  for (std::size_t i = block.b_begin; i < block.b_end; ++i)
+    log.Append(line.assign(messages::kRestoredMark).append(b[i]));
+}
+
+// The place of a block that is not clean: the target and its lines there.
+std::string BlockPlace(const std::string& target, const PlacedBlock& placed) {
+  std::string place = target + ":";
+  if (placed.c_to <= placed.c_from)
+    return place + std::to_string(placed.c_from + 1);
+  place += std::to_string(placed.c_from + 1);
+  if (placed.c_to > placed.c_from + 1)
+    place += "-" + std::to_string(placed.c_to);
+  return place;
+}
+
+}  // namespace
+
+RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
+                     files::FileSystem& file_system,
+                     const platform::Clock& clock, platform::Random& random) {
+  const HashKey key = DrawKey(random);
+  file_system.StartRun();
+  RevertOutcome outcome;
+  Inputs in;
+  if (std::optional<platform::Exception> failure =
+          ReadInputs(settings, file_system, in))
+    return Stopped(std::move(*failure), log, std::move(outcome));
+  outcome.backup = in.backup_path;
+  log.Append(messages::RevertBackup(in.backup_path));
+  Applied applied =
+      ApplyToBackup(settings, in.backup, in.changes, clock, random);
+  LineList b = CutLines(in.backup);
+  LineList r = CutLines(applied.text);
+  LineList c = CutLines(in.target);
+  log.Append(messages::TargetLineCount(c.size()));
+  log.Append(messages::ChangeLineCount(
+      static_cast<long long>(CutLines(in.changes).size())));
+  log.Append(messages::BackupLineCount(b.size()));
+  log.Append("");
+
+  std::string result;
+  bool write = false;
+  if (r == b) {
+    log.Append(messages::kRevertNothingToUndo);
+  } else if (c == b) {
+    log.Append(messages::kRevertAlreadyBefore);
+  } else if (c == r) {
+    log.Append(messages::kRevertWhole);
+    result = in.target == applied.text ? in.backup : AsTarget(b, in.target);
+    write = true;
+  } else {
+    std::optional<std::vector<RevertBlock>> blocks =
+        BlocksOf(applied.report.edits, b.size(), r.size());
+    if (!blocks)
+      return Stopped(platform::Exception(messages::kRevertRefused,
+                                         settings.TargetPath,
+                                         messages::kReasonEditsUnknown),
+                     log, std::move(outcome));
+    std::optional<std::vector<PlacedBlock>> placed =
+        PlaceBlocks(r, c, *blocks, key);
+    if (!placed)
+      return Stopped(platform::Exception(messages::kRevertRefused,
+                                         settings.TargetPath,
+                                         messages::ReasonDiffTooLarge(
+                                             kDiffBound)),
+                     log, std::move(outcome));
+    std::size_t unclean = 0;
+    for (const PlacedBlock& p : *placed) {
+      if (p.clean) continue;
+      ++unclean;
+      log.Warn(BlockPlace(settings.TargetPath, p),
+               messages::kWarningBlockChanged);
+    }
+    if (unclean > 0)
+      return Stopped(platform::Exception(messages::kRevertRefused,
+                                         settings.TargetPath,
+                                         messages::ReasonBlocksChanged(
+                                             unclean)),
+                     log, std::move(outcome));
+    for (const PlacedBlock& p : *placed) LogBlock(p, b, r, log);
+    result = AsTarget(PutBack(b, c, *placed), in.target);
+    write = true;
+  }
+  if (write && !settings.TestMode) {
+    files::BackupOutcome kept = in.locked->ReplaceKeepingNumbered(
+        TextContent(result),
+        MakeBackupName(settings.TargetPath, clock.LocalDate()));
+    outcome.kept = kept.made;
+    log.Append(messages::RevertKept(kept.made));
+  }
+  log.Append(messages::kEnd);
+  outcome.completed = true;
+  return outcome;
+}
+
+}  // namespace engine

@@ -1,0 +1,209 @@
+#include "engine/revert_blocks.h"
+
+#include <dtl/dtl.hpp>
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/line_breaks.h"
+
+namespace engine {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::int64_t kNotKept = -1;
+
+// For each line of R, the line of C the diff keeps it as, or kNotKept.
+// The lines both start and end with are kept as they stand; only the
+// lines between go to the library's diff.
+std::optional<std::vector<std::int64_t>> KeptLines(const LineList& r,
+                                                   const LineList& c) {
+  std::size_t front = 0;
+  while (front < r.size() && front < c.size() && r[front] == c[front])
+    ++front;
+  std::size_t back = 0;
+  while (back < r.size() - front && back < c.size() - front &&
+         r[r.size() - 1 - back] == c[c.size() - 1 - back])
+    ++back;
+  std::size_t r_middle = r.size() - front - back;
+  std::size_t c_middle = c.size() - front - back;
+  if (r_middle + c_middle > kDiffBound) return std::nullopt;
+  std::vector<std::int64_t> kept(r.size(), kNotKept);
+  for (std::size_t i = 0; i < front; ++i)
+    kept[i] = static_cast<std::int64_t>(i);
+  for (std::size_t i = 0; i < back; ++i)
+    kept[r.size() - 1 - i] = static_cast<std::int64_t>(c.size() - 1 - i);
+  if (r_middle > 0 && c_middle > 0) {
+    LineList from(r.begin() + front, r.begin() + front + r_middle);
+    LineList to(c.begin() + front, c.begin() + front + c_middle);
+    dtl::Diff<std::string_view> diff(from, to);
+    diff.onHuge();
+    diff.compose();
+    for (const auto& [line, info] : diff.getSes().getSequence()) {
+      if (info.type != dtl::SES_COMMON) continue;
+      kept[front + static_cast<std::size_t>(info.beforeIdx - 1)] =
+          static_cast<std::int64_t>(front) + info.afterIdx - 1;
+    }
+  }
+  return kept;
+}
+
+// Where each line of C stands, by its text, hashed under a key of the run.
+class LinePlaces {
+ public:
+  LinePlaces(const LineList& c, const HashKey& key)
+      : places_(c.size(), Hash{key}) {
+    for (std::size_t i = 0; i < c.size(); ++i) places_[c[i]].push_back(i);
+  }
+  const std::vector<std::size_t>& Of(std::string_view line) const {
+    auto found = places_.find(line);
+    return found == places_.end() ? none_ : found->second;
+  }
+
+ private:
+  struct Hash {
+    HashKey key;
+    std::size_t operator()(std::string_view text) const {
+      return static_cast<std::size_t>(SipHash(key, text));
+    }
+  };
+  std::unordered_map<std::string_view, std::vector<std::size_t>, Hash>
+      places_;
+  std::vector<std::size_t> none_;
+};
+
+// How often R's lines [first, end) stand together in C, counted up to 2,
+// from the places of the rarest of them.
+int Occurrences(const LineList& r, std::size_t first, std::size_t end,
+                const LineList& c, const LinePlaces& places) {
+  std::size_t rarest = first;
+  for (std::size_t i = first; i < end; ++i)
+    if (places.Of(r[i]).size() < places.Of(r[rarest]).size()) rarest = i;
+  std::size_t offset = rarest - first;
+  std::size_t length = end - first;
+  int count = 0;
+  for (std::size_t at : places.Of(r[rarest])) {
+    if (at < offset || at - offset + length > c.size()) continue;
+    std::size_t start = at - offset;
+    if (std::equal(r.begin() + first, r.begin() + end, c.begin() + start) &&
+        ++count == 2)
+      break;
+  }
+  return count;
+}
+
+}  // namespace
+
+LineList CutLines(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  LineList lines;
+  ForEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
+  return lines;
+}
+
+std::optional<std::vector<RevertBlock>> BlocksOf(const RunEdits& edits,
+                                                 std::size_t b_count,
+                                                 std::size_t r_count) {
+  std::vector<RevertBlock> blocks;
+  std::optional<RevertBlock> open;
+  std::size_t r = 0;
+  std::size_t next_commented = 0;
+  std::size_t next_inserted = 0;
+  // A line the run made, standing for B's lines up to `b_end`.
+  auto made = [&](std::size_t b_begin, std::size_t b_end) {
+    if (!open) open = RevertBlock{r, r, b_begin, b_begin};
+    open->r_end = ++r;
+    open->b_end = b_end;
+  };
+  for (std::size_t i = 0; i < b_count; ++i) {
+    const auto line = static_cast<std::int64_t>(i + 1);
+    if (next_commented < edits.commented_out.size() &&
+        edits.commented_out[next_commented].line == line) {
+      ++next_commented;
+      made(i, i + 1);
+    } else {
+      if (open) blocks.push_back(*open);
+      open.reset();
+      ++r;
+    }
+    while (next_inserted < edits.inserted.size() &&
+           edits.inserted[next_inserted].after == line) {
+      ++next_inserted;
+      made(i + 1, i + 1);
+    }
+  }
+  if (open) blocks.push_back(*open);
+  if (next_commented != edits.commented_out.size() ||
+      next_inserted != edits.inserted.size() || r != r_count)
+    return std::nullopt;
+  // A single line of R between two blocks is the context of both.
+  std::vector<RevertBlock> merged;
+  for (const RevertBlock& block : blocks) {
+    if (!merged.empty() && block.r_begin <= merged.back().r_end + 1) {
+      merged.back().r_end = block.r_end;
+      merged.back().b_end = block.b_end;
+    } else {
+      merged.push_back(block);
+    }
+  }
+  return merged;
+}
+
+std::optional<std::vector<PlacedBlock>> PlaceBlocks(
+    const LineList& r, const LineList& c,
+    const std::vector<RevertBlock>& blocks, const HashKey& key) {
+  std::optional<std::vector<std::int64_t>> kept = KeptLines(r, c);
+  if (!kept) return std::nullopt;
+  std::optional<LinePlaces> places;
+  std::vector<PlacedBlock> placed;
+  for (const RevertBlock& block : blocks) {
+    PlacedBlock result{.block = block};
+    std::size_t first = block.r_begin > 0 ? block.r_begin - 1 : 0;
+    std::size_t end = block.r_end < r.size() ? block.r_end + 1 : block.r_end;
+    bool clean = true;
+    for (std::size_t i = first; i < end && clean; ++i)
+      clean = (*kept)[i] != kNotKept &&
+              (i == first || (*kept)[i] == (*kept)[i - 1] + 1);
+    if (clean && block.r_begin == 0) clean = (*kept)[0] == 0;
+    if (clean && block.r_end == r.size())
+      clean = (*kept)[end - 1] == static_cast<std::int64_t>(c.size()) - 1;
+    // A block at the start or the end of the file is unique by its edge.
+    if (clean && block.r_begin > 0 && block.r_end < r.size()) {
+      if (!places) places.emplace(c, key);
+      clean = Occurrences(r, first, end, c, *places) == 1;
+    }
+    result.clean = clean;
+    if (clean) {
+      result.c_begin = static_cast<std::size_t>((*kept)[block.r_begin]);
+    } else {
+      std::size_t above = block.r_begin;
+      while (above > 0 && (*kept)[above - 1] == kNotKept) --above;
+      result.c_from =
+          above > 0 ? static_cast<std::size_t>((*kept)[above - 1]) + 1 : 0;
+      std::size_t below = block.r_end;
+      while (below < r.size() && (*kept)[below] == kNotKept) ++below;
+      result.c_to = below < r.size()
+                        ? static_cast<std::size_t>((*kept)[below])
+                        : c.size();
+    }
+    placed.push_back(result);
+  }
+  return placed;
+}
+
+LineList PutBack(const LineList& b, const LineList& c,
+                 const std::vector<PlacedBlock>& placed) {
+  LineList result;
+  result.reserve(c.size());
+  std::size_t next = 0;
+  for (const PlacedBlock& p : placed) {
+    result.insert(result.end(), c.begin() + next, c.begin() + p.c_begin);
+    result.insert(result.end(), b.begin() + p.block.b_begin,
+                  b.begin() + p.block.b_end);
+    next = p.c_begin + (p.block.r_end - p.block.r_begin);
+  }
+  result.insert(result.end(), c.begin() + next, c.end());
+  return result;
+}
+
+}  // namespace engine
