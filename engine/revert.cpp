@@ -129,6 +129,17 @@ Applied ApplyToBackup(const RevertSettings& settings,
   return applied;
 }
 
+// `lines` after `mark`, each followed by `end`.
+std::string Joined(std::string_view mark, const LineList& lines,
+                   std::string_view end) {
+  std::string text(mark);
+  for (std::string_view line : lines) {
+    text += line;
+    text += end;
+  }
+  return text;
+}
+
 // How the target ends its lines: LF when its LF breaks outnumber the
 // others (CR LF and a CR alone), or when it has no break and no mark;
 // otherwise CR LF.
@@ -151,14 +162,20 @@ std::string_view LineEndOf(std::string_view text) {
 // `lines` as the target writes them: its mark, if it has one, and its
 // line end after every line.
 std::string AsTarget(const LineList& lines, std::string_view target) {
-  std::string_view end = LineEndOf(target);
-  std::string text;
-  if (target.starts_with(kByteOrderMark)) text += kByteOrderMark;
-  for (std::string_view line : lines) {
-    text += line;
-    text += end;
-  }
-  return text;
+  return Joined(
+      target.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view(),
+      lines, LineEndOf(target));
+}
+
+// Whether the target's bytes are those a run wrote for the lines `r` of
+// the backup: the run's very bytes, or the same lines with CR LF after
+// each, as the program wrote every file before it kept LF files LF.
+bool AsWritten(std::string_view target, std::string_view written,
+               const LineList& r, std::string_view backup) {
+  if (target == written) return true;
+  std::string_view mark =
+      backup.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view();
+  return target == Joined(mark, r, "\r\n");
 }
 
 RevertOutcome Stopped(platform::Exception failure, RunLog& log,
@@ -276,7 +293,9 @@ RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
     log.Append(messages::kRevertAlreadyBefore);
   } else if (c == r) {
     log.Append(messages::kRevertWhole);
-    result = in.target == applied.text ? in.backup : AsTarget(b, in.target);
+    result = AsWritten(in.target, applied.text, r, in.backup)
+                 ? in.backup
+                 : AsTarget(b, in.target);
     write = true;
   } else {
     std::optional<std::vector<RevertBlock>> blocks =

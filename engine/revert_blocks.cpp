@@ -27,7 +27,9 @@ std::optional<std::vector<std::int64_t>> KeptLines(const LineList& r,
     ++back;
   std::size_t r_middle = r.size() - front - back;
   std::size_t c_middle = c.size() - front - back;
-  if (r_middle + c_middle > kDiffBound) return std::nullopt;
+  // Lines only inserted or only taken out need no diff at all.
+  if (r_middle > 0 && c_middle > 0 && r_middle + c_middle > kDiffBound)
+    return std::nullopt;
   std::vector<std::int64_t> kept(r.size(), kNotKept);
   for (std::size_t i = 0; i < front; ++i)
     kept[i] = static_cast<std::int64_t>(i);

@@ -47,8 +47,9 @@ std::optional<std::vector<RevertBlock>> BlocksOf(const RunEdits& edits,
                                                  std::size_t r_count);
 
 // The most lines the diff from R to C looks at: the lines from the first to
-// the last that differ, in R and C together. A diff that needs more is not
-// computed.
+// the last that differ, in R and C together, when both have such lines (a
+// diff that only inserts or only takes out lines needs none). A diff that
+// needs more is not computed.
 inline constexpr std::size_t kDiffBound = 10000;
 
 // A block as found in C: clean, and then where its lines of R stand in C,
