@@ -1,7 +1,9 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,11 @@ TEST(Revert, FindsTheNewestBackupByDateAndNumberInEveryForm) {
       WriteBytes(dir / name, name == c.newest ? kBackup : "[Net]\r\nPort=1\r\n");
     WriteBytes(dir / "werte.ini", kChanges);
     WriteBytes(dir / "my.ini", kRolledOut);
+    // Newer names that no run of root's made: another user's file and a
+    // link; neither counts as a backup.
+    WriteBytes(dir / "my_2099-01-01.ini", "[Net]\r\nPort=1\r\n");
+    ASSERT_EQ(0, chown((dir / "my_2099-01-01.ini").c_str(), 65534, 65534));
+    ASSERT_EQ(0, symlink("werte.ini", (dir / "my_2099-01-02.ini").c_str()));
     Finish result = Zeilomat({"--revert", "-t", "my.ini", "werte.ini"}, dir);
     EXPECT_EQ(0, result.exit_code) << c.label;
     EXPECT_EQ("", result.err) << c.label;
@@ -284,6 +291,25 @@ TEST(Revert, RefusesWithAReasonAndWritesNothing) {
     EXPECT_EQ(kRolledOut, ReadBytes(dir / "my.ini")) << c.label;
     EXPECT_EQ(names, dir.Names()) << c.label;
   }
+}
+
+TEST(Revert, InAFolderOthersMayWriteTakesOnlyABackupARunMarked) {
+  TempDir dir;
+  ASSERT_EQ(0, chmod(dir.path().c_str(), 01777));
+  WriteBytes(dir / "my.ini", kBackup);
+  WriteBytes(dir / "werte.ini", kChanges);
+  Finish rollout = Zeilomat({"my.ini", "werte.ini"}, dir);
+  ASSERT_EQ(0, rollout.exit_code) << rollout.err;
+  const std::string day = "my" + TodayStamp() + ".ini";
+  ASSERT_EQ(kBackup, ReadBytes(dir / day));
+  // A newer name anybody could have made there, even one of root's.
+  WriteBytes(dir / "my_2099-01-01.ini", "[Net]\r\nPort=1\r\n");
+  Finish result = Zeilomat({"--revert", "my.ini", "werte.ini"}, dir);
+  EXPECT_EQ(0, result.exit_code);
+  EXPECT_EQ("", result.err);
+  EXPECT_EQ(0u, result.out.find("Sicherung: " + (dir / day) + "\n"))
+      << result.out;
+  EXPECT_EQ(kBackup, ReadBytes(dir / "my.ini"));
 }
 
 }  // namespace
