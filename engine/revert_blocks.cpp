@@ -3,7 +3,7 @@
 #include <dtl/dtl.hpp>
 
 #include <algorithm>
-#include <unordered_map>
+#include <utility>
 
 #include "engine/line_breaks.h"
 
@@ -50,28 +50,41 @@ std::optional<std::vector<std::int64_t>> KeptLines(const LineList& r,
   return kept;
 }
 
-// Where each line of C stands, by its text, hashed under a key of the run.
+// Where each line of C stands, by its text: the lines' hashes under a key
+// of the run, sorted with their places, so that the places of a text are
+// one range found by a binary search.
 class LinePlaces {
  public:
-  LinePlaces(const LineList& c, const HashKey& key)
-      : places_(c.size(), Hash{key}) {
-    for (std::size_t i = 0; i < c.size(); ++i) places_[c[i]].push_back(i);
+  LinePlaces(const LineList& c, const HashKey& key) : key_(key) {
+    places_.reserve(c.size());
+    for (std::size_t i = 0; i < c.size(); ++i)
+      places_.push_back({SipHash(key_, c[i]), i});
+    std::sort(places_.begin(), places_.end());
   }
-  const std::vector<std::size_t>& Of(std::string_view line) const {
-    auto found = places_.find(line);
-    return found == places_.end() ? none_ : found->second;
+  struct Place {
+    std::uint64_t hash;
+    std::size_t line;
+    bool operator<(const Place& other) const {
+      return hash != other.hash ? hash < other.hash : line < other.line;
+    }
+  };
+  // The places whose line hashes as `line` does (a few may hold another
+  // text), in order.
+  std::pair<const Place*, const Place*> Of(std::string_view line) const {
+    std::uint64_t hash = SipHash(key_, line);
+    auto begin = std::lower_bound(
+        places_.begin(), places_.end(), hash,
+        [](const Place& place, std::uint64_t h) { return place.hash < h; });
+    auto end = std::upper_bound(
+        begin, places_.end(), hash,
+        [](std::uint64_t h, const Place& place) { return h < place.hash; });
+    return {places_.data() + (begin - places_.begin()),
+            places_.data() + (end - places_.begin())};
   }
 
  private:
-  struct Hash {
-    HashKey key;
-    std::size_t operator()(std::string_view text) const {
-      return static_cast<std::size_t>(SipHash(key, text));
-    }
-  };
-  std::unordered_map<std::string_view, std::vector<std::size_t>, Hash>
-      places_;
-  std::vector<std::size_t> none_;
+  HashKey key_;
+  std::vector<Place> places_;
 };
 
 // How often R's lines [first, end) stand together in C, counted up to 2,
@@ -79,12 +92,20 @@ class LinePlaces {
 int Occurrences(const LineList& r, std::size_t first, std::size_t end,
                 const LineList& c, const LinePlaces& places) {
   std::size_t rarest = first;
-  for (std::size_t i = first; i < end; ++i)
-    if (places.Of(r[i]).size() < places.Of(r[rarest]).size()) rarest = i;
+  auto rarest_places = places.Of(r[first]);
+  for (std::size_t i = first + 1; i < end; ++i) {
+    auto these = places.Of(r[i]);
+    if (these.second - these.first < rarest_places.second - rarest_places.first) {
+      rarest = i;
+      rarest_places = these;
+    }
+  }
   std::size_t offset = rarest - first;
   std::size_t length = end - first;
   int count = 0;
-  for (std::size_t at : places.Of(r[rarest])) {
+  for (auto place = rarest_places.first; place != rarest_places.second;
+       ++place) {
+    std::size_t at = place->line;
     if (at < offset || at - offset + length > c.size()) continue;
     std::size_t start = at - offset;
     if (std::equal(r.begin() + first, r.begin() + end, c.begin() + start) &&
