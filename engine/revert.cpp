@@ -81,6 +81,8 @@ class BackupAsTarget : public files::FileSystem {
     files::BackupOutcome Replace(const files::Content& content,
                                  const std::string&) override {
       written_.clear();
+      // Room for what a run adds to a text of this size, most often.
+      written_.reserve(text_.size() + text_.size() / 2);
       TextSink sink(written_);
       content.WriteTo(sink);
       sink.Finish();
@@ -132,7 +134,11 @@ Applied ApplyToBackup(const RevertSettings& settings,
 // `lines` after `mark`, each followed by `end`.
 std::string Joined(std::string_view mark, const LineList& lines,
                    std::string_view end) {
-  std::string text(mark);
+  std::size_t size = mark.size();
+  for (std::string_view line : lines) size += line.size() + end.size();
+  std::string text;
+  text.reserve(size);
+  text += mark;
   for (std::string_view line : lines) {
     text += line;
     text += end;

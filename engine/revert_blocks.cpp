@@ -50,17 +50,57 @@ std::optional<std::vector<std::int64_t>> KeptLines(const LineList& r,
   return kept;
 }
 
-// Where each line of C stands, by its text: the lines' hashes under a key
-// of the run, sorted with their places, so that the places of a text are
-// one range found by a binary search.
+// How often and where each line of C stands, by its text. The counts come
+// from the lines' hashes under a key of the run, in a table of their own;
+// the places, needed only for a text that C holds more than once, from the
+// hashes sorted with their places, made when first asked for.
 class LinePlaces {
  public:
-  LinePlaces(const LineList& c, const HashKey& key) : key_(key) {
-    places_.reserve(c.size());
-    for (std::size_t i = 0; i < c.size(); ++i)
-      places_.push_back({SipHash(key_, c[i]), i});
-    std::sort(places_.begin(), places_.end());
+  LinePlaces(const LineList& c, const HashKey& key) : c_(c), key_(key) {
+    std::size_t size = 16;
+    while (size < 2 * c.size()) size *= 2;
+    counts_.resize(size);
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(c.size());
+    for (std::string_view line : c) hashes.push_back(SipHash(key_, line));
+    // The slots are far apart in memory: each is loaded a few lines ahead
+    // of its turn.
+    constexpr std::size_t kAhead = 16;
+    std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+      if (i + kAhead < hashes.size())
+        __builtin_prefetch(counts_.data() +
+                           (static_cast<std::size_t>(hashes[i + kAhead]) & mask));
+      ++SlotOf(hashes[i]).count;
+    }
   }
+
+  // How many lines of C hash as `line` does: at least those equal to it.
+  std::uint32_t CountOf(std::string_view line) const {
+    return SlotOf(SipHash(key_, line)).count;
+  }
+
+  // The lines of C that hash as `line` does, in order.
+  std::vector<std::size_t> PlacesOf(std::string_view line) {
+    if (places_.empty()) {
+      places_.reserve(c_.size());
+      for (std::size_t i = 0; i < c_.size(); ++i)
+        places_.push_back({SipHash(key_, c_[i]), i});
+      std::sort(places_.begin(), places_.end());
+    }
+    std::uint64_t hash = SipHash(key_, line);
+    auto at = std::lower_bound(places_.begin(), places_.end(), Place{hash, 0});
+    std::vector<std::size_t> lines;
+    for (; at != places_.end() && at->hash == hash; ++at)
+      lines.push_back(at->line);
+    return lines;
+  }
+
+ private:
+  struct Count {
+    std::uint64_t hash = 0;
+    std::uint32_t count = 0;
+  };
   struct Place {
     std::uint64_t hash;
     std::size_t line;
@@ -68,44 +108,49 @@ class LinePlaces {
       return hash != other.hash ? hash < other.hash : line < other.line;
     }
   };
-  // The places whose line hashes as `line` does (a few may hold another
-  // text), in order.
-  std::pair<const Place*, const Place*> Of(std::string_view line) const {
-    std::uint64_t hash = SipHash(key_, line);
-    auto begin = std::lower_bound(
-        places_.begin(), places_.end(), hash,
-        [](const Place& place, std::uint64_t h) { return place.hash < h; });
-    auto end = std::upper_bound(
-        begin, places_.end(), hash,
-        [](std::uint64_t h, const Place& place) { return h < place.hash; });
-    return {places_.data() + (begin - places_.begin()),
-            places_.data() + (end - places_.begin())};
+
+  // The slot of `hash`: its own, or the empty one where it would go. The
+  // table is at least twice as large as C has lines, so one is empty.
+  Count& SlotOf(std::uint64_t hash) {
+    std::size_t mask = counts_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (counts_[at].count != 0 && counts_[at].hash != hash)
+      at = (at + 1) & mask;
+    counts_[at].hash = hash;
+    return counts_[at];
+  }
+  const Count& SlotOf(std::uint64_t hash) const {
+    std::size_t mask = counts_.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (counts_[at].count != 0 && counts_[at].hash != hash)
+      at = (at + 1) & mask;
+    return counts_[at];
   }
 
- private:
+  const LineList& c_;
   HashKey key_;
+  std::vector<Count> counts_;
   std::vector<Place> places_;
 };
 
-// How often R's lines [first, end) stand together in C, counted up to 2,
-// from the places of the rarest of them.
+// How often R's lines [first, end) stand together in C, counted up to 2.
+// When the rarest of them stands in C once at most, so does the whole.
 int Occurrences(const LineList& r, std::size_t first, std::size_t end,
-                const LineList& c, const LinePlaces& places) {
+                const LineList& c, LinePlaces& places) {
   std::size_t rarest = first;
-  auto rarest_places = places.Of(r[first]);
-  for (std::size_t i = first + 1; i < end; ++i) {
-    auto these = places.Of(r[i]);
-    if (these.second - these.first < rarest_places.second - rarest_places.first) {
+  std::uint32_t fewest = places.CountOf(r[first]);
+  for (std::size_t i = first + 1; i < end && fewest > 1; ++i) {
+    std::uint32_t count = places.CountOf(r[i]);
+    if (count < fewest) {
       rarest = i;
-      rarest_places = these;
+      fewest = count;
     }
   }
+  if (fewest <= 1) return static_cast<int>(fewest);
   std::size_t offset = rarest - first;
   std::size_t length = end - first;
   int count = 0;
-  for (auto place = rarest_places.first; place != rarest_places.second;
-       ++place) {
-    std::size_t at = place->line;
+  for (std::size_t at : places.PlacesOf(r[rarest])) {
     if (at < offset || at - offset + length > c.size()) continue;
     std::size_t start = at - offset;
     if (std::equal(r.begin() + first, r.begin() + end, c.begin() + start) &&
@@ -119,7 +164,10 @@ int Occurrences(const LineList& r, std::size_t first, std::size_t end,
 
 LineList CutLines(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  std::size_t count = 0;
+  ForEachLine(text, [&count](std::string_view) { ++count; });
   LineList lines;
+  lines.reserve(count);
   ForEachLine(text, [&lines](std::string_view line) { lines.push_back(line); });
   return lines;
 }
