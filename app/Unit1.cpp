@@ -9,22 +9,6 @@
 #include "platform/standard_streams.h"
 
 namespace app {
-namespace {
-
-// Writes why a run failed: the failure's file (the target when it names
-// none) and its reason (its message when it gives none).
-void WriteReason(std::FILE* stream, const std::string& target,
-                 const std::exception& failure) {
-  const auto* file = dynamic_cast<const platform::Exception*>(&failure);
-  bool has_path = file != nullptr && !file->path().empty();
-  bool has_reason = file != nullptr && !file->reason().empty();
-  platform::WriteReasonLine(
-      stream, has_path ? file->path() : target,
-      has_reason ? file->reason() : platform::DisplayText(failure.what()));
-}
-
-}  // namespace
-
 TForm1::TForm1(widgets::TApplication& application, Environment environment)
     : TForm(application.toolkit(), {193, 108, 417, 305}, messages::kTitle),
       Button2(AddButton({328, 264, 75, 25}, messages::kStartButton)),

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/display_text.h"
+#include "platform/exception.h"
 #include "platform/standard_streams.h"
 #include "widgets/log_lines.h"
 
@@ -29,6 +31,16 @@ void FormLog::Append(std::string_view line) {
 void FormLog::Warn(std::string_view place, std::string_view what) {
   std::fflush(out_);
   platform::WriteReasonLine(warnings_, place, what);
+}
+
+void WriteReason(std::FILE* stream, const std::string& target,
+                 const std::exception& failure) {
+  const auto* file = dynamic_cast<const platform::Exception*>(&failure);
+  bool has_path = file != nullptr && !file->path().empty();
+  bool has_reason = file != nullptr && !file->reason().empty();
+  platform::WriteReasonLine(
+      stream, has_path ? file->path() : target,
+      has_reason ? file->reason() : platform::DisplayText(failure.what()));
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #define APP_FORM_LOG_H_
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "engine/run_log.h"
@@ -34,6 +35,12 @@ class FormLog : public engine::RunLog {
   // again.
   std::string shown_;
 };
+
+// Writes why a run failed: the failure's file (`target` when it names
+// none) and its reason (its message when it gives none), as
+// "zeilomat: <path>: <reason>".
+void WriteReason(std::FILE* stream, const std::string& target,
+                 const std::exception& failure);
 
 }  // namespace app
 

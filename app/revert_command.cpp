@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "app/command_line.h"
-#include "platform/display_text.h"
+#include "app/form_log.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 #include "platform/path.h"
@@ -42,18 +42,6 @@ class StreamLog : public engine::RunLog {
   bool out_is_terminal_;
   std::string shown_;
 };
-
-// The failure's file (the target when it names none) and its reason (its
-// message when it gives none).
-void WriteReason(std::FILE* stream, const std::string& target,
-                 const std::exception& failure) {
-  const auto* file = dynamic_cast<const platform::Exception*>(&failure);
-  bool has_path = file != nullptr && !file->path().empty();
-  bool has_reason = file != nullptr && !file->reason().empty();
-  platform::WriteReasonLine(
-      stream, has_path ? file->path() : target,
-      has_reason ? file->reason() : platform::DisplayText(failure.what()));
-}
 
 // The absolute path of `argument`, or nothing when it is too long.
 bool AbsoluteArgument(const std::string& argument,
