@@ -40,11 +40,17 @@ std::optional<std::int64_t> BackupRank(const std::string& path,
   std::string_view back = own.substr(own.size() - 4);
   bool marked = name.ends_with('~');
   if (marked) name.remove_suffix(1);
-  if (!name.starts_with(front) || !name.ends_with(back)) return std::nullopt;
-  std::string_view stamp =
-      name.substr(front.size(), name.size() - front.size() - back.size());
-  // "_yyyy-mm-dd", then "_nn" or nothing.
-  if (stamp.size() != 11 && stamp.size() != 14) return std::nullopt;
+  if (!name.ends_with(back)) return std::nullopt;
+  name.remove_suffix(back.size());
+  // "_yyyy-mm-dd", then "_nn" or nothing, at the end.
+  int number = 0;
+  if (name.size() >= 3 && name[name.size() - 3] == '_') {
+    number = Digits(name.substr(name.size() - 2), 2);
+    if (number < 1) return std::nullopt;
+    name.remove_suffix(3);
+  }
+  if (name.size() < 11) return std::nullopt;
+  std::string_view stamp = name.substr(name.size() - 11);
   if (stamp[0] != '_' || stamp[5] != '-' || stamp[8] != '-')
     return std::nullopt;
   int year = Digits(stamp.substr(1), 4);
@@ -52,10 +58,17 @@ std::optional<std::int64_t> BackupRank(const std::string& path,
   int day = Digits(stamp.substr(9), 2);
   if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
     return std::nullopt;
-  int number = 0;
-  if (stamp.size() == 14) {
-    number = stamp[11] == '_' ? Digits(stamp.substr(12), 2) : -1;
-    if (number < 1) return std::nullopt;
+  name.remove_suffix(11);
+  // The part before the date: the target's own, or, for a name that would
+  // pass the longest a name may be, the start of it cut short, then "-"
+  // and eight hex digits (files/backup_names.h).
+  if (name != front) {
+    constexpr size_t kCutMark = 9;
+    if (name.size() < kCutMark || name[name.size() - kCutMark] != '-' ||
+        name.substr(name.size() - 8).find_first_not_of("0123456789abcdef") !=
+            std::string_view::npos ||
+        !front.starts_with(name.substr(0, name.size() - kCutMark)))
+      return std::nullopt;
   }
   std::int64_t date = (year * 100 + month) * 100 + day;
   return (date * 100 + number) * 2 + (marked ? 0 : 1);

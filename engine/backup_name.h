@@ -26,8 +26,10 @@ std::string MakeBackupName(const std::string& path, platform::Date date);
 // of the target `path`: higher is newer, by the date in the name, then by
 // its number (the day's name before "_01" to "_99"), then the name without
 // "~" before the one with it. Every form a backup of the target takes
-// counts: my_2024-05-17.ini, my_2024-05-17_01.ini, and both with "~"
-// appended. Nothing for any other name, and for every name when the
+// counts: my_2024-05-17.ini, my_2024-05-17_01.ini, both with "~"
+// appended, and each of them with the part before the date cut short and
+// ended in "-" and eight hex digits, as a name that would pass the longest
+// a name may be is made. Nothing for any other name, and for every name when the
 // target's last name is shorter than four bytes (it has no backups beside
 // it).
 std::optional<std::int64_t> BackupRank(const std::string& path,

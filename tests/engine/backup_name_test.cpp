@@ -52,6 +52,10 @@ TEST(BackupRank, RanksEveryFormOfTheTargetsBackupsByDateThenNumber) {
       {"my.ini", std::nullopt},
       {"your_2024-05-17.ini", std::nullopt},
       {"my_2024-05-17.ini~~", std::nullopt},
+      {"m-0123abcd_2024-05-17_02.ini~", (2024051702LL) * 2},
+      {"-0123abcd_2024-05-17.ini", (2024051700LL) * 2 + 1},
+      {"x-0123abcd_2024-05-17.ini", std::nullopt},
+      {"m-0123abcZ_2024-05-17.ini", std::nullopt},
   };
   for (const Case& c : kCases)
     EXPECT_EQ(c.rank, BackupRank("/conf/my.ini", c.name)) << c.name;
