@@ -169,10 +169,12 @@ class UpdateFile {
   // As Replace, but the old content always goes under a numbered name of
   // the day, never `backup_name` itself (a revert's backup, when the day's
   // name holds the backup it undoes): the first free one above the highest
-  // numbered name of the day that stands in the folder, "_01" to "_99"
-  // before the last four bytes of `backup_name`, so that it is the day's
-  // newest (engine/backup_name.h). When none is free, nothing is written
-  // (the create error with messages::kReasonBackupNameTaken).
+  // numbered name of the day that counts there as a backup (as
+  // ReadNewestBackup counts one), "_01" to "_99" before the last four bytes
+  // of `backup_name`, so that it is the day's newest (engine/backup_name.h)
+  // and names others put there do not push it to the end. When none is
+  // free, nothing is written (the create error with
+  // messages::kReasonBackupNameTaken).
   virtual BackupOutcome ReplaceKeepingNumbered(
       const Content& content, const std::string& backup_name) = 0;
 };

@@ -10,9 +10,11 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "files/posix/access.h"
 #include "files/posix/descriptor.h"
+#include "files/posix/entries.h"
 #include "files/posix/io.h"
 #include "files/posix/new_file.h"
 #include "files/posix/path_walk.h"
@@ -224,12 +226,10 @@ bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
   struct stat folder_status;
   if (fstat(folder, &folder_status) != 0) return Failed(failure);
   int highest = 0;
-  for (int number = 1; number <= kFurtherNames; ++number) {
-    struct stat existing;
-    if (fstatat(folder, NumberedName(name, number).c_str(), &existing,
-                AT_SYMLINK_NOFOLLOW) == 0)
+  for (int number = 1; number <= kFurtherNames; ++number)
+    if (OpenCountingBackup(folder, NumberedName(name, number), old.st_uid)
+            .valid())
       highest = number;
-  }
   NewFile copy;
   for (int number = highest + 1; number <= kFurtherNames; ++number) {
     if (!copy.fd.valid()) {
@@ -245,18 +245,28 @@ bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
   return Refused(failure, messages::kReasonBackupNameTaken);
 }
 
-bool CountsAsBackup(int fd, const struct stat& status, int folder,
-                    const std::string& name, uid_t owner) {
-  struct stat folder_status;
-  if (!S_ISREG(status.st_mode) || fstat(folder, &folder_status) != 0)
-    return false;
+Descriptor OpenCountingBackup(int folder, const std::string& name,
+                              uid_t owner) {
+  struct stat before;
+  if (fstatat(folder, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(before.st_mode))
+    return Descriptor();
+  Descriptor fd(openat(folder, name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                           O_CLOEXEC));
+  struct stat status, folder_status;
+  if (!fd.valid() || fstat(fd.get(), &status) != 0 ||
+      !SameFile(before, status) || fstat(folder, &folder_status) != 0)
+    return Descriptor();
   if (!OthersMayWrite(folder_status, owner))
-    return status.st_uid == owner || status.st_uid == 0;
+    return status.st_uid == owner || status.st_uid == 0 ? std::move(fd)
+                                                        : Descriptor();
   std::string expected = MarkFor(folder_status, name);
   std::string mark(expected.size() + 1, '\0');
-  ssize_t got = fgetxattr(fd, kBackupMark, mark.data(), mark.size());
-  return got >= 0 && static_cast<size_t>(got) == expected.size() &&
-         mark.compare(0, expected.size(), expected) == 0;
+  ssize_t got = fgetxattr(fd.get(), kBackupMark, mark.data(), mark.size());
+  bool marked = got >= 0 && static_cast<size_t>(got) == expected.size() &&
+                mark.compare(0, expected.size(), expected) == 0;
+  return marked ? std::move(fd) : Descriptor();
 }
 
 bool MakeBackup(int fd, const struct stat& old, int folder,

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "files/posix/descriptor.h"
 #include "files/posix/entries.h"
 #include "files/posix/failure.h"
 
@@ -50,18 +51,20 @@ bool MakeBackup(int fd, const struct stat& old, int folder,
 
 // As MakeBackup, but always a copy, and always under a numbered name: the
 // first free one above the highest of "<name>_01" to "<name>_99" that
-// stands in `folder` (in any form, whoever put it there), marked where the
-// process may mark it, and recorded in `entry`. When none is free, it
-// fails (messages::kReasonBackupNameTaken).
+// counts as a backup in `folder` (OpenCountingBackup; names others put
+// there cannot push it to the end), marked where the process may mark it,
+// and recorded in `entry`. When none is free, it fails
+// (messages::kReasonBackupNameTaken).
 bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
                         const std::string& given_name, const std::string& name,
                         bool elsewhere, OwnEntry* entry, Failure* failure);
 
-// Whether the file open as `fd` (described by `status`), found as `name` in
-// `folder`, counts as a backup a run made there of a file that `owner`
-// owns, by the rule MakeBackup counts an earlier backup by.
-bool CountsAsBackup(int fd, const struct stat& status, int folder,
-                    const std::string& name, uid_t owner);
+// The entry `name` of `folder` open for reading when it counts as a backup
+// a run made there of a file that `owner` owns, by the rule MakeBackup
+// counts an earlier backup by; else an invalid descriptor. Only a regular
+// file is opened at all.
+Descriptor OpenCountingBackup(int folder, const std::string& name,
+                              uid_t owner);
 
 }  // namespace files
 

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,10 +13,9 @@
 
 #include "files/posix/backup.h"
 #include "files/posix/descriptor.h"
-#include "files/posix/entries.h"
 #include "files/posix/failure.h"
-#include "files/posix/path_walk.h"
 #include "files/posix/locking.h"
+#include "files/posix/path_walk.h"
 #include "files/posix/reading.h"
 #include "files/posix/replacing.h"
 #include "platform/exception.h"
@@ -123,25 +121,6 @@ bool RankedNames(int folder, const BackupRanking& rank,
   return true;
 }
 
-// The backup `name` in `folder` open for reading, when it counts as a
-// backup of a file of `owner`; else an invalid descriptor. Only a regular
-// file is opened at all.
-Descriptor OpenBackup(int folder, const std::string& name, uid_t owner) {
-  struct stat before;
-  if (fstatat(folder, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(before.st_mode))
-    return Descriptor();
-  Descriptor fd(openat(folder, name.c_str(),
-                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
-                           O_CLOEXEC));
-  struct stat status;
-  if (!fd.valid() || fstat(fd.get(), &status) != 0 ||
-      !SameFile(before, status) ||
-      !CountsAsBackup(fd.get(), status, folder, name, owner))
-    return Descriptor();
-  return fd;
-}
-
 }  // namespace
 
 void PosixFileSystem::StartRun() { wait_left_ = lock_wait_; }
@@ -187,8 +166,8 @@ std::optional<FoundBackup> PosixFileSystem::ReadNewestBackup(
       !RankedNames(walked.given_folder.get(), rank, &names, &failure))
     throw OpenFailed(path, failure.Reason());
   for (const auto& [place, name] : names) {
-    Descriptor fd = OpenBackup(walked.given_folder.get(), name,
-                               walked.status.st_uid);
+    Descriptor fd = OpenCountingBackup(walked.given_folder.get(), name,
+                                       walked.status.st_uid);
     if (!fd.valid()) continue;
     std::string backup = BackupPath(path, name);
     // A backup is seldom locked; whoever holds it is not waited for.

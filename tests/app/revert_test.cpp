@@ -302,14 +302,22 @@ TEST(Revert, InAFolderOthersMayWriteTakesOnlyABackupARunMarked) {
   ASSERT_EQ(0, rollout.exit_code) << rollout.err;
   const std::string day = "my" + TodayStamp() + ".ini";
   ASSERT_EQ(kBackup, ReadBytes(dir / day));
-  // A newer name anybody could have made there, even one of root's.
+  const std::string rolled_out = ReadBytes(dir / "my.ini");
+  // A newer name anybody could have made there, even one of root's, and
+  // the day's last numbered name, planted by another user.
   WriteBytes(dir / "my_2099-01-01.ini", "[Net]\r\nPort=1\r\n");
+  const std::string last = "my" + TodayStamp() + "_99.ini";
+  WriteBytes(dir / last, "planted");
+  ASSERT_EQ(0, chown((dir / last).c_str(), 65534, 65534));
   Finish result = Zeilomat({"--revert", "my.ini", "werte.ini"}, dir);
   EXPECT_EQ(0, result.exit_code);
   EXPECT_EQ("", result.err);
   EXPECT_EQ(0u, result.out.find("Sicherung: " + (dir / day) + "\n"))
       << result.out;
   EXPECT_EQ(kBackup, ReadBytes(dir / "my.ini"));
+  // The revert's own backup, the first numbered name of the day.
+  EXPECT_EQ(rolled_out, ReadBytes(dir / ("my" + TodayStamp() + "_01.ini")));
+  EXPECT_EQ("planted", ReadBytes(dir / last));
 }
 
 }  // namespace
