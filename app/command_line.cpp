@@ -37,7 +37,7 @@ Request ReadRequest(const std::vector<std::string>& arguments) {
     if (arguments[0] == "--version") return Request::kVersion;
   }
   if (arguments[0] == "--revert") return Request::kRevert;
-  if (arguments[0].starts_with("--")) return Request::kUnknownOption;
+  if (arguments[0].starts_with("--")) return Request::kWrongOption;
   return Request::kRun;
 }
 

@@ -33,7 +33,7 @@ struct CommandLine {
   std::vector<std::string> log_lines;  // to append to the log, in order
 };
 
-enum class Request { kRun, kHelp, kVersion, kRevert, kUnknownOption };
+enum class Request { kRun, kHelp, kVersion, kRevert, kWrongOption };
 
 Request ReadRequest(const std::vector<std::string>& arguments);
 

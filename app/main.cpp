@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
       return PrintText(app::VersionText(), output_closed);
     case app::Request::kRevert:
       return RunRevert(arguments, output_closed);
-    case app::Request::kUnknownOption:
+    case app::Request::kWrongOption:
       platform::WriteStreamLine(stdout, messages::kWrongSyntax);
       std::fputs(messages::kUsage, stderr);
       return 2;
