@@ -230,13 +230,30 @@ bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
     if (OpenCountingBackup(folder, NumberedName(name, number), old.st_uid)
             .valid())
       highest = number;
+  // A hard link where MakeBackup would make one, else a copy.
+  bool link = !elsewhere && old.st_nlink == 1 &&
+              !OthersMayWrite(folder_status, old.st_uid);
   NewFile copy;
   for (int number = highest + 1; number <= kFurtherNames; ++number) {
+    std::string candidate = NumberedName(name, number);
+    if (link) {
+      if (LinkDescriptor(fd, folder, candidate, failure)) {
+        *entry = OwnEntry(folder, candidate, old);
+        struct stat now;
+        if (fstat(fd, &now) == 0 && now.st_nlink == 2) return true;
+        // Linked meanwhile by somebody else: a copy after all.
+        *entry = OwnEntry();
+        link = false;
+      } else if (failure->error == EEXIST) {
+        continue;
+      } else {
+        link = false;
+      }
+    }
     if (!copy.fd.valid()) {
       copy = CompleteCopy(fd, old, folder, given_name, elsewhere, failure);
       if (!copy.fd.valid()) return false;
     }
-    std::string candidate = NumberedName(name, number);
     if (NameMarkedCopy(copy, folder, folder_status, candidate, entry,
                        failure))
       return true;

@@ -49,8 +49,8 @@ bool MakeBackup(int fd, const struct stat& old, int folder,
                 bool elsewhere, OwnEntry* entry, std::string* kept,
                 Failure* failure);
 
-// As MakeBackup, but always a copy, and always under a numbered name: the
-// first free one above the highest of "<name>_01" to "<name>_99" that
+// As MakeBackup (a hard link or a copy, by the same rule), but always under
+// a numbered name: the first free one above the highest of "<name>_01" to "<name>_99" that
 // counts as a backup in `folder` (OpenCountingBackup; names others put
 // there cannot push it to the end), marked where the process may mark it,
 // and recorded in `entry`. When none is free, it fails
