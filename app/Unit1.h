@@ -8,10 +8,20 @@
 // platform/standard_streams.h), after its log lines went out, and after the
 // run's warnings of records that cannot do what they say (FormLog::Warn),
 // which a completed run leaves on the same stream too.
+//
+// The log box shows more than standard output, set apart as notes
+// (messages.h): the warnings and the reason as standard error has them;
+// where the run kept the old bytes; the file a run waits for, once it has
+// waited kShowWaitAfter for another program's lock. Closing the window
+// while a run waits ends the wait at once: the run stops with nothing
+// written, standard error says so (kReasonWindowClosed), and the program
+// ends. In test mode, a run after the log was emptied shows the test-mode
+// notice again first, in the log box alone.
 
 #ifndef APP_UNIT1_H_
 #define APP_UNIT1_H_
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,6 +55,9 @@ enum class Outcome {
 
 class TForm1 : public widgets::TForm {
  public:
+  // How long a run waits for a lock before the log box names the file.
+  static constexpr std::chrono::milliseconds kShowWaitAfter{500};
+
   TForm1(widgets::TApplication& application, Environment environment);
 
   // The controls and handlers keep the window's own names (controls by
@@ -66,11 +79,22 @@ class TForm1 : public widgets::TForm {
   Outcome outcome() const { return outcome_; }
 
  private:
+  // Called while a run waits for the lock on `path` (see
+  // files::FileSystem::set_while_waiting).
+  void WhileWaiting(const std::string& path);
+
   widgets::TApplication& application_;
   Environment environment_;
   engine::RunSettings settings_;
   FormLog log_;
   Outcome outcome_ = Outcome::kNotRun;
+  // The file the run waits for now, since when, and whether the log box
+  // says so already.
+  std::string waiting_for_;
+  std::chrono::steady_clock::time_point waiting_since_;
+  bool wait_shown_ = false;
+  // The log box was emptied since it last showed the test-mode notice.
+  bool notice_cleared_ = false;
 };
 
 }  // namespace app

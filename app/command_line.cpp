@@ -22,23 +22,54 @@ std::string PathOf(const std::string& argument, int number,
 // unset variable, most often, which must not move the next argument into
 // its place), or, without a window, a third argument other than "-t".
 bool WrongSyntax(const std::vector<std::string>& arguments, bool with_window) {
-  if (arguments.size() < 2 || arguments[0].empty() || arguments[1].empty())
+  if (arguments.size() < 2 || arguments[0].empty() || arguments[1].empty() ||
+      IsOption(arguments[0]))
     return true;
   return !with_window && arguments.size() > 2 && arguments[2] != "-t";
 }
 
 }  // namespace
 
-Request ReadRequest(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return Request::kRun;
+bool IsOption(const std::string& argument) {
+  return argument.starts_with("--");
+}
+
+Options ReadRequest(const std::vector<std::string>& arguments) {
+  Options options{.arguments = arguments};
   if (arguments.size() == 1) {
     if (arguments[0] == "--help" || arguments[0] == "-h")
-      return Request::kHelp;
-    if (arguments[0] == "--version") return Request::kVersion;
+      options.request = Request::kHelp;
+    if (arguments[0] == "--version") options.request = Request::kVersion;
+    if (options.request != Request::kRun) return options;
   }
-  if (arguments[0] == "--revert") return Request::kRevert;
-  if (arguments[0].starts_with("--")) return Request::kWrongOption;
-  return Request::kRun;
+  size_t next = 0;
+  if (!arguments.empty() && arguments[0] == "--json") {
+    options.json = true;
+    options.request = Request::kAccount;
+    ++next;
+  }
+  if (next < arguments.size() && arguments[next] == "--revert") {
+    options.request = Request::kRevert;
+    ++next;
+  } else if (!options.json) {
+    // A run; any other option makes its command line wrong syntax.
+    return options;
+  } else if (next < arguments.size() && arguments[next] == "--diff") {
+    options.diff = true;
+    ++next;
+  } else if (next < arguments.size() && arguments[next] == "--match") {
+    options.request = Request::kMatch;
+    ++next;
+  } else if (next < arguments.size() && arguments[next] == "--check") {
+    options.request = Request::kCheck;
+    ++next;
+  }
+  if (options.request != Request::kRevert && next < arguments.size() &&
+      IsOption(arguments[next]))
+    options.request = Request::kWrongOption;
+  options.arguments.assign(arguments.begin() + next, arguments.end());
+  options.options_used = next;
+  return options;
 }
 
 std::string HelpText() { return std::string(messages::kUsage) + messages::kHelp; }

@@ -5,11 +5,12 @@
 // third is exactly "-t" (an empty third is another third argument).
 // Without a window a third argument other than "-t" is wrong syntax too:
 // nobody would be asked before a mistyped test switch became a run that
-// writes. Arguments after the third are ignored. A lone "--help", "-h" or
-// "--version" asks for a text instead of a run, and a first argument
-// "--revert" for a revert (app/revert_command.h); any other first argument
-// that begins with "--" is an option the program does not know, wrong
-// syntax (a file of such a name is given as "./--name"). All of this is
+// writes. Arguments after the third are ignored. A first argument that
+// begins with "--" is an option, never a path (a file of such a name is
+// given as "./--name"): a lone "--help", "-h" or "--version" asks for a
+// text instead of a run, "--json" for the run's account, "--revert" for a
+// revert (app/revert_command.h; "--json --revert" for its account), and any
+// other makes the command line wrong syntax (ReadRequest). Requests are
 // read before any window is opened.
 
 #ifndef APP_COMMAND_LINE_H_
@@ -33,9 +34,33 @@ struct CommandLine {
   std::vector<std::string> log_lines;  // to append to the log, in order
 };
 
-enum class Request { kRun, kHelp, kVersion, kRevert, kWrongOption };
+enum class Request {
+  kRun,       // a run, with or without a window (ReadCommandLine)
+  kHelp,      // "--help" or "-h" alone
+  kVersion,   // "--version" alone
+  kAccount,   // "--json [--diff] MY.INI WERTE.INI [-t]": a run, windowless,
+              // its account on standard output (account.h)
+  kMatch,     // "--json --match PATTERN...": the targets patterns name
+  kCheck,     // "--json --check WERTE.INI": a change list's records
+  kRevert,    // "[--json] --revert [-t] MY.INI WERTE.INI [BACKUP]": a
+              // revert, windowless (revert_command.h)
+  kWrongOption,  // an option that is none of these, or misplaced
+};
 
-Request ReadRequest(const std::vector<std::string>& arguments);
+struct Options {
+  Request request = Request::kRun;
+  bool json = false;  // "--json" first: the account on standard output
+  bool diff = false;  // "--diff" after "--json"
+  // The arguments after the options (all of them for kRun), and how many
+  // options stood before them.
+  std::vector<std::string> arguments;
+  size_t options_used = 0;
+};
+
+Options ReadRequest(const std::vector<std::string>& arguments);
+
+// Whether `argument`, standing first, is an option.
+bool IsOption(const std::string& argument);
 
 // Usage, what the program does, its exit codes and where its manual page
 // is: lines in the program's own bytes, each ending in LF.

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "platform/display_text.h"
-#include "platform/exception.h"
+#include "platform/messages.h"
 #include "platform/standard_streams.h"
 #include "widgets/log_lines.h"
 
@@ -12,14 +11,13 @@ namespace app {
 FormLog::FormLog(widgets::TMemo& memo, std::FILE* out, std::FILE* warnings)
     : memo_(memo),
       out_(out),
-      warnings_(warnings),
-      out_is_terminal_(platform::IsTerminal(out)) {}
+      warnings_(warnings) {}
 
 void FormLog::Append(std::string_view line) {
   memo_.Append(line);
   shown_.clear();
   widgets::ForEachLogLine(line, [this](std::string_view part) {
-    platform::AppendStreamLine(part, out_is_terminal_, shown_);
+    platform::AppendStreamLine(part, shown_);
     shown_ += '\n';
   });
   // Standard output is a copy for scripts; a closed or full stream must not
@@ -29,18 +27,22 @@ void FormLog::Append(std::string_view line) {
 }
 
 void FormLog::Warn(std::string_view place, std::string_view what) {
-  std::fflush(out_);
-  platform::WriteReasonLine(warnings_, place, what);
+  Tell(place, what, messages::NoteWarning);
 }
 
-void WriteReason(std::FILE* stream, const std::string& target,
-                 const std::exception& failure) {
-  const auto* file = dynamic_cast<const platform::Exception*>(&failure);
-  bool has_path = file != nullptr && !file->path().empty();
-  bool has_reason = file != nullptr && !file->reason().empty();
-  platform::WriteReasonLine(
-      stream, has_path ? file->path() : target,
-      has_reason ? file->reason() : platform::DisplayText(failure.what()));
+void FormLog::Reason(std::string_view path, std::string_view reason) {
+  Tell(path, reason, messages::NoteReason);
+}
+
+void FormLog::Tell(std::string_view place, std::string_view what,
+                   std::string (*note)(std::string_view shown)) {
+  std::fflush(out_);
+  platform::WriteReasonLine(warnings_, place, what);
+  // The log box shows standard error's text, behind the note's word
+  // instead of the program's name.
+  std::string shown = platform::ReasonLine(place, what);
+  memo_.Append(note(std::string_view(shown).substr(
+      std::string_view(messages::kReasonPrefix).size())));
 }
 
 }  // namespace app

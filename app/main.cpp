@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "app/Unit1.h"
+#include "app/account.h"
+#include "app/list_check.h"
+#include "app/matches.h"
 #include "app/command_line.h"
 #include "app/revert_command.h"
 #include "files/posix/posix_file_system.h"
@@ -74,14 +77,42 @@ int RunWindowless(widgets::TApplication& application, app::TForm1& form) {
 }
 
 // A revert, always without a window.
-int RunRevert(const std::vector<std::string>& arguments, bool output_closed) {
+int RunRevert(const app::Options& options, bool output_closed) {
   files::PosixFileSystem file_system;
   platform::PosixClock clock;
   platform::SystemRandom random;
   int exit_code =
-      app::RunRevert(arguments, platform::CurrentDirectory(), file_system,
+      app::RunRevert(options, platform::CurrentDirectory(), file_system,
                      clock, random, stdout, stderr);
   if (!OutputComplete(output_closed)) {
+    platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
+    if (exit_code == 0) exit_code = 3;
+  }
+  return exit_code;
+}
+
+// The options that ask for an answer on standard output instead of the
+// log, without a window.
+int Answer(const app::Options& options, bool output_closed) {
+  files::PosixFileSystem file_system;
+  platform::PosixClock clock;
+  int exit_code;
+  switch (options.request) {
+    case app::Request::kMatch:
+      exit_code = app::WriteMatches(options.arguments,
+                                    platform::CurrentDirectory(), file_system,
+                                    stdout, stderr);
+      break;
+    case app::Request::kCheck:
+      exit_code = app::WriteListCheck(options.arguments,
+                                      platform::CurrentDirectory(),
+                                      file_system, stdout, stderr);
+      break;
+    default:
+      exit_code = app::WriteRunAccount(options, platform::CurrentDirectory(),
+                                       file_system, clock, stdout, stderr);
+  }
+  if (exit_code != 2 && !OutputComplete(output_closed)) {
     platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
     if (exit_code == 0) exit_code = 3;
   }
@@ -95,17 +126,23 @@ int main(int argc, char** argv) {
   SetUpProcess();
 
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  switch (app::ReadRequest(arguments)) {
+  app::Options options = app::ReadRequest(arguments);
+  switch (options.request) {
     case app::Request::kHelp:
       return PrintText(app::HelpText(), output_closed);
     case app::Request::kVersion:
       return PrintText(app::VersionText(), output_closed);
     case app::Request::kRevert:
-      return RunRevert(arguments, output_closed);
+      if (options.json) {
+        options.request = app::Request::kWrongOption;
+        return Answer(options, output_closed);
+      }
+      return RunRevert(options, output_closed);
+    case app::Request::kAccount:
+    case app::Request::kMatch:
+    case app::Request::kCheck:
     case app::Request::kWrongOption:
-      platform::WriteStreamLine(stdout, messages::kWrongSyntax);
-      std::fputs(messages::kUsage, stderr);
-      return 2;
+      return Answer(options, output_closed);
     case app::Request::kRun:
       break;
   }

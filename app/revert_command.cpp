@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/form_log.h"
+#include "app/run_failure.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 #include "platform/path.h"
@@ -18,13 +19,11 @@ namespace {
 class StreamLog : public engine::RunLog {
  public:
   StreamLog(std::FILE* out, std::FILE* warnings)
-      : out_(out),
-        warnings_(warnings),
-        out_is_terminal_(platform::IsTerminal(out)) {}
+      : out_(out), warnings_(warnings) {}
   void Append(std::string_view line) override {
     shown_.clear();
     widgets::ForEachLogLine(line, [this](std::string_view part) {
-      platform::AppendStreamLine(part, out_is_terminal_, shown_);
+      platform::AppendStreamLine(part, shown_);
       shown_ += '\n';
     });
     // A closed or full stream must not stop the revert; main reports it.
@@ -39,7 +38,6 @@ class StreamLog : public engine::RunLog {
  private:
   std::FILE* out_;
   std::FILE* warnings_;
-  bool out_is_terminal_;
   std::string shown_;
 };
 
@@ -55,10 +53,10 @@ bool AbsoluteArgument(const std::string& argument,
 }  // namespace
 
 RevertCommandLine ReadRevertCommandLine(
-    const std::vector<std::string>& arguments,
+    const std::vector<std::string>& arguments, std::size_t options_used,
     const std::string& current_directory) {
   RevertCommandLine result;
-  std::size_t first = 1;
+  std::size_t first = 0;
   if (arguments.size() > first && arguments[first] == "-t") {
     result.settings.TestMode = true;
     ++first;
@@ -80,7 +78,8 @@ RevertCommandLine ReadRevertCommandLine(
       result.settings = {};
       result.wrong_syntax = true;
       result.log_lines.push_back(messages::ArgumentTooLong(
-          static_cast<int>(first + i + 1), platform::kMaxPathLength));
+          static_cast<int>(options_used + first + i + 1),
+          platform::kMaxPathLength));
       return result;
     }
   }
@@ -88,13 +87,13 @@ RevertCommandLine ReadRevertCommandLine(
   return result;
 }
 
-int RunRevert(const std::vector<std::string>& arguments,
-              const std::string& current_directory,
+int RunRevert(const Options& options, const std::string& current_directory,
               files::FileSystem& file_system, const platform::Clock& clock,
               platform::Random& random, std::FILE* out, std::FILE* err) {
   StreamLog log(out, err);
   RevertCommandLine command_line =
-      ReadRevertCommandLine(arguments, current_directory);
+      ReadRevertCommandLine(options.arguments, options.options_used,
+                            current_directory);
   for (const std::string& line : command_line.log_lines) log.Append(line);
   std::fflush(out);
   if (command_line.wrong_syntax) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "engine/revert.h"
 #include "files/file_system.h"
 #include "platform/clock.h"
@@ -26,16 +27,16 @@ struct RevertCommandLine {
   std::vector<std::string> log_lines;  // to write before the run, in order
 };
 
-// `arguments` start with "--revert". Then "-t" may follow, then MY.INI,
+// `arguments` are those after "--revert" (`options_used` of them stood
+// before, counted in the numbers of the log). "-t" may come first, then MY.INI,
 // WERTE.INI and BACKUP (which may be left out), none of them empty and
 // nothing after them; relative paths are taken against
 // `current_directory`, and each must be short enough (as for a run).
 RevertCommandLine ReadRevertCommandLine(
-    const std::vector<std::string>& arguments,
+    const std::vector<std::string>& arguments, std::size_t options_used,
     const std::string& current_directory);
 
-int RunRevert(const std::vector<std::string>& arguments,
-              const std::string& current_directory,
+int RunRevert(const Options& options, const std::string& current_directory,
               files::FileSystem& file_system, const platform::Clock& clock,
               platform::Random& random, std::FILE* out, std::FILE* err);
 

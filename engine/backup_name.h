@@ -29,7 +29,8 @@ std::string MakeBackupName(const std::string& path, platform::Date date);
 // counts: my_2024-05-17.ini, my_2024-05-17_01.ini, both with "~"
 // appended, and each of them with the part before the date cut short and
 // ended in "-" and eight hex digits, as a name that would pass the longest
-// a name may be is made. Nothing for any other name, and for every name when the
+// a name may be is made (read by files::ReadBackupName, the one rule of a
+// backup name's form). Nothing for any other name, and for every name when the
 // target's last name is shorter than four bytes (it has no backups beside
 // it).
 std::optional<std::int64_t> BackupRank(const std::string& path,

@@ -18,6 +18,7 @@
 #include "engine/record_checks.h"
 #include "engine/run_recorder.h"
 #include "engine/sip_hash.h"
+#include "files/backup_names.h"
 #include "platform/exception.h"
 #include "platform/messages.h"
 
@@ -94,7 +95,7 @@ struct RunInput {
 // on the same file cannot drop this one's changes.
 void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
                const HashKey& hash_key, const HashKeySource& hash_keys,
-               RunInput& input) {
+               RunInput& input, RunReport* report) {
   input.change_list_failure = ReadFailure(settings.ChangeListPath, [&] {
     input.change_text = file_system.ReadFile(settings.ChangeListPath);
     DropMark(input.change_text);
@@ -107,9 +108,12 @@ void ReadInput(const RunSettings& settings, files::FileSystem& file_system,
       input.target = file_system.OpenForUpdate(settings.TargetPath);
       text = input.target->ReadAll();
     }
+    if (report != nullptr && text.view().size() <= report->text_bound)
+      report->before.emplace(text.view());
     input.target_marked = DropMark(text);
     input.checks.emplace(text.view());
-    input.lines.emplace(std::move(text), hash_key, hash_keys);
+    input.lines.emplace(std::move(text), hash_key, hash_keys,
+                        input.target_marked);
   });
 }
 
@@ -138,6 +142,11 @@ void Release(std::unique_ptr<RunInput> input, bool program_ends) {
   delete kept;
   kept = nullptr;
   if (program_ends && !kFreeAtExit) kept = input.release();
+}
+
+// The path of the entry `name` in the folder of `target` as given.
+std::string BesideTarget(const std::string& target, const std::string& name) {
+  return target.substr(0, target.rfind('/') + 1) + name;
 }
 
 HashKey DrawKey(platform::Random& random) {
@@ -203,11 +212,56 @@ bool ApplyChanges(std::string_view change_text, IndexedLines& lines,
   return changed;
 }
 
+// Collects what a Content writes, as long as it stays within `bound`.
+class BoundedText : public files::ContentSink {
+ public:
+  explicit BoundedText(std::uint64_t bound) : bound_(bound) {
+    SetBuffer(buffer_, buffer_ + sizeof buffer_);
+  }
+  // The whole text, or nothing when it passed the bound.
+  std::optional<std::string> Take() {
+    Overflow({});
+    if (passed_) return std::nullopt;
+    return std::move(text_);
+  }
+
+ private:
+  void Overflow(std::string_view piece) override {
+    for (std::string_view part : {Buffered(), piece}) {
+      if (passed_ || text_.size() + part.size() > bound_) {
+        passed_ = true;
+        text_.clear();
+      } else {
+        text_.append(part);
+      }
+    }
+    Empty();
+  }
+  std::uint64_t bound_;
+  bool passed_ = false;
+  std::string text_;
+  char buffer_[4096];
+};
+
+// The report's text after the run, when its text before was kept.
+void KeepTextAfter(const RunInput& input, bool changed, RunReport& report) {
+  if (!report.before) return;
+  if (!changed) {
+    report.after = report.before;
+    return;
+  }
+  BoundedText after(report.text_bound);
+  LinesContent(*input.lines, input.target_marked).WriteTo(after);
+  report.after = after.Take();
+  if (!report.after) report.before.reset();
+}
+
 // Tells the run's warnings to the log and, with a report, puts them in it.
-void Warn(const RunSettings& settings, RunLog& log, bool backup_made,
-          const RunInput& input, RunReport* report) {
+void Warn(const RunSettings& settings, RunLog& log,
+          const files::BackupOutcome* backup, const RunInput& input,
+          RunReport* report) {
   input.checks->ForEachWarning(
-      settings.ChangeListPath, settings.TargetPath, backup_made, *input.lines,
+      settings.ChangeListPath, settings.TargetPath, backup, *input.lines,
       [&](WarningKind kind, std::int64_t record, std::string_view place,
           std::string_view what) {
         log.Warn(place, what);
@@ -225,8 +279,8 @@ void Warn(const RunSettings& settings, RunLog& log, bool backup_made,
 // finds last. `backup` receives where the old content was kept.
 bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
                      const platform::Clock& clock, std::int64_t change_count,
-                     RunInput& input, RunReport* report,
-                     files::BackupOutcome* backup) {
+                     RunInput& input, files::BackupOutcome* backup,
+                     RunReport* report) {
   try {
     // Each change line adds at most one line to the target.
     input.lines->Reserve(static_cast<size_t>(change_count));
@@ -237,8 +291,10 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
                      recorder ? &*recorder : nullptr);
     if (report != nullptr) {
       recorder->Fill(input.change_text.view(), *input.lines, *report);
-      report->line_ends = input.lines->line_ends();
+      report->line_end = input.lines->line_end();
+      report->applied = true;
       report->changed = changed;
+      KeepTextAfter(input, changed, *report);
     }
     if (changed && !settings.TestMode) {
       std::string backup_name =
@@ -247,7 +303,7 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
         *backup = input.target->Replace(LinesContent(*input.lines, input.target_marked),
                               backup_name);
       } catch (const platform::Exception&) {
-        Warn(settings, log, /*backup_made=*/false, input, report);
+        Warn(settings, log, /*backup=*/nullptr, input, report);
         throw;
       }
       if (report != nullptr) report->written = true;
@@ -283,7 +339,7 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   file_system.StartRun();
   auto kept = std::make_unique<RunInput>();
   RunInput& input = *kept;
-  ReadInput(settings, file_system, hash_key, hash_keys, input);
+  ReadInput(settings, file_system, hash_key, hash_keys, input, report);
   if (input.target_failure) return StoppedAt(*input.target_failure, log);
   log.Append(messages::TargetLineCount(input.lines->Count()));
   if (report != nullptr) report->target_lines = input.lines->Count();
@@ -294,9 +350,30 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   log.Append("");
   files::BackupOutcome backup;
   bool changed = ApplyAndReplace(settings, log, clock, change_count, input,
-                                 report, &backup);
+                                 &backup, report);
   log.Append(messages::kEnd);
-  Warn(settings, log, changed, input, report);
+  // Test mode names the backup a run would make first.
+  files::BackupOutcome would_make;
+  if (changed && settings.TestMode)
+    would_make.made = BesideTarget(
+        settings.TargetPath,
+        files::BackupCandidate(
+            MakeBackupName(settings.TargetPath, clock.LocalDate()), 0,
+            files::FolderReadWhole(settings.TargetPath)));
+  Warn(settings, log,
+       !changed            ? nullptr
+       : settings.TestMode ? &would_make
+                           : &backup,
+       input, report);
+  if (changed && input.target) {
+    std::string warning = input.target->Warning();
+    if (!warning.empty()) {
+      log.Warn(settings.TargetPath, warning);
+      if (report != nullptr)
+        report->warnings.push_back({WarningKind::kForeignOwner, 0,
+                                    settings.TargetPath, std::move(warning)});
+    }
+  }
   Release(std::move(kept), settings.AutoRun);
   return RunOutcome{.completed = true,
                     .backup = std::move(backup.made),

@@ -8,9 +8,13 @@
 // first line; the target keeps it when written. Change records that cannot
 // do what they say are warned of (RunLog::Warn, record_checks.h) once the
 // log is complete, or, when the write fails, before the failure leaves.
+// After a write, what the file system tells about the file written
+// (UpdateFile::Warning) is warned of last, under the target's path.
 //
 // A file that cannot be read puts its message in the log and ends the run
-// early; the run hands back the file and the reason. A failure to write the
+// early; the run hands back the file and the reason. What the file system's
+// call during a wait for a lock throws (FileSystem::set_while_waiting)
+// leaves the run as it is, before anything is written. A failure to write the
 // target is not caught: the Exception, with its path and reason, leaves
 // the run, and the target keeps its old bytes. Memory that runs out after
 // the files were read leaves the run the same way, as the Exception

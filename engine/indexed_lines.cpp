@@ -40,10 +40,11 @@ bool IndexedLines::EntryOrder::operator()(const Entry& a,
 }
 
 IndexedLines::IndexedLines(OwnedText text, const HashKey& hash_key,
-                           HashKeySource fresh_keys)
+                           HashKeySource fresh_keys, bool marked)
     : text_(std::move(text)),
       lines_text_(TextBeforeNul(text_.view())),
       keys_(std::in_place, lines_text_, hash_key, std::move(fresh_keys)),
+      line_end_(ChooseLineEnd(keys_->breaks(), marked)),
       original_count_(static_cast<std::int64_t>(keys_->line_count())),
       commented_(0, KeyedHash{hash_key}, &nodes_),
       gap_marks_((lines_text_.size() >> kMarkShift) / 64 + 1, 0),

@@ -33,7 +33,6 @@
 #include "engine/key_index.h"
 #include "engine/line_breaks.h"
 #include "engine/owned_text.h"
-#include "engine/run_report.h"
 #include "engine/text_store.h"
 #include "platform/large_pages.h"
 
@@ -48,13 +47,17 @@ class IndexedLines {
   // lines hashes under `hash_key`, which a run chooses at random, and the
   // index of key parts draws a new key from `fresh_keys` when they collide
   // too often under it (KeyIndex). Throws std::bad_alloc when the text is
-  // too large to hold and index.
+  // too large to hold and index. `marked`: the text came after a
+  // byte-order mark, which tells the line end of a text without breaks.
   IndexedLines(OwnedText text, const HashKey& hash_key,
-               HashKeySource fresh_keys);
+               HashKeySource fresh_keys, bool marked = false);
   IndexedLines(const IndexedLines&) = delete;
   IndexedLines& operator=(const IndexedLines&) = delete;
 
   std::int64_t Count() const;
+  // What every line is written with, chosen from the breaks the text was
+  // cut at (ChooseLineEnd): the writer's and test mode's one answer.
+  LineEnd line_end() const { return line_end_; }
   // Makes room for `count` more inserted lines, so that inserting them
   // moves nothing.
   void Reserve(size_t count);
@@ -102,13 +105,11 @@ class IndexedLines {
   // Inserts `text` directly after `line` and returns the new line.
   Line InsertAfter(Line line, std::string_view text);
 
-  // The line end WriteTo puts after every line.
-  LineEnds line_ends() const { return LineEnds::kCrLf; }
-  // Every line followed by CR LF, the last one too, into `sink`: anything
-  // with Append(std::string_view) that takes the pieces in order. The
-  // unchanged spans of the text as read go in pieces as long as possible
-  // (whole, where their lines already end in CR LF), the changed lines one
-  // by one. May be called more than once; gives the same bytes each time.
+  // Every line followed by line_end(), the last one too, into `sink`:
+  // anything with Append(std::string_view) that takes the pieces in order.
+  // The unchanged spans of the text as read go in pieces as long as
+  // possible (whole, where their lines already end so), the changed lines
+  // one by one. May be called more than once; gives the same bytes each time.
   template <typename Sink>
   void WriteTo(Sink& sink) const;
 
@@ -178,6 +179,7 @@ class IndexedLines {
   OwnedText text_;
   std::string_view lines_text_;  // the text before its first NUL
   std::optional<KeyIndex> keys_;
+  LineEnd line_end_;
   std::int64_t original_count_;
   std::string last_key_;
   KeyNumber last_number_ = KeyIndex::kNoNumber;
@@ -218,16 +220,19 @@ class IndexedLines {
   Entries::iterator hint_;
 };
 
-// Lines as read that end in CR LF go out as they are, many at a time (the
-// whole span at once when the cut found no other break); any other break
-// becomes CR LF, and so does the end of a last line without one.
+// Lines as read that end in the line end go out as they are, many at a
+// time (the whole span at once when the cut found no other break); any
+// other break becomes the line end, and so does the end of a last line
+// without one.
 template <typename Sink>
 void IndexedLines::PutOriginal(Sink& sink, size_t from, size_t to) const {
   const char* data = lines_text_.data();
-  if (keys_->breaks_all_crlf()) {
+  const bool crlf = line_end_ == LineEnd::kCrLf;
+  const std::string_view line_end = LineEndText(line_end_);
+  if (crlf ? keys_->breaks().AllCrLf() : keys_->breaks().AllLf()) {
     sink.Append(std::string_view(data + from, to - from));
     if (to == lines_text_.size() && from < to && data[to - 1] != '\n')
-      sink.Append("\r\n");
+      sink.Append(line_end);
     return;
   }
   size_t run = from;
@@ -236,16 +241,16 @@ void IndexedLines::PutOriginal(Sink& sink, size_t from, size_t to) const {
     size_t end = FindBreak(data, at, to);
     if (end == to) {
       sink.Append(std::string_view(data + run, to - run));
-      sink.Append("\r\n");
+      sink.Append(line_end);
       return;
     }
     size_t after = AfterBreak(data, end, to);
-    if (after - end == 2) {  // CR LF
+    if (crlf ? after - end == 2 : data[end] == '\n') {  // the line end
       at = after;
       continue;
     }
     sink.Append(std::string_view(data + run, end - run));
-    sink.Append("\r\n");
+    sink.Append(line_end);
     run = at = after;
   }
   sink.Append(std::string_view(data + run, to - run));
@@ -282,7 +287,7 @@ void IndexedLines::WriteTo(Sink& sink) const {
     for (AddedLines::Id id = next_gap->second; id != AddedLines::kNone;
          id = added_.Next(id)) {
       sink.Append(added_.text(id));
-      sink.Append("\r\n");
+      sink.Append(LineEndText(line_end_));
     }
     from = after;
     ++next_gap;

@@ -47,9 +47,9 @@ void KeyIndex::Build(std::string_view text,
   ForEachLineAndKeyPart(text, [&](std::string_view line, std::string_view key) {
     ++line_count_;
     const char* end = line.data() + line.size();
-    if (end != text_end &&
-        (*end != '\r' || end + 1 == text_end || end[1] != '\n'))
-      breaks_all_crlf_ = false;
+    if (end != text_end)
+      breaks_.Count(text.data(), static_cast<size_t>(end - text.data()),
+                    text.size());
     if (key.empty()) return;
     KeyNumber k = Number(key);
     if (k == counts.size()) counts.push_back(0);

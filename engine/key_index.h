@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/line_breaks.h"
 #include "engine/sip_hash.h"
 #include "platform/large_pages.h"
 
@@ -65,9 +66,9 @@ class KeyIndex {
            HashKeySource fresh_keys);
 
   std::uint64_t line_count() const { return line_count_; }
-  // Whether every line of the text ended in CR LF (the last one may also
-  // end without a break): the text can then be written as it is.
-  bool breaks_all_crlf() const { return breaks_all_crlf_; }
+  // The text's breaks by kind (line_breaks.h), counted as the lines were
+  // cut.
+  const BreakCounts& breaks() const { return breaks_; }
   // How many lines as read carry key part `number`, those taken out
   // included.
   std::uint32_t LinesWith(KeyNumber number) const {
@@ -127,8 +128,8 @@ class KeyIndex {
 
   static constexpr std::uint64_t kNoSlot = ~std::uint64_t{0};
 
-  // Cuts the lines of `text`, lists each key's lines in `offsets` and notes
-  // whether every break was CR LF.
+  // Cuts the lines of `text`, lists each key's lines in `offsets` and
+  // counts the breaks by kind.
   template <typename Offset>
   void Build(std::string_view text, platform::LargeVector<Offset>& offsets);
   KeyNumber Number(std::string_view key);
@@ -163,7 +164,7 @@ class KeyIndex {
   int rekeys_ = 0;
   bool no_more_keys_ = false;  // the key source had none to give
   std::uint64_t line_count_ = 0;
-  bool breaks_all_crlf_ = true;
+  BreakCounts breaks_;
   // Per key number: its text and its hash.
   struct Known {
     std::string_view text;

@@ -74,6 +74,57 @@ inline size_t AfterBreak(const char* data, size_t end, size_t size) {
   return next;
 }
 
+// The breaks of a text as they are cut: an LF alone is an LF break; CR LF
+// and a CR alone are CR breaks, counted apart.
+struct BreakCounts {
+  std::uint64_t lf = 0;
+  std::uint64_t crlf = 0;
+  std::uint64_t cr = 0;  // a CR without an LF after it
+
+  // Counts the break at `end` (a CR or an LF below `size`).
+  void Count(const char* data, size_t end, size_t size) {
+    if (data[end] == '\n') {
+      ++lf;
+    } else if (end + 1 < size && data[end + 1] == '\n') {
+      ++crlf;
+    } else {
+      ++cr;
+    }
+  }
+  bool AllCrLf() const { return lf == 0 && cr == 0; }
+  bool AllLf() const { return crlf == 0 && cr == 0; }
+};
+
+// What a target's lines are written with: LF after every line when its LF
+// breaks outnumber its CR breaks, or when it has no break at all and did
+// not start with a byte-order mark (`marked`); CR LF otherwise, ties
+// included. A file made on Linux stays an LF file, one with a pasted CR LF
+// line too; a file made on Windows stays CR LF.
+enum class LineEnd { kCrLf, kLf };
+
+inline LineEnd ChooseLineEnd(const BreakCounts& breaks, bool marked) {
+  std::uint64_t cr = breaks.crlf + breaks.cr;
+  if (breaks.lf > cr) return LineEnd::kLf;
+  if (breaks.lf == 0 && cr == 0 && !marked) return LineEnd::kLf;
+  return LineEnd::kCrLf;
+}
+
+inline std::string_view LineEndText(LineEnd end) {
+  return end == LineEnd::kLf ? "\n" : "\r\n";
+}
+
+// The breaks of `text` up to its first NUL, counted as a reader cuts them.
+inline BreakCounts CountBreaks(std::string_view text) {
+  text = TextBeforeNul(text);
+  const char* data = text.data();
+  size_t size = text.size();
+  BreakCounts breaks;
+  for (size_t end = FindBreak(data, 0, size); end < size;
+       end = FindBreak(data, AfterBreak(data, end, size), size))
+    breaks.Count(data, end, size);
+  return breaks;
+}
+
 // Calls `each` with every line of `text` in order, as a view into `text`
 // without its break.
 template <typename Each>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/key_part.h"
 #include "engine/line_breaks.h"
@@ -52,29 +53,6 @@ std::uint64_t Place(const IndexedLines& lines, IndexedLines::Line line) {
 
 }  // namespace
 
-bool FolderReadWhole(std::string_view target_path) {
-  size_t slash = target_path.rfind('/');
-  if (slash == std::string_view::npos) return false;
-  std::string_view folder = target_path.substr(0, slash);
-  folder = folder.substr(folder.rfind('/') + 1);
-  return folder.size() > 2 && folder.ends_with(".d");
-}
-
-std::string WarningText(WarningKind kind, std::string_view subject,
-                        std::string_view header) {
-  switch (kind) {
-    case WarningKind::kNoAnchor:
-      return messages::WarningNoAnchor(subject);
-    case WarningKind::kKeyNeverFound:
-      return messages::WarningKeyNeverFound(subject);
-    case WarningKind::kBelowHeader:
-      return messages::WarningBelowHeader(subject, KeyPartOf(header));
-    case WarningKind::kFolderReadWhole:
-      break;
-  }
-  return messages::kWarningFolderReadWhole;
-}
-
 bool KeyNeverFound(std::string_view key) {
   return key.find_first_of("#=") != std::string_view::npos ||
          (!key.empty() && (IsTrimmed(key.front()) || IsTrimmed(key.back())));
@@ -86,14 +64,12 @@ RecordChecks::RecordChecks(std::string_view text)
 void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
                          const RecordFound& found, const IndexedLines& lines) {
   if (found.anchor == IndexedLines::kNoLine) {
-    findings_.push_back(
-        {line_number, WarningKind::kNoAnchor, record.Section, 0});
+    findings_.push_back({line_number, WarningKind::kNoAnchor, record.Section, 0});
     return;
   }
   if (found.key == IndexedLines::kNoLine) {
     if (KeyNeverFound(record.Key))
-      findings_.push_back(
-          {line_number, WarningKind::kKeyNeverFound, record.Key, 0});
+      findings_.push_back({line_number, WarningKind::kKeyNeverFound, record.Key, 0});
     return;
   }
   if (found.key == found.anchor) return;
@@ -105,9 +81,35 @@ void RecordChecks::Check(std::int64_t line_number, const ChangeFields& record,
   bool below = IndexedLines::IsOriginalLine(found.key)
                    ? found.key > *header
                    : Place(lines, found.key) >= *header;
-  if (below)
-    findings_.push_back(
-        {line_number, WarningKind::kBelowHeader, record.Key, *header});
+  if (!below) return;
+  // The section that holds the key line: the last header above it (lines
+  // added after a line as read stand below it, a header included).
+  auto holding =
+      IndexedLines::IsOriginalLine(found.key)
+          ? std::lower_bound(headers_.begin(), headers_.end(), found.key)
+          : std::upper_bound(headers_.begin(), headers_.end(),
+                             Place(lines, found.key));
+  findings_.push_back(
+      {line_number, WarningKind::kBelowHeader, record.Key, *std::prev(holding)});
+}
+
+std::string WarningText(WarningKind kind, std::string_view subject,
+                        std::string_view header) {
+  switch (kind) {
+    case WarningKind::kNoAnchor:
+      return messages::WarningNoAnchor(subject);
+    case WarningKind::kKeyNeverFound:
+      return messages::WarningKeyNeverFound(subject);
+    case WarningKind::kBelowHeader:
+      return messages::WarningBelowHeader(subject, KeyPartOf(header));
+    case WarningKind::kBackupSkipped:
+      return messages::WarningBackupSkipped(subject);
+    case WarningKind::kBackupStillRead:
+      break;
+    case WarningKind::kForeignOwner:  // told by the file layer, not here
+      return std::string(subject);
+  }
+  return messages::WarningBackupStillRead(subject);
 }
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 // part ("#" or "=" in it, or a blank or control character at an end), so
 // that every run adds it again; and when the key line found for it stands
 // below a later section header than its anchor (the search for a key is
-// not bounded by the next header). A section header is a line whose text
+// not bounded by the next header), naming the section that holds it: the
+// last header above the key line as the lines stand when the record is
+// applied. A section header is a line whose text
 // before any "#", trimmed, is "[" ... "]" and holds no "=": such a line is
 // never changed by a run.
 //
@@ -24,6 +26,8 @@
 #include "engine/change_list.h"
 #include "engine/indexed_lines.h"
 #include "engine/run_report.h"
+#include "files/backup_names.h"
+#include "files/file_system.h"
 
 namespace engine {
 
@@ -50,12 +54,17 @@ class RecordChecks {
 
   // Calls `each(kind, record, place, what)` for each finding, with its
   // place "<change list>:<line>" and what is wrong, in the order of the
-  // change list; and, when `backup_made` and the target's folder is named
-  // like a folder that programs read whole ("*.d"), for that (record 0,
-  // the target's path as its place). The views last for the call.
+  // change list; and, when the target's folder is named like a folder that
+  // programs read whole (files::FolderReadWhole) and `backup` tells where
+  // the old bytes went (made, or in test mode would be made; or the day's
+  // earlier backup kept), for that backup's name (record 0, the target's
+  // path as its place): one with "~" at its end, which those programs
+  // skip, or the day's backup without it, which they still read. Null
+  // `backup`: nothing written. The views last for the call.
   template <typename Each>
   void ForEachWarning(std::string_view change_list_path,
-                      std::string_view target_path, bool backup_made,
+                      std::string_view target_path,
+                      const files::BackupOutcome* backup,
                       const IndexedLines& lines, Each each) const;
 
  private:
@@ -63,7 +72,7 @@ class RecordChecks {
     std::int64_t line_number;
     WarningKind kind;
     std::string_view text;        // the anchor or the key
-    std::uint64_t header;         // kBelowHeader: the header line's offset
+    std::uint64_t header;  // kBelowHeader: the holding header's offset
   };
 
   // Offsets of the header lines as read, in increasing order.
@@ -71,35 +80,45 @@ class RecordChecks {
   std::vector<Finding> findings_;
 };
 
-// The text of a finding, which standard error shows after its place.
+// Whether `key` can never equal a line's key part.
+bool KeyNeverFound(std::string_view key);
+
+// The text of a warning, which standard error shows after its place: of
+// `subject` (an anchor, a key, a backup's path), and for kBelowHeader of
+// the line `header`.
 std::string WarningText(WarningKind kind, std::string_view subject,
-                        std::string_view header);
-// Whether the target's folder has a name ending in ".d".
-bool FolderReadWhole(std::string_view target_path);
+                        std::string_view header = {});
 
 template <typename Each>
 void RecordChecks::ForEachWarning(std::string_view change_list_path,
                                   std::string_view target_path,
-                                  bool backup_made, const IndexedLines& lines,
+                                  const files::BackupOutcome* backup,
+                                  const IndexedLines& lines,
                                   Each each) const {
   std::string place;
   for (const Finding& finding : findings_) {
-    place.assign(change_list_path)
-        .append(":")
-        .append(std::to_string(finding.line_number));
+    place.clear();
+    place.append(change_list_path).append(":").append(
+        std::to_string(finding.line_number));
     std::string_view header;
     if (finding.kind == WarningKind::kBelowHeader)
       header = lines.Get(finding.header);
     each(finding.kind, finding.line_number, std::string_view(place),
          std::string_view(WarningText(finding.kind, finding.text, header)));
   }
-  if (backup_made && FolderReadWhole(target_path))
-    each(WarningKind::kFolderReadWhole, std::int64_t{0}, target_path,
-         std::string_view(WarningText(WarningKind::kFolderReadWhole, {}, {})));
+  if (backup == nullptr || !files::FolderReadWhole(target_path)) return;
+  auto tell = [&](WarningKind kind, std::string_view name) {
+    each(kind, std::int64_t{0}, target_path,
+         std::string_view(WarningText(kind, name)));
+  };
+  if (!backup->made.empty()) {
+    tell(WarningKind::kBackupSkipped, backup->made);
+  } else if (backup->kept.ends_with('~')) {
+    tell(WarningKind::kBackupSkipped, backup->kept);
+  } else if (!backup->kept.empty()) {
+    tell(WarningKind::kBackupStillRead, backup->kept);
+  }
 }
-
-// Whether `key` can never equal a line's key part.
-bool KeyNeverFound(std::string_view key);
 
 }  // namespace engine
 

@@ -9,6 +9,7 @@
 
 #include "engine/backup_name.h"
 #include "engine/change_run.h"
+#include "engine/line_breaks.h"
 #include "engine/revert_blocks.h"
 #include "engine/run_report.h"
 #include "engine/sip_hash.h"
@@ -146,23 +147,10 @@ std::string Joined(std::string_view mark, const LineList& lines,
   return text;
 }
 
-// How the target ends its lines: LF when its LF breaks outnumber the
-// others (CR LF and a CR alone), or when it has no break and no mark;
-// otherwise CR LF.
+// How the target ends its lines, as a run on it would write them.
 std::string_view LineEndOf(std::string_view text) {
-  bool marked = text.starts_with(kByteOrderMark);
-  std::size_t lf = 0;
-  std::size_t cr = 0;
-  for (std::size_t i = 0; i < text.size() && text[i] != '\0'; ++i) {
-    if (text[i] == '\n') {
-      ++lf;
-    } else if (text[i] == '\r') {
-      ++cr;
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    }
-  }
-  if (lf > cr || (lf == 0 && cr == 0 && !marked)) return "\n";
-  return "\r\n";
+  return LineEndText(
+      ChooseLineEnd(CountBreaks(text), text.starts_with(kByteOrderMark)));
 }
 
 // `lines` as the target writes them: its mark, if it has one, and its

@@ -26,14 +26,18 @@ std::string_view WarningCode(WarningKind kind) {
       return "key_never_found";
     case WarningKind::kBelowHeader:
       return "below_header";
-    case WarningKind::kFolderReadWhole:
+    case WarningKind::kBackupSkipped:
+      return "backup_skipped";
+    case WarningKind::kBackupStillRead:
+      return "backup_still_read";
+    case WarningKind::kForeignOwner:
       break;
   }
-  return "folder_read_whole";
+  return "foreign_owner";
 }
 
-std::string_view LineEndsName(LineEnds ends) {
-  return ends == LineEnds::kLf ? "LF" : "CRLF";
+std::string_view LineEndName(LineEnd end) {
+  return end == LineEnd::kLf ? "LF" : "CRLF";
 }
 
 }  // namespace engine

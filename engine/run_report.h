@@ -10,15 +10,19 @@
 // stable code beside its text.
 //
 // A run fills a report only when it is given one; the report then owns all
-// its texts and outlives the run.
+// its texts and outlives the run. Only what the run got to is filled: a
+// run that could not read a file fills nothing beyond the target's lines.
 
 #ifndef ENGINE_RUN_REPORT_H_
 #define ENGINE_RUN_REPORT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/line_breaks.h"
 
 namespace engine {
 
@@ -48,7 +52,15 @@ enum class WarningKind : std::uint8_t {
   kNoAnchor,         // "no_anchor": the anchor stands in no line
   kKeyNeverFound,    // "key_never_found": every run adds the key again
   kBelowHeader,      // "below_header": the key line is under a later header
-  kFolderReadWhole,  // "folder_read_whole": the backup lies in a "*.d" folder
+  // In a folder whose name ends in ".d": the backup, named with "~" so that
+  // the programs that read the folder skip it ("backup_skipped"), or the
+  // day's earlier backup without "~", which they still read
+  // ("backup_still_read").
+  kBackupSkipped,
+  kBackupStillRead,
+  // A privileged run's target that belongs to another user in a folder
+  // others may write ("foreign_owner"); the file layer words it.
+  kForeignOwner,
 };
 
 std::string_view WarningCode(WarningKind kind);
@@ -94,19 +106,27 @@ struct RunEdits {
   std::vector<InsertedLine> inserted;
 };
 
-// The line end after every line of a target as written (or as test mode
-// would write it).
-enum class LineEnds : std::uint8_t { kLf, kCrLf };
-
 // "LF" or "CRLF".
-std::string_view LineEndsName(LineEnds ends);
+std::string_view LineEndName(LineEnd end);
 
 struct RunReport {
+  // Asked for before the run: when above 0, the run also keeps the
+  // target's bytes before and after (or as test mode would write them),
+  // each only when both are at most this many bytes.
+  std::uint64_t text_bound = 0;
+  std::optional<std::string> before;
+  std::optional<std::string> after;
+
+  // Both files were read and the records applied: the fields below are
+  // filled (only target_lines is, when the change list could not be read).
+  bool applied = false;
   std::int64_t target_lines = 0;  // as read
   std::vector<RecordReport> records;
   std::vector<RunWarning> warnings;  // in the order standard error has them
   RunEdits edits;
-  LineEnds line_ends = LineEnds::kCrLf;
+  // After every line of the target as written (or as test mode would
+  // write it).
+  LineEnd line_end = LineEnd::kCrLf;
   bool changed = false;  // something was, or in test mode would be, written
   bool written = false;  // the target was replaced
 };

@@ -149,7 +149,9 @@ class UpdateFile {
   // Keeps the locked file as `backup_name` in the folder of the path as
   // given when that name is free (an earlier backup there, a regular file of
   // the file's owner or of root, is never touched), then puts `content` in
-  // its place. When the backup cannot be made, or anything but an earlier
+  // its place. In a folder that programs read whole the name gets "~" at
+  // its end, and in one that others may write it may be numbered (all the
+  // names: files/backup_names.h). When the backup cannot be made, or anything but an earlier
   // backup has its name, nothing is written and the create error names the
   // backup's path: the path's folder as given, then `backup_name`. A name
   // holding a "/" is in no folder of the path's: nothing is written, and the
@@ -177,6 +179,10 @@ class UpdateFile {
   // messages::kReasonBackupNameTaken).
   virtual BackupOutcome ReplaceKeepingNumbered(
       const Content& content, const std::string& backup_name) = 0;
+
+  // What a run that wrote the file is to tell about it on standard error
+  // (UTF-8, see engine/run_log.h), or empty.
+  virtual std::string Warning() const { return {}; }
 };
 
 // A backup found beside a file: its path, named as Replace names a backup,
@@ -199,10 +205,13 @@ class FileSystem {
   // together last no longer than the implementation's bounded wait.
   virtual void StartRun() {}
 
-  // What to call again and again while a file waits for another program's
-  // lock, no more than a few hundredths of a second apart: a window keeps
-  // itself drawn through it. It must not start a run of its own.
-  virtual void set_while_waiting(std::function<void()>) {}
+  // What to call again and again, with the path as passed, while that file
+  // waits for another program's lock, no more than a few hundredths of a
+  // second apart: a window keeps itself drawn through it. It must not start
+  // a run of its own. An exception it throws ends the wait at once: it
+  // leaves the call that waited, which then holds nothing open or locked.
+  using WhileWaiting = std::function<void(const std::string& path)>;
+  virtual void set_while_waiting(WhileWaiting) {}
 
   // The whole content of a regular file, read under a shared lock. Fails
   // when another program holds an exclusive lock on it for too long.

@@ -23,8 +23,10 @@ void AppendCodePoint(char32_t c, std::string& out) {
   }
 }
 
-// The length of the valid UTF-8 sequence at the start of `s`, or 0.
+}  // namespace
+
 size_t Utf8SequenceLength(std::string_view s) {
+  if (s.empty()) return 0;
   auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   unsigned char first = byte(0);
   size_t length;
@@ -47,8 +49,6 @@ size_t Utf8SequenceLength(std::string_view s) {
     if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
   return length;
 }
-
-}  // namespace
 
 void AppendDisplayText(std::string_view bytes, std::string& out) {
   size_t i = 0;

@@ -15,6 +15,12 @@ namespace platform {
 
 std::string DisplayText(std::string_view bytes);
 
+// The length of the valid UTF-8 sequence at the start of `bytes` (no
+// overlong forms, no surrogates, at most U+10FFFF), or 0 when there is
+// none: `bytes` is empty or starts with ASCII or a byte of no such
+// sequence.
+size_t Utf8SequenceLength(std::string_view bytes);
+
 // Appends DisplayText(bytes) to `out`.
 void AppendDisplayText(std::string_view bytes, std::string& out);
 

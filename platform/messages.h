@@ -27,6 +27,7 @@ inline constexpr const char* kOkButton = "OK";
 // help and version to standard output, the rest to the log.
 inline constexpr const char* kUsage = "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n";
 inline constexpr const char* kHelp =
+    "       zeilomat --json [--diff] MY.INI WERTE.INI [-t]\n"
     "       zeilomat --revert [-t] MY.INI WERTE.INI [SICHERUNG]\n"
     "       zeilomat --help | -h | --version\n"
     "\n"
@@ -36,7 +37,9 @@ inline constexpr const char* kHelp =
     "Schl\xFCssel\n"
     "kommt unter den Anker, eine Zeile mit anderem Wert wird mit \"# \"\n"
     "auskommentiert und die neue folgt ihr. Die alte Datei bleibt als\n"
-    "MY_JJJJ-MM-TT.INI erhalten.\n"
+    "MY_JJJJ-MM-TT.INI erhalten, in einem Ordner *.d als MY_JJJJ-MM-TT.INI~,\n"
+    "die Programme \xFC" "berspringen, die ihn ganz lesen. Jede Zeile endet\n"
+    "danach wie die meisten Zeilen der Datei vorher: mit LF oder mit CR LF.\n"
     "\n"
     "Zwei Argumente: ein Lauf, dann endet das Programm. Mit einem "
     "dritten\n"
@@ -51,6 +54,10 @@ inline constexpr const char* kHelp =
     "Standardfehlerausgabe, als letzte. Zeilen von WERTE.INI, die nicht tun\n"
     "k\xF6nnen, was sie sagen, nennt dort je eine Zeile\n"
     "\"zeilomat: WERTE.INI:NR: ...\". Leere Argumente z\xE4hlen mit.\n"
+    "Mit --json (ohne Fenster) steht statt des Protokolls ein JSON-Dokument\n"
+    "auf der Standardausgabe: was der Lauf je Zeile von WERTE.INI tat.\n"
+    "Ein erstes Argument, das mit -- beginnt, ist immer eine Option; eine\n"
+    "Datei dieses Namens wird als ./--NAME angegeben.\n"
     "\n"
     "--revert nimmt zur\xFC" "ck, was WERTE.INI an MY.INI \xE4nderte, und "
     "beh\xE4lt,\n"
@@ -58,9 +65,6 @@ inline constexpr const char* kHelp =
     "Sicherung\n"
     "neben MY.INI. Der vorige Stand bleibt als MY_JJJJ-MM-TT_NN.INI "
     "erhalten.\n"
-    "Ein erstes Argument, das mit -- beginnt, ist eine Option (eine Datei "
-    "dieses\n"
-    "Namens als ./--NAME).\n"
     "\n"
     "Exit-Codes ohne Fenster (mit Fenster immer 0):\n"
     "  0  der Lauf ist vollst\xE4ndig (-- Ende --)\n"
@@ -99,6 +103,30 @@ inline constexpr const char* kEnd = "-- Ende --";
 // A change's log line is its mark and the line it added.
 inline constexpr std::string_view kAddedMark = "A: ";
 inline constexpr std::string_view kModifiedMark = "M: ";
+
+// The window's notes beside the run's log: what standard error says, the
+// lock a run waits for and where the old bytes went. Their indent and first
+// word set them apart from the log's lines; they stay in the log box and
+// never go to standard output (Windows-1252; `shown` is the text standard
+// error shows, UTF-8).
+inline constexpr const char* kNoteIndent = "    ";
+inline std::string NoteReason(std::string_view shown) {
+  return kNoteIndent + std::string("Grund: ") + std::string(shown);
+}
+inline std::string NoteWarning(std::string_view shown) {
+  return kNoteIndent + std::string("Hinweis: ") + std::string(shown);
+}
+inline std::string NoteWaiting(std::string_view path) {
+  return kNoteIndent + std::string("Warten: Datei ") + std::string(path) +
+         " ist von einem anderen Programm gesperrt";
+}
+inline std::string NoteBackupMade(std::string_view path) {
+  return kNoteIndent + std::string("Sicherung: ") + std::string(path);
+}
+inline std::string NoteBackupKept(std::string_view path) {
+  return kNoteIndent + std::string("Sicherung: ") + std::string(path) +
+         " gab es heute schon; sie bleibt, wie sie war";
+}
 
 // Failures a run stops at, shown in the log and the error box
 // (Windows-1252).
@@ -142,6 +170,18 @@ inline constexpr const char* kReasonPathChanged =
     "der Pfad f\xC3\xBChrt nicht mehr zur gesperrten Datei";
 inline constexpr const char* kReasonBackupElsewhere =
     "die Sicherung l\xC3\xA4ge in einem anderen Ordner als die Datei";
+inline constexpr const char* kReasonWindowClosed =
+    "das Fenster wurde geschlossen, w\xC3\xA4hrend der Lauf auf die Sperre "
+    "wartete: der Lauf ist angehalten, nichts wurde geschrieben";
+// A privileged run that could not give its new file the old one's owner
+// and group.
+inline std::string ReasonOwnerNotKept(unsigned long owner,
+                                      unsigned long group) {
+  return "die neue Datei kann nicht wie die alte Benutzer " +
+         std::to_string(owner) + " und Gruppe " + std::to_string(group) +
+         " geh\xC3\xB6ren (Dateien weitergeben darf nur root oder ein "
+         "Prozess mit CAP_CHOWN)";
+}
 inline constexpr const char* kReasonNoRandomBytes =
     "der Zufallsgenerator des Systems lieferte keine Bytes";
 // `offset` counts the file's bytes from 0.
@@ -169,9 +209,66 @@ inline std::string WarningBelowHeader(std::string_view key,
          "\" steht erst unter " + std::string(header) +
          ", nach dem Abschnitt des Ankers; die Zeile wirkt dort";
 }
-inline constexpr const char* kWarningFolderReadWhole =
-    "der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
-    "auch die Sicherung neben der Datei";
+// In a folder whose name ends in ".d": the backup, named with "~" at its
+// end, and the day's backup made before that, which has none.
+inline std::string WarningBackupSkipped(std::string_view backup) {
+  return "der Ordner endet auf \".d\": die Sicherung hei\xC3\x9Ft " +
+         std::string(backup) +
+         ", mit \"~\" am Ende, das Programme \xC3\xBC" "berspringen, die "
+         "den Ordner ganz lesen";
+}
+inline std::string WarningBackupStillRead(std::string_view backup) {
+  return "der Ordner endet auf \".d\": die Sicherung dieses Tages, " +
+         std::string(backup) +
+         ", hat kein \"~\" am Ende; ein Programm, das den Ordner ganz "
+         "liest, liest sie mit";
+}
+// Standard error and the check of a change list ("zeilomat --json --check"):
+// a line that a run would skip or apply otherwise than written (UTF-8).
+inline constexpr const char* kProblemNoTab =
+    "kein TAB zwischen Anker, Schl\xC3\xBCssel und Wert (Leerzeichen statt "
+    "TAB?): die Zeile wird \xC3\xBC" "bersprungen";
+inline constexpr const char* kProblemLeadingTab =
+    "ein TAB am Anfang der Zeile wird abgeschnitten: die Felder r\xC3\xBC" "cken "
+    "um eins nach links";
+inline constexpr const char* kProblemAnchorTrimmed =
+    "Leer- oder Steuerzeichen vor dem Anker werden abgeschnitten: sie "
+    "geh\xC3\xB6ren nicht zum Anker";
+inline constexpr const char* kProblemEmptyAnchor =
+    "der Anker ist leer: die Zeile wird \xC3\xBC" "bersprungen";
+inline constexpr const char* kProblemEmptyKey =
+    "der Schl\xC3\xBCssel ist leer: die Zeile wird \xC3\xBC" "bersprungen";
+inline std::string ProblemNoValue(std::string_view key) {
+  return "nach dem Schl\xC3\xBCssel \"" + std::string(key) +
+         "\" folgt kein TAB: er wird ohne Wert gesetzt (ein TAB am Ende der "
+         "Zeile meint das)";
+}
+inline std::string ProblemAnchorNeverFound(std::string_view anchor) {
+  return "der Anker \"" + std::string(anchor) +
+         "\" wird nie gefunden (\"#\" oder \"=\" darin oder ein Leer- oder "
+         "Steuerzeichen am Rand)";
+}
+inline constexpr const char* kProblemKeyTrimmed =
+    "der Schl\xC3\xBCssel endet mit einem Leer- oder Steuerzeichen, das beim "
+    "Lesen der Zeile abgeschnitten wird";
+inline constexpr const char* kProblemValueTab =
+    "der Wert enth\xC3\xA4lt einen TAB";
+inline constexpr const char* kProblemValueTrimmed =
+    "der Wert endet mit einem Leer- oder Steuerzeichen, das beim Lesen der "
+    "Zeile abgeschnitten wird";
+// A privileged run's target that belongs to `owner`, neither root nor
+// the owner of `folder`, which others may write.
+inline std::string WarningForeignOwner(unsigned long owner,
+                                       std::string_view folder,
+                                       unsigned long folder_owner) {
+  return "die Datei geh\xC3\xB6rt Benutzer " + std::to_string(owner) +
+         ", weder root noch dem Besitzer des Ordners " + std::string(folder) +
+         " (Benutzer " + std::to_string(folder_owner) +
+         "), und in dem Ordner k\xC3\xB6nnen auch andere Benutzer Namen "
+         "anlegen: Benutzer " + std::to_string(owner) +
+         " liest, was der Lauf schreibt, und kann die Datei an die Stelle "
+         "einer anderen gesetzt haben";
+}
 
 // A revert (zeilomat --revert): its usage line (Windows-1252, standard
 // error), its log (Windows-1252) and its reasons and warnings on standard

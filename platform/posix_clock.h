@@ -1,4 +1,5 @@
-// PosixClock: today's date in the local time zone.
+// PosixClock: today's date in the local time zone, and the system's
+// steady clock.
 
 #ifndef PLATFORM_POSIX_CLOCK_H_
 #define PLATFORM_POSIX_CLOCK_H_
@@ -10,6 +11,7 @@ namespace platform {
 class PosixClock : public Clock {
  public:
   Date LocalDate() const override;
+  time_point Now() const override { return std::chrono::steady_clock::now(); }
 };
 
 }  // namespace platform

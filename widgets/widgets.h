@@ -100,8 +100,10 @@ class Toolkit {
   virtual void ShowError(const std::string& caption,
                          const std::string& text) = 0;
   // While a handler runs (a run waiting for a lock, say): draws again what
-  // was uncovered or changed meanwhile, and handles nothing else.
-  virtual void DrawWhileBusy() {}
+  // was uncovered or changed meanwhile, and closes the window when the
+  // user asked for that meanwhile; handles nothing else. Returns whether
+  // the window is closed: Run then ends once the handler has returned.
+  virtual bool DrawWhileBusy() { return false; }
 };
 
 class TForm {

@@ -9,13 +9,13 @@ copy_example() {
 }
 
 # check_example_run EXAMPLES DIR: after one run in DIR, its log (DIR/stdout)
-# is the example's, my.ini holds the changes (written with CR LF) and the
-# old file is kept under its dated name.
+# is the example's, my.ini holds the changes (written with LF, as the
+# example's lines end) and the old file is kept under its dated name.
 check_example_run() {
   printf '%s\n' 'Zeilen in my.ini = 15' 'Zeilen in werte.ini = 6' '' \
     'M: Port=8443' 'A: UseTls=1' 'A: Retries=3' 'M: Level=debug' \
     '-- Ende --' | cmp -s - "$2/stdout" || fail "log: $(cat "$2/stdout")"
-  printf '%s\r\n' \
+  printf '%s\n' \
     '# Inventory client: settings for one workstation' \
     '# Lines starting with "#" are comments.' \
     '' \

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "files/backup_names.h"
 #include "files/posix/access.h"
 #include "files/posix/descriptor.h"
 #include "files/posix/entries.h"
@@ -22,21 +23,6 @@
 
 namespace files {
 namespace {
-
-// How many further names a day's backup may take in a folder that others
-// may write, "_01" to "_99" after the date.
-constexpr int kFurtherNames = 99;
-
-// The backup name `name` with the number `number` after its date: before
-// its last four bytes, where the date ends ("my_2026-12-15.ini" becomes
-// "my_2026-12-15_01.ini"). 0 is the name itself.
-std::string NumberedName(const std::string& name, int number) {
-  if (number == 0) return name;
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "_%02d", number);
-  size_t at = name.size() < 4 ? 0 : name.size() - 4;
-  return name.substr(0, at) + suffix + name.substr(at);
-}
 
 // The mark a privileged run leaves on a backup copy it made: the folder it
 // made it in, by device and inode number, and the name it gave it. Only a
@@ -95,19 +81,25 @@ bool CopyAll(int from, int to, Failure* failure) {
   }
 }
 
-// What an existing `name` means in a folder that only the file's owner and
-// root may write: an earlier backup of the day only when a run could have
-// made it, that is a regular file of the file's owner or of root. A link,
+// What an existing entry `existing` means in a folder that only the file's
+// owner and root may write: an earlier backup of the day only when a run
+// could have made it, that is a regular file of the file's owner or of
+// root. A link,
 // a folder, a FIFO or another user's file was put there by somebody else,
-// and writing without a backup would lose the old bytes. `kept` receives
-// the name when it counts.
+// and writing without a backup would lose the old bytes.
+bool RunCouldHaveMade(const struct stat& existing, const struct stat& old) {
+  return S_ISREG(existing.st_mode) &&
+         (existing.st_uid == old.st_uid || existing.st_uid == 0);
+}
+
+// An existing `name` there: an earlier backup (see RunCouldHaveMade),
+// named in `kept`, or the failure.
 bool Existing(int folder, const std::string& name, const struct stat& old,
               std::string* kept, Failure* failure) {
   struct stat existing;
   if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0)
     return Failed(failure);
-  if (S_ISREG(existing.st_mode) &&
-      (existing.st_uid == old.st_uid || existing.st_uid == 0)) {
+  if (RunCouldHaveMade(existing, old)) {
     *kept = name;
     return true;
   }
@@ -186,12 +178,12 @@ bool MakeCopy(int fd, const struct stat& old, int folder,
 bool MakeCopyAmongOthers(int fd, const struct stat& old, int folder,
                          const struct stat& folder_status,
                          const std::string& given_name,
-                         const std::string& name, bool elsewhere,
-                         OwnEntry* entry, std::string* kept,
+                         const std::string& name, bool read_whole,
+                         bool elsewhere, OwnEntry* entry, std::string* kept,
                          Failure* failure) {
   NewFile copy;
   for (int number = 0; number <= kFurtherNames; ++number) {
-    std::string candidate = NumberedName(name, number);
+    std::string candidate = BackupCandidate(name, number, read_whole);
     struct stat existing;
     if (fstatat(folder, candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) ==
         0) {
@@ -218,24 +210,56 @@ bool MakeCopyAmongOthers(int fd, const struct stat& old, int folder,
   return Refused(failure, messages::kReasonBackupNameTaken);
 }
 
+// In a folder read whole, a backup of the day made under the day's name
+// itself, without the "~" (as runs made it before they added one), still
+// counts as the day's: in a folder only the file's owner and root may
+// write, a regular file of either; in one that others may write, a backup
+// marked as made under that name or a numbered one after it. One that is
+// there is named in `kept`; anything else under those names is left alone.
+// False only when a name cannot be looked at.
+bool EarlierWithoutMark(int folder, const struct stat& folder_status,
+                        const std::string& name, const struct stat& old,
+                        bool shared, std::string* kept, Failure* failure) {
+  for (int number = 0; number <= (shared ? kFurtherNames : 0); ++number) {
+    std::string candidate = BackupCandidate(name, number, false);
+    struct stat existing;
+    if (fstatat(folder, candidate.c_str(), &existing, AT_SYMLINK_NOFOLLOW) !=
+        0) {
+      if (errno == ENOENT) return true;
+      return Failed(failure);
+    }
+    if (shared ? Marked(folder, folder_status, candidate)
+               : RunCouldHaveMade(existing, old)) {
+      *kept = candidate;
+      return true;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
                         const std::string& given_name, const std::string& name,
-                        bool elsewhere, OwnEntry* entry, Failure* failure) {
+                        bool read_whole, bool elsewhere, OwnEntry* entry,
+                        Failure* failure) {
   struct stat folder_status;
   if (fstat(folder, &folder_status) != 0) return Failed(failure);
+  // A number counts in either form, with "~" or without (as runs made it
+  // before the folder's backups got their "~").
   int highest = 0;
   for (int number = 1; number <= kFurtherNames; ++number)
-    if (OpenCountingBackup(folder, NumberedName(name, number), old.st_uid)
-            .valid())
-      highest = number;
+    for (bool tilde : {false, true})
+      if (OpenCountingBackup(folder, BackupCandidate(name, number, tilde),
+                             old.st_uid)
+              .valid())
+        highest = number;
   // A hard link where MakeBackup would make one, else a copy.
   bool link = !elsewhere && old.st_nlink == 1 &&
               !OthersMayWrite(folder_status, old.st_uid);
   NewFile copy;
   for (int number = highest + 1; number <= kFurtherNames; ++number) {
-    std::string candidate = NumberedName(name, number);
+    std::string candidate = BackupCandidate(name, number, read_whole);
     if (link) {
       if (LinkDescriptor(fd, folder, candidate, failure)) {
         *entry = OwnEntry(folder, candidate, old);
@@ -287,14 +311,25 @@ Descriptor OpenCountingBackup(int folder, const std::string& name,
 }
 
 bool MakeBackup(int fd, const struct stat& old, int folder,
-                const std::string& given_name, const std::string& name,
-                bool elsewhere, OwnEntry* entry, std::string* kept,
-                Failure* failure) {
+                const std::string& given_name, const std::string& day_name,
+                bool read_whole, bool elsewhere, OwnEntry* entry,
+                std::string* kept, Failure* failure) {
+  // The day's name is never cut short (backup_names.h).
+  if (day_name.size() > kNameMax) return Failed(failure, ENAMETOOLONG);
   struct stat folder_status;
   if (fstat(folder, &folder_status) != 0) return Failed(failure);
-  if (OthersMayWrite(folder_status, old.st_uid))
+  bool shared = OthersMayWrite(folder_status, old.st_uid);
+  if (read_whole) {
+    if (!EarlierWithoutMark(folder, folder_status, day_name, old, shared,
+                            kept, failure))
+      return false;
+    if (!kept->empty()) return true;
+  }
+  if (shared)
     return MakeCopyAmongOthers(fd, old, folder, folder_status, given_name,
-                               name, elsewhere, entry, kept, failure);
+                               day_name, read_whole, elsewhere, entry, kept,
+                               failure);
+  const std::string name = BackupCandidate(day_name, 0, read_whole);
   struct stat existing;
   if (fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
     return Existing(folder, name, old, kept, failure);

@@ -17,7 +17,7 @@
 
 namespace files {
 
-// Keeps the locked file `fd` (described by `old`) as `name` in `folder`,
+// Keeps the locked file `fd` (described by `old`) as `day_name` in `folder`,
 // never following or replacing anything of that name. A hard link when the
 // file has no other name that could still change it and `folder` holds the
 // file itself; otherwise, or where the kernel or the file system refuses
@@ -41,23 +41,32 @@ namespace files {
 // all of them are taken by something else, it fails
 // (messages::kReasonBackupNameTaken).
 //
+// `read_whole` (a folder that programs read whole, FolderReadWhole in
+// files/backup_names.h): every name tried ends in "~", and a backup of
+// the day under the day's name without it, made before runs added one,
+// counts as the day's backup all the same. The names, numbered ones and
+// ones cut short to fit included, come from BackupCandidate; a day's name
+// that is too long itself fails (ENAMETOOLONG).
+//
 // A backup made is recorded in `entry`, so that a run that fails later
 // removes it; an earlier backup that counts as made instead is named in
 // `kept`. The caller flushes `folder` once the run's last name is in place.
 bool MakeBackup(int fd, const struct stat& old, int folder,
-                const std::string& given_name, const std::string& name,
-                bool elsewhere, OwnEntry* entry, std::string* kept,
-                Failure* failure);
+                const std::string& given_name, const std::string& day_name,
+                bool read_whole, bool elsewhere, OwnEntry* entry,
+                std::string* kept, Failure* failure);
 
 // As MakeBackup (a hard link or a copy, by the same rule), but always under
-// a numbered name: the first free one above the highest of "<name>_01" to "<name>_99" that
-// counts as a backup in `folder` (OpenCountingBackup; names others put
+// a numbered name (BackupCandidate of `name`, with "~" where `read_whole`):
+// the first free one above the highest number of the day that counts as a
+// backup in `folder` in either form (OpenCountingBackup; names others put
 // there cannot push it to the end), marked where the process may mark it,
 // and recorded in `entry`. When none is free, it fails
 // (messages::kReasonBackupNameTaken).
 bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
                         const std::string& given_name, const std::string& name,
-                        bool elsewhere, OwnEntry* entry, Failure* failure);
+                        bool read_whole, bool elsewhere, OwnEntry* entry,
+                        Failure* failure);
 
 // The entry `name` of `folder` open for reading when it counts as a backup
 // a run made there of a file that `owner` owns, by the rule MakeBackup

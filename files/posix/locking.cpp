@@ -19,22 +19,22 @@ bool Passed(Deadline deadline) {
   return std::chrono::steady_clock::now() >= deadline;
 }
 
-void Pause(std::chrono::milliseconds pause,
-           const std::function<void()>& while_waiting) {
-  if (while_waiting) while_waiting();
+void Pause(const std::string& path, std::chrono::milliseconds pause,
+           const FileSystem::WhileWaiting& while_waiting) {
+  if (while_waiting) while_waiting(path);
   std::this_thread::sleep_for(pause);
 }
 
 // Takes `operation`, waiting until `deadline` for whoever holds a lock that
 // stands in the way.
-bool Lock(int fd, int operation, Deadline deadline,
-          const std::function<void()>& while_waiting, Failure* failure) {
+bool Lock(const std::string& path, int fd, int operation, Deadline deadline,
+          const FileSystem::WhileWaiting& while_waiting, Failure* failure) {
   std::chrono::milliseconds pause(1);
   for (;;) {
     if (flock(fd, operation | LOCK_NB) == 0) return true;
     if (errno != EWOULDBLOCK && errno != EINTR) return Failed(failure);
     if (Passed(deadline)) return Refused(failure, messages::kReasonLockHeld);
-    Pause(pause, while_waiting);
+    Pause(path, pause, while_waiting);
     pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
@@ -51,7 +51,7 @@ bool WalkToRegularFile(const std::string& path, WalkedPath* walked,
 }  // namespace
 
 bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
-                    const std::function<void()>& while_waiting,
+                    const FileSystem::WhileWaiting& while_waiting,
                     LockedFile* locked, Failure* failure) {
   for (;;) {
     WalkedPath walked;
@@ -62,7 +62,7 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
     struct stat status;
     if (fd.valid() && fstat(fd.get(), &status) == 0 &&
         SameFile(status, walked.status)) {
-      if (!Lock(fd.get(), operation, deadline, while_waiting, failure))
+      if (!Lock(path, fd.get(), operation, deadline, while_waiting, failure))
         return false;
       if (NamedFile(walked.folder.get(), walked.name, status)) {
         locked->walked = std::move(walked);
@@ -75,7 +75,7 @@ bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
     if (Passed(deadline))
       return Refused(failure, messages::kReasonPathChanged);
     // Somebody else is replacing the file just now; give them a moment.
-    Pause(std::chrono::milliseconds(1), while_waiting);
+    Pause(path, std::chrono::milliseconds(1), while_waiting);
   }
 }
 

@@ -8,9 +8,9 @@
 #define FILES_POSIX_LOCKING_H_
 
 #include <chrono>
-#include <functional>
 #include <string>
 
+#include "files/file_system.h"
 #include "files/posix/descriptor.h"
 #include "files/posix/failure.h"
 #include "files/posix/path_walk.h"
@@ -37,9 +37,10 @@ struct LockedFile {
 // then the path is walked anew, so that we never read, and later replace,
 // content already replaced (until `deadline`, then
 // messages::kReasonPathChanged). The pauses of the wait grow from 1 ms to
-// 20 ms at most, and each calls `while_waiting` (when set) first.
+// 20 ms at most, and each calls `while_waiting` (when set) with `path`
+// first; what it throws leaves here, with every descriptor closed.
 bool OpenLockedFile(const std::string& path, int operation, Deadline deadline,
-                    const std::function<void()>& while_waiting,
+                    const FileSystem::WhileWaiting& while_waiting,
                     LockedFile* locked, Failure* failure);
 
 }  // namespace files

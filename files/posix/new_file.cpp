@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "files/posix/output_buffer.h"
+#include "files/posix/path_walk.h"
+#include "platform/messages.h"
 
 namespace files {
 namespace {
@@ -74,29 +76,44 @@ NewFile CreatePrivateFile(int folder, const std::string& name,
   return file;
 }
 
+// Gives the new file `fd` the owner and group of `old` as far as we may.
+// Only a privileged process may give a file away; anyone else keeps it,
+// which is what their own rewrite would give as well, and may still keep
+// the group when they belong to it.
+bool GiveOwner(int fd, const struct stat& old, Failure* failure) {
+  if (fchown(fd, old.st_uid, old.st_gid) == 0) return true;
+  // EINVAL: an owner that this user namespace cannot name.
+  if (errno != EPERM && errno != EINVAL) return Failed(failure);
+  // A group we do not belong to stays the one the file was made with;
+  // SetAccess then gives that group no more than everybody else has.
+  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM &&
+      errno != EINVAL)
+    return Failed(failure);
+  return true;
+}
+
+// Whether the new file `fd` has the owner and group of `old`. A privileged
+// run may not leave another user's content with an owner of its own: a
+// process that may write any file but not give one away (capabilities
+// without CAP_CHOWN, a user namespace that cannot name the owner) makes
+// nothing. What the file got decides, not what fchown answered: some file
+// systems keep owners themselves.
+bool OwnerKept(int fd, const struct stat& old, Failure* failure) {
+  struct stat made;
+  if (fstat(fd, &made) != 0) return Failed(failure);
+  if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return true;
+  return Refused(failure, messages::ReasonOwnerNotKept(old.st_uid, old.st_gid));
+}
+
 }  // namespace
 
 NewFile CreateNewFile(int folder, const std::string& name,
                       const struct stat& old, Failure* failure) {
   NewFile file = CreatePrivateFile(folder, name, failure);
   if (!file.fd.valid()) return file;
-  // Only a privileged process may give a file away; anyone else keeps it,
-  // which is what their own rewrite would give as well, and may still keep
-  // the group when they belong to it.
-  if (fchown(file.fd.get(), old.st_uid, old.st_gid) == 0) return file;
-  // EINVAL: an owner that this user namespace cannot name.
-  if (errno != EPERM && errno != EINVAL) {
-    Failed(failure);
+  if (!GiveOwner(file.fd.get(), old, failure) ||
+      (Privileged() && !OwnerKept(file.fd.get(), old, failure)))
     file = NewFile();
-    return file;
-  }
-  // A group we do not belong to stays the one the file was made with;
-  // SetAccess then gives that group no more than everybody else has.
-  if (fchown(file.fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0 &&
-      errno != EPERM && errno != EINVAL) {
-    Failed(failure);
-    file = NewFile();
-  }
   return file;
 }
 

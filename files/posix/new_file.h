@@ -4,6 +4,12 @@
 // its first byte, and ends with the old file's mode and access ACL (see
 // access.h). Everything goes through descriptors. Failures as failure.h
 // says.
+//
+// What a kill can leave behind under a temporary name (see kTemporaryMarker)
+// is never more readable than the old file: private (0600) while it is
+// written, and with the old file's owner, mode and access ACL from the
+// moment it has them, which is before the new content takes the old file's
+// name, so that the name never shows anything less protected.
 
 #ifndef FILES_POSIX_NEW_FILE_H_
 #define FILES_POSIX_NEW_FILE_H_
@@ -34,7 +40,11 @@ struct NewFile {
 // ".<name>.zeilomat-XXXXXX" recorded in the file's entry. It is private
 // (0600) and already has `old`'s owner and group as far as we may give
 // them, before anything is written, so that it never belongs to root when
-// it will be another user's. Invalid on failure.
+// it will be another user's. A privileged process (see Privileged) gives
+// them or makes nothing: when the file did not get both, whatever the
+// calls answered, it fails (messages::ReasonOwnerNotKept), so that no
+// other user's content becomes the run's own. Anyone else keeps the file
+// as their own where they may not give it. Invalid on failure.
 NewFile CreateNewFile(int folder, const std::string& name,
                       const struct stat& old, Failure* failure);
 

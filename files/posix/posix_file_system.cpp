@@ -15,6 +15,7 @@
 #include "files/posix/descriptor.h"
 #include "files/posix/failure.h"
 #include "files/posix/locking.h"
+#include "files/posix/owner_warning.h"
 #include "files/posix/path_walk.h"
 #include "files/posix/reading.h"
 #include "files/posix/replacing.h"
@@ -92,6 +93,8 @@ class PosixUpdateFile : public UpdateFile {
       throw ReplaceFailed(path_, backup_name, failure);
     return BackupOutcome{.made = BackupPath(path_, names.made), .kept = ""};
   }
+
+  std::string Warning() const override { return OwnerWarning(locked_); }
 
  private:
   std::string path_;
@@ -178,6 +181,18 @@ std::optional<FoundBackup> PosixFileSystem::ReadNewestBackup(
     });
   }
   return std::nullopt;
+}
+
+Matched PosixFileSystem::Match(
+    const std::string& pattern,
+    const std::function<bool(std::string_view)>& leave_out) {
+  Matched matched;
+  Failure failure;
+  if (!MatchPattern(pattern, Privileged(), leave_out, &matched, &failure))
+    throw OpenFailed(matched.failed_folder.empty() ? pattern
+                                                   : matched.failed_folder,
+                     failure.Reason());
+  return matched;
 }
 
 }  // namespace files

@@ -7,6 +7,7 @@
 //   locking.h      the file is opened and locked through the folder the
 //                  walk ends in;
 //   reading.h      the locked file's text, read whole;
+//   matching.h     the files a pattern names, folder by folder;
 //   replacing.h    new content in its place, its backup first: the order of
 //                  the steps, each of them in new_file.h, output_buffer.h,
 //                  backup.h, access.h and entries.h.
@@ -24,6 +25,7 @@
 #include <utility>
 
 #include "files/file_system.h"
+#include "files/posix/matching.h"
 
 namespace files {
 
@@ -41,13 +43,20 @@ class PosixFileSystem : public FileSystem {
       : lock_wait_(lock_wait), wait_left_(lock_wait) {}
 
   void StartRun() override;
-  void set_while_waiting(std::function<void()> while_waiting) override {
+  void set_while_waiting(WhileWaiting while_waiting) override {
     while_waiting_ = std::move(while_waiting);
   }
   std::string ReadFile(const std::string& path) override;
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override;
   std::optional<FoundBackup> ReadNewestBackup(
       const std::string& path, const BackupRanking& rank) override;
+
+  // The files the absolute `pattern` names (matching.h), under the safe
+  // rule when the process is privileged; `leave_out` refuses names of the
+  // last part. A folder that cannot be listed throws the open error
+  // naming it.
+  Matched Match(const std::string& pattern,
+                const std::function<bool(std::string_view)>& leave_out);
 
  private:
   // Opens and locks `path`, waiting at most what is left of the run's wait.
@@ -56,7 +65,7 @@ class PosixFileSystem : public FileSystem {
 
   std::chrono::milliseconds lock_wait_;
   std::chrono::milliseconds wait_left_;
-  std::function<void()> while_waiting_;
+  WhileWaiting while_waiting_;
 };
 
 }  // namespace files

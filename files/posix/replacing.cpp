@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "files/backup_names.h"
 #include "files/posix/access.h"
 #include "files/posix/backup.h"
 #include "files/posix/entries.h"
@@ -110,15 +111,16 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
 
   OwnEntry backup;
   std::string kept;
+  bool read_whole = FolderReadWhole(path);
   bool backed_up =
       backup_name.empty() ||
       (numbered ? MakeNumberedBackup(locked.fd.get(), old,
                                      walked.given_folder.get(),
-                                     walked.given_name, backup_name, elsewhere,
-                                     &backup, failure)
+                                     walked.given_name, backup_name,
+                                     read_whole, elsewhere, &backup, failure)
                 : MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
-                             walked.given_name, backup_name, elsewhere,
-                             &backup, &kept, failure));
+                             walked.given_name, backup_name, read_whole,
+                             elsewhere, &backup, &kept, failure));
   if (!backed_up) {
     failure->part = Failure::Part::kBackup;
     return false;

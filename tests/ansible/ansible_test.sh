@@ -149,18 +149,20 @@ expect_results() {
 # Every file and folder of the hosts with its mode, size and change time.
 snapshot() { find "$work/hosts" -printf '%p %M %s %T@ %C@\n' | sort; }
 crlf() { printf '%s\r\n' "$@"; }
+lf() { printf '%s\n' "$@"; }
 expect_file() {  # FILE DESCRIPTION, expected bytes on standard input
   cmp - "$1" || fail "$2"
 }
 
 h2=$work/hosts/127.0.0.2 h3=$work/hosts/127.0.0.3
-crlf '# Inventory client: settings for one workstation' \
+# The example's lines end in LF, and so do the lines written.
+lf '# Inventory client: settings for one workstation' \
      '# Lines starting with "#" are comments.' '' '[General]' 'Language=de' \
      'Theme = classic   # light, dark or classic' '' '[Net]' 'Retries=3' \
      'UseTls=1' 'Host=inventory.example.org' '# Port=8080' 'Port=8443' \
      'Timeout=30' '' '[Log]' '# Level=info' 'Level=debug' \
      'File=/var/log/inventory/client.log' > "$work/rolled_out.ini"
-sed 's/^Level=debug\r$/# Level=debug\r\nLevel=warn\r/' \
+sed 's/^Level=debug$/# Level=debug\nLevel=warn/' \
   "$work/rolled_out.ini" > "$work/new_level.ini"
 
 echo "== 0. the collection builds, installs, and ansible-doc reads the module"
@@ -189,7 +191,7 @@ diff -u - "$work/doc.summary" <<EOF || fail "ansible-doc summary"
 file: $installed/plugins/modules/zeilomat.py
 options: change_list changes executable path paths
 changes: anchor key value
-returns: backup_file log missing_anchors rc results
+returns: backup_file day_backup_file log missing_anchors rc records results
 examples: 6
 EOF
 
@@ -254,10 +256,11 @@ echo "== 5. a target that cannot be written fails its host alone"
 chattr +i "$h3/my.ini"
 playbook locked "$source/tests/ansible/new_change.yml"
 [ "$status" = 2 ] || fail "locked run: exit code $status, not 2 (a host failed)"
-# The task's message is the program's own, whatever its words.
+# The task's message is the program's own failure, whatever its words.
 printf '[Log]\tLevel\twarn\n' > "$work/new_level.txt"
-message=$(env -u DISPLAY "$program" "$h3/my.ini" "$work/new_level.txt" \
-  2>&1 > /dev/null) && fail "the program wrote an immutable file"
+message=$("$program" --json "$h3/my.ini" "$work/new_level.txt" 2> /dev/null |
+  python3 -c 'import json, sys; f = json.load(sys.stdin)["failure"]; print(f["path"] + ": " + f["reason"])' ||
+  true)
 expect_results locked 'Apply the new change' <<EOF
 127.0.0.2 changed=True failed=False rc=0 backup=None
 127.0.0.2 log: Zeilen in my.ini = 19 | Zeilen in werte.ini = 1 |  | M: Level=warn | -- Ende --
@@ -276,17 +279,17 @@ playbook bad "$source/tests/ansible/bad_changes.yml"
 for host in 127.0.0.2 127.0.0.3; do
   cat <<EOF
 $host changed=False failed=True rc=None backup=None
-$host msg: changes that the program cannot apply: item 2 (anchor '', key 'Port', value '1'): the anchor is empty
-$host msg: item 3 (anchor '[Net]', key '', value '1'): the key is empty
-$host msg: item 4 (anchor '[Net]', key 'Port', value 'a\tb'): the value holds '\t'
-$host msg: item 5 (anchor '[Net]', key 'Po\rrt', value '1'): the key holds '\r'
-$host msg: item 6 (anchor '[N\net]', key 'Port', value '1'): the anchor holds '\n'
-$host msg: item 7 (anchor ' [Net]', key 'Port', value '1'): the anchor starts with ' ', which the key part of a line never does
-$host msg: item 8 (anchor '[Net]', key 'Port', value '1 '): the value ends with ' ', which the program trims from the end of a change list line
-$host msg: item 9 (anchor '[Net]', key 'Port ', value ''): the key ends with ' ', which the key part of a line never does
-$host msg: item 10 (anchor '[Net]', key 'Port', value 'x\x00'): the value holds '\x00'
-$host msg: item 11 (anchor '[Net]', key 'Url#1', value 'x'): the key holds '#', before which the key part of a line ends
-$host msg: item 12 (anchor '[Net] ', key 'Port', value '1'): the anchor ends with ' ', which the key part of a line never does
+$host msg: changes that the program would skip or apply otherwise than written: changes item 2: ein TAB am Anfang der Zeile wird abgeschnitten: die Felder rücken um eins nach links
+$host msg: changes item 3: der Schlüssel ist leer: die Zeile wird übersprungen
+$host msg: changes item 4: the value holds a TAB, CR, LF or NUL, which a change list line cannot hold
+$host msg: changes item 5: the key holds a TAB, CR, LF or NUL, which a change list line cannot hold
+$host msg: changes item 6: the anchor holds a TAB, CR, LF or NUL, which a change list line cannot hold
+$host msg: changes item 7: Leer- oder Steuerzeichen vor dem Anker werden abgeschnitten: sie gehören nicht zum Anker
+$host msg: changes item 8: der Wert endet mit einem Leer- oder Steuerzeichen, das beim Lesen der Zeile abgeschnitten wird
+$host msg: changes item 9: der Schlüssel endet mit einem Leer- oder Steuerzeichen, das beim Lesen der Zeile abgeschnitten wird
+$host msg: changes item 10: the value holds a TAB, CR, LF or NUL, which a change list line cannot hold
+$host msg: changes item 11: der Schlüssel "Url#1" wird nie gefunden ("#" oder "=" darin oder ein Leer- oder Steuerzeichen am Rand): jeder Lauf fügt ihn neu ein
+$host msg: changes item 12: der Anker "[Net] " wird nie gefunden ("#" oder "=" darin oder ein Leer- oder Steuerzeichen am Rand)
 EOF
 done | expect_results bad 'Apply bad changes'
 expect_file "$h2/my.ini" "bad run: 127.0.0.2 target" < "$work/new_level.ini"
@@ -340,7 +343,7 @@ many_results() {
   local host i
   for host in 127.0.0.2 127.0.0.3; do
     for i in $(seq -f %02g 30); do
-      echo "$host changed=True failed=False rc=0 backup=$work/hosts/$host/conf.d/f${i}_$today.ini"
+      echo "$host changed=True failed=False rc=0 backup=$work/hosts/$host/conf.d/f${i}_$today.ini~"
       echo "$host log: Zeilen in my.ini = 4 | Zeilen in werte.ini = 1 |  | M: Port=8443 | -- Ende --"
     done
   done

@@ -63,7 +63,7 @@ TEST(WindowlessProgram, EachModeGivesItsOutputFilesAndExitCode) {
     EXPECT_EQ(c.exit_code, result.exit_code) << c.label;
     EXPECT_EQ(c.out, result.out) << c.label;
     EXPECT_EQ(c.err, result.err) << c.label;
-    EXPECT_EQ(c.written ? "[Net]\r\nName=M\xFCller\r\n# Port=80\r\nPort=81\r\n" : kTarget,
+    EXPECT_EQ(c.written ? "[Net]\nName=M\xFCller\n# Port=80\nPort=81\n" : kTarget,
               ReadBytes(dir / "my.ini"))
         << c.label;
     EXPECT_EQ(c.written ? 3u : 2u, dir.Names().size()) << c.label;
@@ -200,33 +200,53 @@ TEST(WindowlessProgram, LineBreaksInAPathStayOnTheirLine) {
   EXPECT_EQ("[Net]\nPort=80\n", ReadBytes(dir / kFolder + "/my.ini"));
 }
 
-TEST(WindowlessProgram, ControlCharactersShowOnlyOnATerminal) {
-  struct Case {
-    const char* label;
-    Output output;
-    std::string changed_line;
-  };
-  const Case kCases[] = {
-      {"terminal", Output::kTerminal,
-       "M: Port=1^[]0;T^GX\\u009BY\\u009DZ^?W\tV\xE2\x80\xBA\n"},
-      {"pipe", Output::kPipe,
-       "M: Port=1\x1B]0;T\aX\xC2\x9BY\xC2\x9DZ\x7FW\tV\xE2\x80\xBA\n"},
-  };
-  for (const Case& c : kCases) {
+TEST(WindowlessProgram, ControlCharactersShowEscapedOnATerminalAndAPipe) {
+  // ESC and BEL, other C0, C1 in UTF-8 and as Windows-1252 bytes left
+  // undefined, DEL, TAB, a Windows-1252 byte that is printable, a no-break
+  // space in UTF-8 and a backslash.
+  const std::string kControls =
+      "\x1B]0;T\aX\x01\x1F" "A\xC2\x80\xC2\x9B\xC2\x9F" "B\x81\x8D\x8F\x90\x9D"
+      "C\x7FW\tV\x9B\xC2\xA0\\";
+  const std::string kShown =
+      "\\x1b]0;T\\x07X\\x01\\x1f" "A\\x80\\x9b\\x9f" "B\\x81\\x8d\\x8f\\x90\\x9d"
+      "C\\x7fW\tV\xE2\x80\xBA\xC2\xA0\\";
+  const Output kOutputs[] = {Output::kWithErrors, Output::kTerminal};
+  for (Output output : kOutputs) {
+    const char* label = output == Output::kTerminal ? "terminal" : "pipe";
     TempDir dir;
-    WriteBytes(dir / "my.ini", "[Net]\nPort=80\n");
-    // ESC and BEL, C1 in UTF-8, a Windows-1252 byte read as C1, DEL, TAB,
-    // and a Windows-1252 byte that is printable.
-    WriteBytes(dir / "werte.ini",
-               "[Net]\tPort\t1\x1B]0;T\aX\xC2\x9BY\x9DZ\x7FW\tV\x9B\n");
-    Finish result = RunProgram({.arguments = {"my.ini", "werte.ini"},
-                                .directory = dir.path(),
-                                .output = c.output});
-    EXPECT_EQ(0, result.exit_code) << c.label;
-    EXPECT_EQ("Zeilen in my.ini = 2\nZeilen in werte.ini = 1\n\n" +
-                  c.changed_line + "-- Ende --\n",
-              result.out)
-        << c.label;
+    const std::string folder = "f" + kControls;
+    std::filesystem::create_directory(dir / folder);
+    WriteBytes(dir / folder + "/my.ini", "[Net]\nPort=80\n");
+    // A log line, a warning and, for a target that is missing, a log line
+    // and a reason, each with the controls in it.
+    WriteBytes(dir / folder + "/werte.ini",
+               "[Net]\tPort\t1" + kControls +
+                   "\n[N\x1B[2J\xC2\x9B\x9D\x7F]\tKey\tv\n");
+    const std::string shown_folder = dir.path() + "/f" + kShown;
+    struct Case {
+      const char* target;
+      int exit_code;
+      std::string out;  // standard output and standard error together
+    };
+    const Case kCases[] = {
+        {"my.ini", 0,
+         "Zeilen in my.ini = 2\nZeilen in werte.ini = 2\n\nM: Port=1" +
+             kShown + "\n-- Ende --\nzeilomat: " + shown_folder +
+             "/werte.ini:2: der Anker \"[N\\x1b[2J\\x9b\\x9d\\x7f]\" steht "
+             "in keiner Zeile; die Zeile \xC3\xA4ndert nichts\n"},
+        {"none.ini", 1,
+         "Datei " + shown_folder + "/none.ini kann nicht ge\xC3\xB6" "ffnet "
+         "werden\nzeilomat: " + shown_folder +
+             "/none.ini: No such file or directory\n"},
+    };
+    for (const Case& c : kCases) {
+      Finish result = RunProgram(
+          {.arguments = {folder + "/" + c.target, folder + "/werte.ini"},
+           .directory = dir.path(),
+           .output = output});
+      EXPECT_EQ(c.exit_code, result.exit_code) << label << " " << c.target;
+      EXPECT_EQ(c.out, result.out) << label << " " << c.target;
+    }
   }
 }
 
@@ -265,9 +285,10 @@ TEST(WindowlessProgram, HelpAndVersionAloneAnswerAndOtherwiseRunAsBefore) {
       {{"--version"}, 0, "zeilomat " ZEILOMAT_VERSION "\n", ""},
       {{"--Help"}, 2, "Falsche Syntax\n",
        "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
-      // A first argument beginning with "--" is an option; a file of such
-      // a name is given as "./--help".
+      // A first argument that begins with "--" is an option, never a path.
       {{"--help", "werte.ini"}, 2, "Falsche Syntax\n",
+       "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
+      {{"--json.ini", "werte.ini"}, 2, "Falsche Syntax\n",
        "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
       {{"./--help", "werte.ini"}, 0, kRunLog, ""},
       {{"./--help", "werte.ini", "-t", "--version"}, 0,

@@ -207,6 +207,30 @@ TEST(Revert, LogsEachBlockUndoneAndASecondRevertChangesNothing) {
             dir.Names());
 }
 
+TEST(Revert, InAFolderReadWholeKeepsTheTargetUnderANameWithTheMark) {
+  TempDir dir;
+  ASSERT_EQ(0, mkdir((dir / "conf.d").c_str(), 0755));
+  const std::string folder = dir / "conf.d";
+  const std::string day = "20-mem" + TodayStamp() + ".ini~";
+  // An older run's backup of the day without "~" counts for the number.
+  const std::string earlier = "20-mem" + TodayStamp() + "_01.ini";
+  WriteBytes(folder + "/" + day, kBackup);
+  WriteBytes(folder + "/" + earlier, "[Net]\r\nPort=1\r\n");
+  WriteBytes(dir / "werte.ini", kChanges);
+  WriteBytes(folder + "/20-mem.ini", kRolledOut);
+  Finish result = Zeilomat(
+      {"--revert", "conf.d/20-mem.ini", "werte.ini", "conf.d/" + day}, dir);
+  EXPECT_EQ(0, result.exit_code) << result.err;
+  EXPECT_EQ("", result.err);
+  EXPECT_EQ(kBackup, ReadBytes(folder + "/20-mem.ini"));
+  const std::string next = "20-mem" + TodayStamp() + "_02.ini~";
+  EXPECT_EQ(kRolledOut, ReadBytes(folder + "/" + next));
+  EXPECT_NE(std::string::npos,
+            result.out.find("my.ini vor der R\xC3\xBC" "cknahme: " + folder +
+                            "/" + next + "\n"))
+      << result.out;
+}
+
 TEST(Revert, FindsTheNewestBackupByDateAndNumberInEveryForm) {
   struct Case {
     const char* label;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -141,7 +143,7 @@ TEST(WindowlessProgram, AByteOrderMarkAtTheStartIsNoPartOfTheFirstLine) {
   ExpectCases({
       {"before a section", kRun, kMark + "[s]\nk=1\n", "[s]\tk\t2\n", 0,
        Counts(2, 1) + "M: k=2\n-- Ende --\n", "",
-       kMark + "[s]\r\n# k=1\r\nk=2\r\n"},
+       kMark + "[s]\n# k=1\nk=2\n"},
       {"before a first key line that is commented out", kRun,
        kMark + "A=1\r\n", "A\tA\t2\r\n", 0,
        Counts(1, 1) + "M: A=2\n-- Ende --\n", "",
@@ -229,7 +231,7 @@ const std::string kMixedChanges =
     "[mysqld]\tport\t3307\r\n";   // the line the first record made
 const std::string kMixedLog =
     Counts(4, 9) +
-    "M: port=3307\nA: k#x=1\nA:  k=1\nM: user=b\nA: x=y=1\nA: k\x01=1\n"
+    "M: port=3307\nA: k#x=1\nA:  k=1\nM: user=b\nA: x=y=1\nA: k\\x01=1\n"
     "-- Ende --\n";
 const std::string kMixedWritten =
     "[client]\r\nk\x01=1\r\nx=y=1\r\n k=1\r\nk#x=1\r\n# user=a\r\nuser=b\r\n"
@@ -245,7 +247,7 @@ const std::string kMixedWarnings =
     "zeilomat: @/werte.ini:2: der Anker \"[nowhere]\" steht in keiner Zeile; "
     "die Zeile \xC3\xA4ndert nichts\n" +
     NeverFound("4", "k#x") + NeverFound("5", " k") + NeverFound("7", "x=y") +
-    NeverFound("8", "k\x01");
+    NeverFound("8", "k\\x01");
 
 TEST(WindowlessProgram, RecordsThatCannotDoWhatTheySayAreNamed) {
   ExpectCases({
@@ -298,34 +300,69 @@ TEST(WindowlessProgram, WarningsComeBeforeTheReasonOfAFailedWrite) {
   EXPECT_EQ(target, ReadBytes(dir / "my.ini"));
 }
 
+// In a folder that programs read whole, the backup's name ends in "~",
+// which they skip, and the warning names it; a backup of the day without
+// it, made before, stays the day's, and the warning says it is still read.
 TEST(WindowlessProgram, ABackupInAFolderReadWholeIsNamed) {
-  TempDir dir;
-  const std::string folder = dir / "conf.d";
-  std::filesystem::create_directory(folder);
-  std::filesystem::create_directory(dir / "conf.d.old");
+  const std::string folder = "conf.d";
+  const std::string backup = "my" + TodayStamp() + ".ini";
   struct FolderCase {
     const char* label;
-    std::string folder;
+    std::string folder;  // its name
+    std::vector<std::string> arguments;
     std::string changes;
-    std::string err;
+    std::string planted;  // under the day's name without "~", or empty
+    std::string err;      // "@" for the folder
+    std::vector<std::string> names;  // besides my.ini and werte.ini
   };
-  const std::string kWarning =
-      ": der Ordner endet auf \".d\": ein Programm, das ihn ganz liest, liest "
-      "auch die Sicherung neben der Datei\n";
+  const std::string kWarning = "zeilomat: @/my.ini: der Ordner endet auf "
+                               "\".d\": die Sicherung ";
   const FolderCase kCases[] = {
-      {"written", folder, "[s]\tk\t2\n",
-       "zeilomat: " + folder + "/my.ini" + kWarning},
-      {"nothing to write", folder, "[s]\tk\t1\n", ""},
-      {"a name that only holds .d", dir / "conf.d.old", "[s]\tk\t2\n", ""},
+      {"written", folder, {"my.ini", "werte.ini"}, "[s]\tk\t2\n", "",
+       kWarning + "hei\xC3\x9Ft @/" + backup +
+           "~, mit \"~\" am Ende, das Programme \xC3\xBC" "berspringen, die "
+           "den Ordner ganz lesen\n",
+       {backup + "~"}},
+      {"test mode", folder, {"my.ini", "werte.ini", "-t"}, "[s]\tk\t2\n", "",
+       kWarning + "hei\xC3\x9Ft @/" + backup +
+           "~, mit \"~\" am Ende, das Programme \xC3\xBC" "berspringen, die "
+           "den Ordner ganz lesen\n",
+       {}},
+      {"a backup of the day without the mark", folder,
+       {"my.ini", "werte.ini"}, "[s]\tk\t2\n", "earlier\n",
+       kWarning + "dieses Tages, @/" + backup +
+           ", hat kein \"~\" am Ende; ein Programm, das den Ordner ganz "
+           "liest, liest sie mit\n",
+       {backup}},
+      {"nothing to write", folder, {"my.ini", "werte.ini"}, "[s]\tk\t1\n", "",
+       "", {}},
+      {"a name that only holds .d", "conf.d.old",
+       {"my.ini", "werte.ini"}, "[s]\tk\t2\n", "", "", {backup}},
   };
   for (const FolderCase& c : kCases) {
-    WriteBytes(c.folder + "/my.ini", "[s]\nk=1\n");
-    WriteBytes(c.folder + "/werte.ini", c.changes);
-    Finish result = RunProgram({.arguments = {"my.ini", "werte.ini"},
-                                .directory = c.folder});
+    TempDir place;
+    const std::string at = place / c.folder;
+    std::filesystem::create_directory(at);
+    WriteBytes(at + "/my.ini", "[s]\nk=1\n");
+    WriteBytes(at + "/werte.ini", c.changes);
+    if (!c.planted.empty()) WriteBytes(at + "/" + backup, c.planted);
+    Finish result = RunProgram({.arguments = c.arguments, .directory = at});
     EXPECT_EQ(0, result.exit_code) << c.label;
-    EXPECT_EQ(c.err, result.err) << c.label;
-    std::filesystem::remove(c.folder + "/my" + TodayStamp() + ".ini");
+    EXPECT_EQ(InFolder(c.err, at), result.err) << c.label;
+    std::vector<std::string> names = c.names;
+    names.push_back("my.ini");
+    names.push_back("werte.ini");
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(at))
+      found.push_back(entry.path().filename());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(names, found) << c.label;
+    if (!c.names.empty()) {
+      EXPECT_EQ(c.planted.empty() ? "[s]\nk=1\n" : c.planted,
+                ReadBytes(at + "/" + c.names[0]))
+          << c.label;
+    }
   }
 }
 

@@ -122,7 +122,7 @@ TEST_F(TForm1Test, WithoutWindowAThirdArgumentOtherThanTestSwitchIsWrong) {
   EXPECT_EQ("", Reasons());
 }
 
-TEST_F(TForm1Test, WarningsGoToTheReasonsStreamAndNotToTheLogBox) {
+TEST_F(TForm1Test, WarningsGoToTheReasonsStreamAndAsNotesToTheLogBoxOnly) {
   WriteBytes(dir_ / "my.ini", "[Net]\n");
   WriteBytes(dir_ / "werte.ini", "[Web]\tPort\t81\n[Net]\tPort\t82\n");
   TForm1* form = Create({"my.ini", "werte.ini", "x"});
@@ -131,12 +131,15 @@ TEST_F(TForm1Test, WarningsGoToTheReasonsStreamAndNotToTheLogBox) {
   const std::string log =
       "Zeilen in my.ini = 1\nZeilen in werte.ini = 2\n\nA: Port=82\n"
       "-- Ende --\n";
-  EXPECT_EQ(log, form->Memo1->Text());
+  const std::string warning =
+      (dir_ / "werte.ini") +
+      ":1: der Anker \"[Web]\" steht in keiner Zeile; die Zeile "
+      "\xC3\xA4ndert nichts";
+  EXPECT_EQ(log + "    Hinweis: " + warning + "\n    Sicherung: " +
+                (dir_ / "my_2024-05-17.ini") + "\n",
+            form->Memo1->Text());
   EXPECT_EQ(log, Copy());
-  EXPECT_EQ("zeilomat: " + (dir_ / "werte.ini") +
-                ":1: der Anker \"[Web]\" steht in keiner Zeile; die Zeile "
-                "\xC3\xA4ndert nichts\n",
-            Reasons());
+  EXPECT_EQ("zeilomat: " + warning + "\n", Reasons());
   EXPECT_EQ(Outcome::kCompleted, form->outcome());
 }
 
@@ -148,12 +151,18 @@ TEST_F(TForm1Test, EveryClickIsAFurtherRunOnTheFileAsLeft) {
   form->Button2->Click();
   WriteBytes(dir_ / "werte.ini", "[Net]\tPort\t82\n");
   form->Button2->Click();
-  const std::string log =
-      "Zeilen in my.ini = 1\nZeilen in werte.ini = 2\n\nA: Port=81\nA: Host=b\n-- Ende --\n"
+  const std::string first =
+      "Zeilen in my.ini = 1\nZeilen in werte.ini = 2\n\nA: Port=81\nA: Host=b\n-- Ende --\n";
+  const std::string second =
       "Zeilen in my.ini = 3\nZeilen in werte.ini = 1\n\nM: Port=82\n-- Ende --\n";
-  EXPECT_EQ(log, form->Memo1->Text());
-  EXPECT_EQ(log, Copy());
-  EXPECT_EQ("[Net]\r\nHost=b\r\n# Port=81\r\nPort=82\r\n", ReadBytes(dir_ / "my.ini"));
+  const std::string backup = dir_ / "my_2024-05-17.ini";
+  // The first run made the day's backup, the second kept it.
+  EXPECT_EQ(first + "    Sicherung: " + backup + "\n" + second +
+                "    Sicherung: " + backup +
+                " gab es heute schon; sie bleibt, wie sie war\n",
+            form->Memo1->Text());
+  EXPECT_EQ(first + second, Copy());
+  EXPECT_EQ("[Net]\nHost=b\n# Port=81\nPort=82\n", ReadBytes(dir_ / "my.ini"));
   EXPECT_EQ("[Net]\n", ReadBytes(dir_ / "my_2024-05-17.ini"));
   EXPECT_EQ(0, toolkit_.quits);
 
@@ -164,12 +173,52 @@ TEST_F(TForm1Test, EveryClickIsAFurtherRunOnTheFileAsLeft) {
             form->Memo1->Text());
 }
 
+TEST_F(TForm1Test, ATestModeRunAfterTheLogWasEmptiedShowsTheNoticeAgain) {
+  WriteBytes(dir_ / "my.ini", "[Net]\n");
+  WriteBytes(dir_ / "werte.ini", "");
+  const std::string notice =
+      "Test-Modus: es werden keine \xC4nderungen geschrieben !\n\n";
+  const std::string run =
+      "Zeilen in my.ini = 1\nZeilen in werte.ini = 0\n\n-- Ende --\n";
+  struct Case {
+    const char* label;
+    const char* third;
+    int clears;  // double-clicks before the second run
+    std::string log;
+  };
+  const Case kCases[] = {
+      {"test mode, not emptied", "-t", 0, notice + run + run},
+      {"test mode, emptied", "-t", 1, notice + run},
+      {"test mode, emptied twice", "-t", 2, notice + run},
+      {"manual, emptied", "x", 1, run},
+  };
+  for (const Case& c : kCases) {
+    widgets::TApplication application(toolkit_);
+    std::FILE* copy = std::tmpfile();
+    TForm1* form = application.CreateForm<TForm1>(
+        Environment{{"my.ini", "werte.ini", c.third}, dir_.path(),
+                    file_system_, kMay17, copy, stderr, true});
+    form->Button2->Click();
+    for (int i = 0; i < c.clears; ++i) form->Memo1->OnDblClick();
+    form->Button2->Click();
+    EXPECT_EQ(c.log, form->Memo1->Text()) << c.label;
+    // Standard output (UTF-8) has the notice once, from the start.
+    const std::string copied_notice =
+        "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n";
+    EXPECT_EQ((c.third[0] == '-' ? copied_notice : "") + run + run,
+              StreamBytes(copy))
+        << c.label;
+    std::fclose(copy);
+  }
+}
+
 TEST_F(TForm1Test, AutomaticRunEndsTheProgramOnlyWhenItCompletes) {
   TForm1* failing = Create({"my.ini", "werte.ini"});
   application_.Run();
   EXPECT_EQ(0, toolkit_.quits);
   EXPECT_EQ(Outcome::kStopped, failing->outcome());
-  EXPECT_EQ("Datei " + (dir_ / "my.ini") + " kann nicht ge\xF6" "ffnet werden\n",
+  EXPECT_EQ("Datei " + (dir_ / "my.ini") + " kann nicht ge\xF6" "ffnet werden\n"
+            "    Grund: " + (dir_ / "my.ini") + ": No such file or directory\n",
             failing->Memo1->Text());
   EXPECT_EQ("Datei " + (dir_ / "my.ini") + " kann nicht ge\xC3\xB6" "ffnet werden\n",
             Copy());
@@ -256,7 +305,7 @@ TEST_F(TForm1Test, AFailedWriteAfterACompletedRunCountsAsStopped) {
         return first + "|" + name(form->outcome()) + "|" + Errors();
       });
   EXPECT_EQ("completed|stopped|Stream-Write-Fehler.\n", outcomes);
-  EXPECT_EQ("[Net]\r\nPort=81\r\n", ReadBytes(dir_ / "my.ini"));
+  EXPECT_EQ("[Net]\nPort=81\n", ReadBytes(dir_ / "my.ini"));
 }
 
 }  // namespace

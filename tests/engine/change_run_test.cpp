@@ -93,7 +93,7 @@ TEST_F(ChangeRunTest, AppliesChangesKeepsBackupAndLogsEachStep) {
       "A: User=bob\n"
       "-- Ende --\n",
       log_.text());
-  EXPECT_EQ("[Net]\r\nUser=bob\r\nHost=a\r\n# Port=80\r\nPort=81\r\n[Web]\r\nx=1\r\n",
+  EXPECT_EQ("[Net]\nUser=bob\nHost=a\n# Port=80\nPort=81\n[Web]\nx=1\n",
             ReadBytes(Target()));
   EXPECT_EQ("[Net]\nHost=a\nPort=80\n[Web]\nx=1", ReadBytes(Backup()));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "my_2024-05-17.ini", "werte.ini"}),
@@ -153,7 +153,8 @@ TEST_F(ChangeRunTest, LongChangeListAppliesEveryRecordInItsOrder) {
 
   WarnedLog log;
   ASSERT_TRUE(RunChanges(Settings(), log, file_system_, kMay17, random_).completed);
-  EXPECT_EQ(reference::JoinLines(expected), ReadBytes(Target()));
+  EXPECT_EQ(reference::JoinLines(expected, reference::LineEndOf(target)),
+            ReadBytes(Target()));
   EXPECT_EQ("Zeilen in my.ini = 10\nZeilen in werte.ini = " +
                 std::to_string(line) + "\n\n" + expected_log.text() +
                 "-- Ende --\n",
@@ -224,7 +225,7 @@ TEST_F(ChangeRunTest, SecondRunOnSameDayKeepsFirstBackup) {
   EXPECT_EQ("", third.backup);
   EXPECT_EQ("", third.day_backup);
   EXPECT_EQ("[Net]\nPort=1\n", ReadBytes(Backup()));
-  EXPECT_EQ("[Net]\r\n# Port=1\r\n# Port=2\r\nPort=3\r\n", ReadBytes(Target()));
+  EXPECT_EQ("[Net]\n# Port=1\n# Port=2\nPort=3\n", ReadBytes(Target()));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "my_2024-05-17.ini", "werte.ini"}),
             dir_.Names());
 }
@@ -311,11 +312,11 @@ TEST_F(ChangeRunTest, NewTargetKeepsPermissionBits) {
   struct stat status;
   ASSERT_EQ(0, stat(Target().c_str(), &status));
   EXPECT_EQ(0600u, status.st_mode & 07777);
-  EXPECT_EQ("[Net]\r\nPort=81\r\n", ReadBytes(Target()));
+  EXPECT_EQ("[Net]\nPort=81\n", ReadBytes(Target()));
 }
 
 TEST_F(ChangeRunTest, SymbolicLinkStaysALink) {
-  WriteBytes(dir_ / "real.ini", "[Net]\n");
+  WriteBytes(dir_ / "real.ini", "[Net]\r\n");
   ASSERT_EQ(0, symlink("real.ini", Target().c_str()));
   WriteBytes(dir_ / "werte.ini", "[Net]\tPort\t81\n");
   EXPECT_TRUE(Run(Settings()));
@@ -323,7 +324,7 @@ TEST_F(ChangeRunTest, SymbolicLinkStaysALink) {
   ASSERT_EQ(0, lstat(Target().c_str(), &status));
   EXPECT_TRUE(S_ISLNK(status.st_mode));
   EXPECT_EQ("[Net]\r\nPort=81\r\n", ReadBytes(dir_ / "real.ini"));
-  EXPECT_EQ("[Net]\n", ReadBytes(Backup()));
+  EXPECT_EQ("[Net]\r\n", ReadBytes(Backup()));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ namespace engine {
 namespace {
 
 using reference::JoinLines;
+using reference::LineEndOf;
 using reference::SplitLines;
 using reference::WorkingLines;
 using testing_support::MemoryLog;
@@ -192,7 +193,8 @@ void ExpectSameAsReference(const std::string& text,
         << where(r);
     ASSERT_EQ(reference.Count(), indexed.Count()) << where(r);
   }
-  EXPECT_EQ(JoinLines(reference), std::string_view(WrittenText(indexed)))
+  EXPECT_EQ(JoinLines(reference, LineEndOf(text)),
+            std::string_view(WrittenText(indexed)))
       << label << " on " << Shown(text);
 }
 
@@ -437,29 +439,69 @@ TEST(IndexedLines, GivesTheReferenceResultsWhetherKeyPartsCollideOrNot) {
   }
 }
 
+// Each line goes out with the line end its text's breaks chose: LF where
+// LF breaks outnumber CR breaks (CR LF, a CR alone) or where there is no
+// break and no byte-order mark before the text; CR LF otherwise.
 TEST(IndexedLines, ReadsAndWritesLikeTheLineFile) {
   struct Case {
     const char* text;
+    bool marked;
     std::int64_t count;
     const char* written;
   };
   const Case kCases[] = {
-      {"", 0, ""},
-      {"\r\n", 1, "\r\n"},
-      {"a\r\nb", 2, "a\r\nb\r\n"},
-      {"a\r\nb\r\n", 2, "a\r\nb\r\n"},
-      {"a\nb\rc\n", 3, "a\r\nb\r\nc\r\n"},
-      {"a\n\rb", 3, "a\r\n\r\nb\r\n"},
-      {"a\r\r\nb\n\n", 4, "a\r\n\r\nb\r\n\r\n"},
+      {"", false, 0, ""},
+      {"\r\n", false, 1, "\r\n"},
+      {"\n", false, 1, "\n"},
+      {"a\r\nb", false, 2, "a\r\nb\r\n"},
+      {"a\r\nb\r\n", false, 2, "a\r\nb\r\n"},
+      {"a\nb", false, 2, "a\nb\n"},
+      {"a\nb\n", false, 2, "a\nb\n"},
+      {"a\nb\rc\n", false, 3, "a\nb\nc\n"},
+      {"a\n\rb", false, 3, "a\r\n\r\nb\r\n"},
+      {"a\r\r\nb\n\n", false, 4, "a\r\n\r\nb\r\n\r\n"},
+      {"a\nb\r\nc\nd", false, 4, "a\nb\nc\nd\n"},
+      {"a\rb\rc\nd\n", false, 4, "a\r\nb\r\nc\r\nd\r\n"},
+      {"a", false, 1, "a\n"},
+      {"a", true, 1, "a\r\n"},
+      {"a\nb", true, 2, "a\nb\n"},
+  };
+  for (const Case& c : kCases) {
+    IndexedLines lines(std::string(c.text), kHashKey, FreshKeys(), c.marked);
+    EXPECT_EQ(c.count, lines.Count()) << Shown(c.text);
+    EXPECT_EQ(c.written, std::string_view(WrittenText(lines))) << Shown(c.text);
+    EXPECT_EQ(std::string_view(c.written).ends_with("\r\n")
+                  ? LineEnd::kCrLf
+                  : LineEnd::kLf,
+              lines.line_end())
+        << Shown(c.text);
+  }
+  // The breaks after the first NUL are not counted.
+  IndexedLines cut(std::string("ab\0cd\r\nx", 8), kHashKey, FreshKeys());
+  EXPECT_EQ(1, cut.Count());
+  EXPECT_EQ("ab\n", std::string_view(WrittenText(cut)));
+}
+
+// Changed and added lines take the line end too, and the breaks that are
+// not it become it.
+TEST(IndexedLines, ChangedLinesTakeTheLineEnd) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case kCases[] = {
+      {"[A]\nk=1\nx=2\n", "[A]\nn=3\n# k=1\nk=2\nx=2\n"},
+      {"[A]\nk=1\r\nx=2\ny=3", "[A]\nn=3\n# k=1\nk=2\nx=2\ny=3\n"},
+      {"[A]\r\nk=1\r\nx=2", "[A]\r\nn=3\r\n# k=1\r\nk=2\r\nx=2\r\n"},
+      {"[A]\rk=1\nx=2\r", "[A]\r\nn=3\r\n# k=1\r\nk=2\r\nx=2\r\n"},
   };
   for (const Case& c : kCases) {
     IndexedLines lines(std::string(c.text), kHashKey, FreshKeys());
-    EXPECT_EQ(c.count, lines.Count()) << Shown(c.text);
+    MemoryLog log;
+    EXPECT_TRUE(SetKeyValue(lines, log, "[A]", "k", "2")) << Shown(c.text);
+    EXPECT_TRUE(SetKeyValue(lines, log, "[A]", "n", "3")) << Shown(c.text);
     EXPECT_EQ(c.written, std::string_view(WrittenText(lines))) << Shown(c.text);
   }
-  IndexedLines cut(std::string("ab\0cd\r\nx", 8), kHashKey, FreshKeys());
-  EXPECT_EQ(1, cut.Count());
-  EXPECT_EQ("ab\r\n", std::string_view(WrittenText(cut)));
 }
 
 TEST(IndexedLines, FindsLinesByKeyPartAtOrAfterAStart) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/change_run.h"
+#include "engine/indexed_set_key.h"
 #include "files/posix/posix_file_system.h"
 #include "tests/support/memory_log.h"
 #include "tests/support/temp_dir.h"
@@ -72,6 +74,55 @@ TEST(RecordChecks, WarnAfterTheLogInChangeListOrder) {
   WriteBytes(dir / "werte.ini", std::string("[c]\tz\t1\n\0", 9));
   EXPECT_FALSE(RunChanges(settings, stopped, file_system, clock, random).completed);
   EXPECT_TRUE(stopped.warnings.empty());
+}
+
+// A key found below a later header than its anchor's is named with the
+// section that holds it: the last header above the key line, as the lines
+// stand when its record is applied.
+TEST(RecordChecks, AKeyBelowALaterHeaderNamesTheSectionThatHoldsIt) {
+  struct Case {
+    const char* target;
+    std::vector<ChangeFields> records;
+    std::vector<std::string> warned;  // "<line>: <header>" for each warning
+  };
+  const Case kCases[] = {
+      {"[A]\nx=1\n[B]\ny=2\n[C]\nk=3\n", {{"[A]", "k", "4"}}, {"1: [C]"}},
+      {"[A]\n[B]\nk=1\n[C]\n", {{"[A]", "k", "2"}}, {"1: [B]"}},
+      {"[A]\nk=1\n[B]\nk=2\n", {{"[A]", "k", "3"}}, {}},
+      {"[A]\nx=1\n[B]\n[C]  # c\nk=1\n", {{"[A]", "k", "1"}}, {"1: [C]"}},
+      // The second record finds the line the first one added under [C].
+      {"[A]\n[B]\n[C]\nk=1\n",
+       {{"[B]", "k", "2"}, {"[A]", "k", "3"}},
+       {"1: [C]", "2: [C]"}},
+  };
+  for (const Case& c : kCases) {
+    RecordChecks checks(c.target);
+    IndexedLines lines(std::string(c.target), HashKey{1, 2},
+                       [] { return std::optional<HashKey>(); });
+    WarningLog log;
+    std::int64_t number = 0;
+    for (const ChangeFields& record : c.records) {
+      RecordFound found;
+      SetKeyValue(lines, log, record.Section, record.Key, record.Value,
+                  &found);
+      checks.Check(++number, record, found, lines);
+    }
+    checks.ForEachWarning("w", "/etc/my.ini", nullptr, lines,
+                          [&log](WarningKind, std::int64_t,
+                                 std::string_view place,
+                                 std::string_view what) {
+                            log.Warn(place, what);
+                          });
+    std::vector<std::string> warned;
+    for (const std::string& warning : log.warnings) {
+      size_t under = warning.find("steht erst unter ");
+      ASSERT_NE(std::string::npos, under) << warning;
+      size_t comma = warning.find(',', under);
+      warned.push_back(warning.substr(2, warning.find(':', 2) - 2) + ": " +
+                       warning.substr(under + 17, comma - under - 17));
+    }
+    EXPECT_EQ(c.warned, warned) << c.target;
+  }
 }
 
 }  // namespace

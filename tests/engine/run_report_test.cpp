@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,11 @@ std::vector<std::string> Describe(const std::vector<RecordReport>& records) {
   return described;
 }
 
-// The result as the edits describe it, from the lines as read.
-std::string Rebuilt(std::string_view target, const RunEdits& edits) {
+// The result as the edits describe it, from the lines as read, each
+// followed by the run's line end.
+std::string Rebuilt(std::string_view target, const RunReport& report) {
+  const RunEdits& edits = report.edits;
+  const std::string_view end = LineEndText(report.line_end);
   reference::WorkingLines read = reference::SplitLines(target);
   std::string result;
   auto commented = edits.commented_out.begin();
@@ -53,12 +57,12 @@ std::string Rebuilt(std::string_view target, const RunEdits& edits) {
       result += "# ";
       ++commented;
     }
-    result.append(read.Get(line - 1)).append("\r\n");
+    result.append(read.Get(line - 1)).append(end);
     for (; inserted != edits.inserted.end() && inserted->after == line;
          ++inserted)
       result.append(inserted->commented_by != 0 ? "# " : "")
           .append(inserted->text)
-          .append("\r\n");
+          .append(end);
   }
   EXPECT_EQ(edits.commented_out.end(), commented);
   EXPECT_EQ(edits.inserted.end(), inserted);
@@ -113,10 +117,10 @@ TEST_F(RunReportTest, TellsEachRecordAndEachEditInFileOrder) {
                 "11 New|z|5 added +4 -", "12 [B]|Flag| added 4 -"}),
             Describe(report.records));
   const std::string written =
-      "[Net]\r\nNew=1\r\nz=5\r\n# Port=80\r\n# Port=81\r\nPort=82\r\n"
-      "Host=a\r\n[B]\r\nFlag\r\n# y=1\r\ny=2\r\n";
+      "[Net]\nNew=1\nz=5\n# Port=80\n# Port=81\nPort=82\n"
+      "Host=a\n[B]\nFlag\n# y=1\ny=2\n";
   EXPECT_EQ(written, ReadBytes(dir_ / "my.ini"));
-  EXPECT_EQ(written, Rebuilt(target, report.edits));
+  EXPECT_EQ(written, Rebuilt(target, report));
 
   ASSERT_EQ(2u, report.edits.commented_out.size());
   EXPECT_EQ(2, report.edits.commented_out[0].line);
@@ -158,7 +162,7 @@ TEST_F(RunReportTest, TellsEachRecordAndEachEditInFileOrder) {
       report.warnings[1].text);
 
   EXPECT_EQ(5, report.target_lines);
-  EXPECT_EQ(LineEnds::kCrLf, report.line_ends);
+  EXPECT_EQ(LineEnd::kLf, report.line_end);
   EXPECT_TRUE(report.changed);
   EXPECT_TRUE(report.written);
 }
@@ -218,8 +222,9 @@ TEST_F(RunReportTest, EditsRebuildTheWrittenFileOnGeneratedRuns) {
     const std::string label = target + "|" + changes;
     ASSERT_EQ(report.written
                   ? ReadBytes(dir_ / "my.ini")
-                  : reference::JoinLines(reference::SplitLines(target)),
-              Rebuilt(target, report.edits))
+                  : reference::JoinLines(reference::SplitLines(target),
+                                         reference::LineEndOf(target)),
+              Rebuilt(target, report))
         << label;
 
     reference::WorkingLines read = reference::SplitLines(target);
@@ -250,6 +255,43 @@ TEST_F(RunReportTest, EditsRebuildTheWrittenFileOnGeneratedRuns) {
       if (line.starts_with("M: ")) logged += "M";
     });
     EXPECT_EQ(logged, marks) << label;
+  }
+}
+
+// The texts before and after, kept when both fit the bound: in test mode
+// the text a run would write; with a byte-order mark as it stays.
+TEST_F(RunReportTest, KeepsTheTextsBeforeAndAfterWithinTheBound) {
+  struct Case {
+    std::string target;
+    std::string changes;
+    bool test_mode;
+    std::uint64_t bound;
+    std::optional<std::string> after;  // before is the target when kept
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case kCases[] = {
+      {"[N]\nk=1\n", "[N]\tk\t2\n", false, 100, "[N]\n# k=1\nk=2\n"},
+      {"[N]\r\nk=1\r\n", "[N]\tk\t2\n", true, 100, "[N]\r\n# k=1\r\nk=2\r\n"},
+      {bom + "[N]\n", "[N]\tk\t2\n", false, 100, bom + "[N]\nk=2\n"},
+      {"[N]\nk=1\n", "[N]\tk\t1\n", false, 8, "[N]\nk=1\n"},
+      {"[N]\nk=1\n", "[N]\tk\t1\n", false, 7, std::nullopt},
+      {"[N]\nk=1\n", "[N]\tk\t2\n", false, 13, std::nullopt},
+      {"[N]\nk=1\n", "[N]\tk\t2\n", false, 0, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    WriteBytes(dir_ / "my.ini", c.target);
+    WriteBytes(dir_ / "werte.ini", c.changes);
+    RunSettings settings{dir_ / "my.ini", dir_ / "werte.ini", false,
+                         c.test_mode};
+    RunReport report;
+    report.text_bound = c.bound;
+    ASSERT_TRUE(
+        RunChanges(settings, log_, file_system_, clock_, random_, &report)
+            .completed);
+    const std::string label = c.target + "|" + std::to_string(c.bound);
+    EXPECT_EQ(c.after, report.after) << label;
+    EXPECT_EQ(c.after ? std::optional(c.target) : std::nullopt, report.before)
+        << label;
   }
 }
 

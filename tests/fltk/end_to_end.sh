@@ -5,9 +5,9 @@
 # that fails keeps the window and tells its reason on standard error; when
 # the X server goes away, the program ends with 0 too. While a run waits
 # for another program's lock, more clicks on "Start" and keys typed into
-# the log are dropped (one run), and closing the window closes it after
-# the run. Leaves a picture of the window after the run in
-# ./end_to_end_window.png.
+# the log are dropped (one run), and closing the window ends the wait at
+# once: nothing written, the reason on standard error, exit code 0. Leaves
+# a picture of the window after the run in ./end_to_end_window.png.
 #   end_to_end.sh PROGRAM CLOSE_WINDOW
 set -uo pipefail
 source "$(dirname "$0")/own_x_server.sh"
@@ -38,6 +38,29 @@ reset_files() {
   rm -f "$backup"
 }
 same_bytes() { cmp -s "$1" <(printf '%s' "$2"); }
+# Another program holds the target until it is told to let go (a line
+# written to $dir/let-go).
+hold_target() {
+  rm -f "$dir/let-go"
+  mkfifo "$dir/let-go"
+  flock "$dir/my.ini" cat "$dir/let-go" > /dev/null &
+  holder=$!
+  for _ in $(seq 100); do
+    flock -n "$dir/my.ini" true || break
+    sleep 0.1
+  done
+  flock -n "$dir/my.ini" true && fail "the other program took no lock"
+}
+# Whether the program ($pid) comes to have the target open: a run that
+# waits for its lock holds it open meanwhile.
+wait_for_open_target() {
+  for _ in $(seq 200); do
+    [ "$(readlink "/proc/$pid/fd/"* 2>/dev/null | grep -cx "$dir/my.ini")" \
+      -gt 0 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 echo "automatic mode"
 reset_files
@@ -85,34 +108,61 @@ pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zeilomat$' |
          head -n 1)
 [ -n "$window" ] || fail "no window titled Zeilomat"
-# Another program holds the target until it is told to let go.
-mkfifo "$dir/let-go"
-flock "$dir/my.ini" cat "$dir/let-go" > /dev/null &
-holder=$!
-for _ in $(seq 100); do
-  flock -n "$dir/my.ini" true || break
-  sleep 0.1
-done
-flock -n "$dir/my.ini" true && fail "the other program took no lock"
+hold_target
 # Three clicks on "Start": the first starts a run, which waits; then a
-# click into the log, "abc" typed, and the window closed.
+# click into the log and "abc" typed. The other program lets go once the
+# run is waiting: it has the target open.
 xdotool mousemove --window "$window" 365 276 click --repeat 3 --delay 100 1 \
   mousemove --window "$window" 100 150 click 1 key --window "$window" a b c \
   2> "$dir/xdotool.err"  # it complains of the focus, which no manager set
-"$close_window" Zeilomat || fail "no window to close"
-sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "the window closed before the run ended"
+wait_for_open_target || fail "the run does not wait for the target"
 echo > "$dir/let-go"
 wait "$holder"
 holder=
+for _ in $(seq 200); do
+  same_bytes "$dir/my.ini" "$changed" && break
+  sleep 0.1
+done
+same_bytes "$dir/my.ini" "$changed" || fail "the run did not write"
+"$close_window" Zeilomat || fail "no window to close"
 timeout 30 tail --pid="$pid" -f /dev/null || fail "closing did not end it"
 wait "$pid"
 code=$?
 pid=
 [ "$code" = 0 ] || fail "the program ended with $code"
-same_bytes "$dir/my.ini" "$changed" || fail "the run did not write"
 runs=$(grep -c '^Zeilen in my.ini' "$dir/busy.out")
 [ "$runs" = 1 ] || fail "three clicks during a run gave $runs runs"
+
+echo "closing the window while a run waits for a lock"
+reset_files
+hold_target
+LC_ALL=C "$program" "$dir/my.ini" "$dir/werte.ini" x > "$dir/closed.out" \
+  2> "$dir/closed.err" &
+pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zeilomat$' |
+         head -n 1)
+[ -n "$window" ] || fail "no window titled Zeilomat"
+xdotool mousemove --window "$window" 365 276 click 1
+wait_for_open_target || fail "the run does not wait for the target"
+"$close_window" Zeilomat || fail "no window to close"
+# The program ends while the other program still holds the lock: a wait
+# that ran out would name the lock instead.
+timeout 30 tail --pid="$pid" -f /dev/null || fail "closing did not end it"
+wait "$pid"
+code=$?
+pid=
+kill -0 "$holder" 2>/dev/null || fail "the other program let go too early"
+echo > "$dir/let-go"
+wait "$holder"
+holder=
+[ "$code" = 0 ] || fail "closed during the wait, the program ended with $code"
+same_bytes "$dir/my.ini" "$target" || fail "closed during the wait: written"
+[ -e "$backup" ] && fail "closed during the wait: a backup"
+[ -s "$dir/closed.out" ] && fail "closed during the wait: $(cat "$dir/closed.out")"
+cmp -s "$dir/closed.err" <(printf 'zeilomat: %s/my.ini: das Fenster wurde '\
+'geschlossen, w\xc3\xa4hrend der Lauf auf die Sperre wartete: der Lauf ist '\
+'angehalten, nichts wurde geschrieben\n' "$dir") ||
+  fail "closed during the wait: standard error $(cat "$dir/closed.err")"
 
 echo "a failing run with a window"
 reset_files

@@ -78,8 +78,11 @@ inline void PressKey(Fl_Window& window, int key, const char* text = "",
 }
 
 // Runs `run` (which enters the event loop) with `steps` handled inside
-// that loop, one per turn of the loop, a little apart. A step may open a
-// modal box: the next step then runs inside the box's loop. A step left
+// that loop, one per turn of the loop, a little apart, each after the one
+// before it has returned. A step may open a modal box: the next step then
+// runs inside the box's loop. A step that runs the event loop itself (to
+// wait for the window to be drawn or for the server's events) holds the
+// next one back until it returns, however long that takes. A step left
 // over when `run` returns is dropped.
 class Steps {
  public:
@@ -99,13 +102,25 @@ class Steps {
 
   static void Next(void* self) {
     auto* steps = static_cast<Steps*>(self);
+    // The step still running has not opened a modal box: its own wait.
+    if (steps->running_ > 0 && Fl::modal() == steps->modal_) {
+      Fl::add_timeout(kPause, Next, self);
+      return;
+    }
     std::function<void()> step = std::move(steps->steps_.front());
     steps->steps_.pop_front();
     if (!steps->steps_.empty()) Fl::add_timeout(kPause, Next, self);
+    Fl_Window* outer_modal = steps->modal_;
+    steps->modal_ = Fl::modal();
+    ++steps->running_;
     step();
+    --steps->running_;
+    steps->modal_ = outer_modal;
   }
 
   std::deque<std::function<void()>> steps_;
+  int running_ = 0;             // steps begun and not returned
+  Fl_Window* modal_ = nullptr;  // the modal box the last of them began in
 };
 
 }  // namespace testing_support

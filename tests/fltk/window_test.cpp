@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Unit1.h"
@@ -18,6 +21,7 @@
 #include "platform/messages.h"
 #include "tests/fltk/user_input.h"
 #include "tests/fltk/x_window.h"
+#include "tests/support/program.h"
 #include "tests/support/temp_dir.h"
 #include "widgets/fltk/caption_label.h"
 #include "widgets/fltk/error_box.h"
@@ -88,9 +92,12 @@ class RefusingWrites : public files::FileSystem {
 
 // Files as the real system has them; `on_read` runs whenever a run reads
 // one, and `on_wait` whenever a run waits for a lock, after what the window
-// asked for.
+// asked for. A run waits up to `lock_wait` in all.
 class WatchedFiles : public files::FileSystem {
  public:
+  explicit WatchedFiles(
+      std::chrono::milliseconds lock_wait = files::PosixFileSystem::kLockWait)
+      : file_system_(lock_wait) {}
   void StartRun() override { file_system_.StartRun(); }
   std::string ReadFile(const std::string& path) override {
     if (on_read) on_read();
@@ -104,17 +111,29 @@ class WatchedFiles : public files::FileSystem {
       const std::string& path, const files::BackupRanking& rank) override {
     return file_system_.ReadNewestBackup(path, rank);
   }
-  void set_while_waiting(std::function<void()> while_waiting) override {
-    file_system_.set_while_waiting([this, while_waiting] {
-      if (while_waiting) while_waiting();
-      if (on_wait) on_wait();
-    });
+  void set_while_waiting(WhileWaiting while_waiting) override {
+    file_system_.set_while_waiting(
+        [this, while_waiting](const std::string& path) {
+          if (while_waiting) while_waiting(path);
+          if (on_wait) on_wait();
+        });
   }
   std::function<void()> on_read;
   std::function<void()> on_wait;
 
  private:
   files::PosixFileSystem file_system_;
+};
+
+// The date of kMay17, and time that moves only when the test moves it.
+class SteppedClock : public platform::Clock {
+ public:
+  platform::Date LocalDate() const override { return {2024, 5, 17}; }
+  time_point Now() const override { return now_; }
+  void Advance(std::chrono::milliseconds by) { now_ += by; }
+
+ private:
+  time_point now_;
 };
 
 class WindowTest : public ::testing::Test {
@@ -131,14 +150,17 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     application_.reset();
     if (copy_) std::fclose(copy_);
+    if (reasons_) std::fclose(reasons_);
+    LetGo();
   }
 
   TForm1* Create(std::vector<std::string> arguments,
-                 files::FileSystem* file_system = nullptr) {
-    form_ = application_->CreateForm<TForm1>(
-        Environment{std::move(arguments), dir_.path(),
-                    file_system ? *file_system : file_system_, kMay17, copy_,
-                    stderr, true});
+                 files::FileSystem* file_system = nullptr,
+                 const platform::Clock* clock = nullptr) {
+    form_ = application_->CreateForm<TForm1>(Environment{
+        std::move(arguments), dir_.path(),
+        file_system ? *file_system : file_system_, clock ? *clock : kMay17,
+        copy_, reasons_, true});
     return form_;
   }
 
@@ -157,6 +179,26 @@ class WindowTest : public ::testing::Test {
   widgets::CaptionLabel& Label(int n) {
     return Nth<widgets::CaptionLabel>(n);
   }
+  // The notes a run leaves in the log box alone: the backup it made, why it
+  // failed.
+  std::string BackupNote() {
+    return "    Sicherung: " + (dir_ / "my_2024-05-17.ini") + "\n";
+  }
+  std::string ReasonNote(const std::string& name, const std::string& reason) {
+    return "    Grund: " + (dir_ / name) + ": " + reason + "\n";
+  }
+  // What went to the log's copy (standard output in the program), and to
+  // the reasons' stream (standard error).
+  std::string Copy() { return testing_support::StreamBytes(copy_); }
+  std::string Reasons() { return testing_support::StreamBytes(reasons_); }
+  // Another program's exclusive lock on a file, held until let go.
+  void HoldLock(const std::string& name) {
+    held_ = open((dir_ / name).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(0, flock(held_, LOCK_EX));
+  }
+  void LetGo() {
+    if (held_ >= 0) close(std::exchange(held_, -1));
+  }
 
   // Runs the message loop with `steps` as the user's actions; false when
   // the steps had to close the window because the program did not end.
@@ -173,7 +215,9 @@ class WindowTest : public ::testing::Test {
   std::unique_ptr<widgets::Toolkit> toolkit_;
   std::unique_ptr<widgets::TApplication> application_;
   std::FILE* copy_ = nullptr;
+  std::FILE* reasons_ = std::tmpfile();
   TForm1* form_ = nullptr;
+  int held_ = -1;
 };
 
 TEST_F(WindowTest, ShowsTheStoredLayout) {
@@ -352,7 +396,8 @@ TEST_F(WindowTest, AutomaticModeRunsOnActivationAndEnds) {
   EXPECT_TRUE(ended_by_itself);
   EXPECT_FALSE(Window().shown());
   EXPECT_FALSE(form_->Button2->visible());
-  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote(), form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog, Copy());
   EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
   EXPECT_EQ(kTarget, ReadBytes(dir_ / "my_2024-05-17.ini"));
 }
@@ -366,7 +411,8 @@ TEST_F(WindowTest, AutomaticRunThatStopsEarlyLeavesTheWindowOpen) {
          EXPECT_EQ(&Log(), Fl::focus());
          EXPECT_EQ("Datei " + (dir_ / "missing.ini") +
                        " kann nicht ge\xC3\xB6"
-                       "ffnet werden\n",
+                       "ffnet werden\n" +
+                       ReasonNote("missing.ini", "No such file or directory"),
                    form_->Memo1->Text());
        },
        Close()});
@@ -378,7 +424,8 @@ TEST_F(WindowTest, EveryClickOnStartIsAFurtherRun) {
   Run({[&] { ClickOn(Window(), Start()); },
        [&] { EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini")); },
        [&] { ClickOn(Window(), Start()); }, Close()});
-  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote() + kSecondRunLog, form_->Memo1->Text());
+  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, Copy());
   EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
 }
 
@@ -398,7 +445,7 @@ TEST_F(WindowTest, EnterAndSpaceClickTheFocusedStartAndEscapeClosesNothing) {
        },
        Close()});
   EXPECT_TRUE(open_after_escape);
-  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote() + kSecondRunLog, form_->Memo1->Text());
 }
 
 TEST_F(WindowTest, ReturnWithAModifierRunsNothingAndLeavesTheFocus) {
@@ -477,7 +524,7 @@ TEST_F(WindowTest, ARunShowsTheBusyCursorAndThenTheOneItFound) {
          PressKey(Window(), FL_Enter, "\r");
        },
        [&] { after_log = PointerCursor(); }, Close()});
-  EXPECT_EQ(std::string(kFirstRunLog) + kSecondRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote() + kSecondRunLog, form_->Memo1->Text());
   ASSERT_FALSE(arrow.empty()) << "no XFIXES";
   EXPECT_NE(arrow, text);
   EXPECT_NE(arrow, busy_over_start);
@@ -513,7 +560,9 @@ TEST_F(WindowTest, DoubleClickClearsTheLogTypedTextIncluded) {
   EXPECT_EQ(notice + "\nok\n", typed);
   EXPECT_EQ(notice + "\nok\n" + kFirstRunLog, after_run);
   EXPECT_EQ("", cleared);
-  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+  // The notice comes back before the next run, in the log box alone.
+  EXPECT_EQ(notice + kFirstRunLog, form_->Memo1->Text());
+  EXPECT_EQ(notice + kFirstRunLog + kFirstRunLog, Copy());
 }
 
 TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
@@ -556,10 +605,11 @@ TEST_F(WindowTest, FailedWriteShowsTheErrorBoxAndTheWindowGoesOn) {
             text);
   EXPECT_EQ(1, buttons);
   EXPECT_TRUE(open);
-  EXPECT_EQ(
-      "Zeilen in my.ini = 2\nZeilen in werte.ini = 2\n\n"
-      "M: Port=8443\nA: UseTls=1\n",
-      form_->Memo1->Text());
+  EXPECT_EQ("Zeilen in my.ini = 2\nZeilen in werte.ini = 2\n\n"
+            "M: Port=8443\nA: UseTls=1\n" +
+                ReasonNote("my.ini", "Datei " + (dir_ / "my.ini") +
+                                         " kann nicht erstellt werden"),
+            form_->Memo1->Text());
   EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
 }
 
@@ -637,7 +687,7 @@ TEST_F(WindowTest, ARunWaitingForALockDropsClicksAndKeysAndKeepsDrawing) {
        [&] { EXPECT_EQ(&Start(), Fl::focus()); }, Close()});
   if (other >= 0) close(other);
   EXPECT_LE(2, waits);
-  EXPECT_EQ(kFirstRunLog, form_->Memo1->Text());
+  EXPECT_EQ(kFirstRunLog + BackupNote(), form_->Memo1->Text());
   EXPECT_EQ(kChangedTarget, ReadBytes(dir_ / "my.ini"));
   EXPECT_NE(0u, DifferentPixels(before, covered));
   EXPECT_EQ(0u, DifferentPixels(before, after))
@@ -676,7 +726,7 @@ TEST_F(WindowTest, ErrorBoxShowsTheMessageWithAPeriodUnlessItEndsLow) {
   }
 }
 
-TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
+TEST_F(WindowTest, LabelsHideTheAmpersandAndTheirTooltipsShowIt) {
   Create({"a&b.ini", "x&&y.ini", "x"});
   EXPECT_EQ(dir_ / "a&b.ini", form_->Label1->caption());
   const widgets::ShortcutText& first = Label(0).shown();
@@ -688,6 +738,11 @@ TEST_F(WindowTest, LabelsHideTheAmpersandAndUnderlineTheNextCharacter) {
   EXPECT_EQ(dir_ / "x&&y.ini", form_->Label2->caption());
   EXPECT_EQ(dir_ / "x&y.ini", Label(1).shown().shown);
   EXPECT_TRUE(Label(1).shown().underlined.empty());
+  // The tooltip shows the path as it is, every "&" included.
+  ASSERT_NE(nullptr, Label(0).tooltip());
+  EXPECT_EQ(dir_ / "a&b.ini", std::string(Label(0).tooltip()));
+  ASSERT_NE(nullptr, Label(1).tooltip());
+  EXPECT_EQ(dir_ / "x&&y.ini", std::string(Label(1).tooltip()));
 }
 
 TEST_F(WindowTest, ALongPathShowsItsEndAndTheWholePathAsTooltip) {
@@ -726,7 +781,7 @@ TEST_F(WindowTest, ALongPathShowsItsEndAndTheWholePathAsTooltip) {
   EXPECT_NE(std::string::npos, tooltip.find('\n'));
   tooltip.erase(std::remove(tooltip.begin(), tooltip.end(), '\n'),
                 tooltip.end());
-  EXPECT_EQ(dir_ / (kFolders + "/my@@x.ini"), tooltip);
+  EXPECT_EQ(dir_ / (kFolders + "/my@@&x.ini"), tooltip);
   // A path that fits is drawn whole, without a tooltip.
   EXPECT_EQ(Label(1).shown().shown, Label(1).drawn().shown);
   EXPECT_EQ(nullptr, Label(1).tooltip());
@@ -752,8 +807,209 @@ TEST_F(WindowTest, LabelsAndLogShowCrAndLfInAPathAsTheStreamDoes) {
   Run({[&] { ClickOn(Window(), Start()); }, Close()});
   EXPECT_EQ("Datei " + (dir_ / "a\\rb.ini") +
                 " kann nicht ge\xC3\xB6"
-                "ffnet werden\n",
+                "ffnet werden\n" +
+                ReasonNote("a\\rb.ini", "No such file or directory"),
             form_->Memo1->Text());
+}
+
+TEST_F(WindowTest, ALockWaitNamesTheFileAfterHalfASecondThenItsOutcome) {
+  const std::string target = dir_ / "my.ini";
+  const std::string waiting = "    Warten: Datei " + target +
+                              " ist von einem anderen Programm gesperrt\n";
+  const std::string cannot_open =
+      "Datei " + target + " kann nicht ge\xC3\xB6" "ffnet werden\n";
+  const std::string lock_held =
+      "ein anderes Programm hielt die Datei l\xC3\xA4nger als die Wartezeit "
+      "gesperrt";
+  struct Case {
+    const char* label;
+    // Whether the other program lets go once the file is named, or holds
+    // on past the run's wait.
+    bool lets_go;
+    std::string after_waiting;  // in the log box
+    std::string copy;
+    std::string reasons;
+  };
+  const Case kCases[] = {
+      {"let go", true, kFirstRunLog + BackupNote(), kFirstRunLog, ""},
+      {"held on", false, cannot_open + ReasonNote("my.ini", lock_held),
+       cannot_open, "zeilomat: " + target + ": " + lock_held + "\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    WriteBytes(target, kTarget);
+    std::filesystem::remove(dir_ / "my_2024-05-17.ini");
+    std::fclose(copy_);
+    copy_ = std::tmpfile();
+    std::fclose(reasons_);
+    reasons_ = std::tmpfile();
+    application_ = std::make_unique<widgets::TApplication>(*toolkit_);
+    // The wait for the lock runs out after two seconds of real time, far
+    // more than six calls take; the window's clock moves 100 ms at each
+    // call while the run waits.
+    WatchedFiles file_system(std::chrono::seconds(2));
+    SteppedClock clock;
+    Create({"my.ini", "werte.ini", "x"}, &file_system, &clock);
+    HoldLock("my.ini");
+    std::vector<std::string> seen;  // the log box at each call
+    file_system.on_wait = [&] {
+      seen.push_back(form_->Memo1->Text());
+      if (c.lets_go && seen.back() == waiting) LetGo();
+      clock.Advance(std::chrono::milliseconds(100));
+    };
+    Run({[&] { ClickOn(Window(), Start()); }, Close()});
+    LetGo();
+    // Five calls, up to 400 ms, show nothing; the sixth, at 500 ms, names
+    // the file.
+    ASSERT_LE(6u, seen.size());
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ("", seen[i]) << i;
+    EXPECT_EQ(waiting, seen[5]);
+    // Once let go, the lock is taken at the next try.
+    if (c.lets_go) {
+      EXPECT_EQ(6u, seen.size());
+    }
+    EXPECT_EQ(waiting + c.after_waiting, form_->Memo1->Text());
+    EXPECT_EQ(c.copy, Copy());
+    EXPECT_EQ(c.reasons, Reasons());
+  }
+}
+
+TEST_F(WindowTest, ClosingTheWindowWhileARunWaitsEndsTheWaitAndWritesNothing) {
+  // A wait that would last a minute, unless the close ends it.
+  WatchedFiles file_system(std::chrono::seconds(60));
+  Create({"my.ini", "werte.ini", "x"}, &file_system);
+  HoldLock("my.ini");
+  int waits = 0;
+  file_system.on_wait = [&] {
+    if (++waits == 1) testing_support::SendClose(Window());
+  };
+  bool ended_by_itself = true;
+  // The second step may come in the same turn of the loop as the run's
+  // end: it closes only a window still shown.
+  Run({[&] { ClickOn(Window(), Start()); },
+       [&] {
+         if (!Window().shown()) return;
+         ended_by_itself = false;
+         Fl::handle(FL_CLOSE, &Window());
+       }});
+  EXPECT_TRUE(ended_by_itself);
+  EXPECT_FALSE(Window().shown());
+  EXPECT_LE(1, waits);
+  EXPECT_EQ(Outcome::kStopped, form_->outcome());
+  EXPECT_EQ(kTarget, ReadBytes(dir_ / "my.ini"));
+  EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir_.Names());
+  const std::string stopped =
+      "das Fenster wurde geschlossen, w\xC3\xA4hrend der Lauf auf die Sperre "
+      "wartete: der Lauf ist angehalten, nichts wurde geschrieben";
+  EXPECT_EQ("", Copy());
+  EXPECT_EQ("zeilomat: " + (dir_ / "my.ini") + ": " + stopped + "\n",
+            Reasons());
+  EXPECT_EQ(ReasonNote("my.ini", stopped), form_->Memo1->Text());
+}
+
+// Every reason a run stops at and every warning of a record or of the file
+// reaches the log box after the run's lines, as standard error shows it;
+// standard output is what the same files give without a window.
+TEST_F(WindowTest, ReasonsAndWarningsShowInTheLogBoxAndNotOnStandardOutput) {
+  const std::string dir = dir_.path();
+  const std::string cannot_open = " kann nicht ge\xC3\xB6" "ffnet werden\n";
+  struct Case {
+    const char* label;
+    std::vector<std::string> arguments;
+    std::string target;   // its bytes; no file when null
+    bool target_a_folder;
+    std::string changes;
+    std::string log;      // in the log box, before the notes
+    std::string notes;    // after it
+  };
+  const std::string kNoFile = "\x01";
+  const std::string kTestNotice =
+      "Test-Modus: es werden keine \xC3\x84nderungen geschrieben !\n\n";
+  const Case kCases[] = {
+      {"missing target", {"my.ini", "werte.ini", "-t"}, kNoFile, false,
+       kChanges, "Datei " + dir + "/my.ini" + cannot_open,
+       "    Grund: " + dir + "/my.ini: No such file or directory\n"},
+      {"a folder as target", {"my.ini", "werte.ini", "-t"}, "", true,
+       kChanges, "Datei " + dir + "/my.ini" + cannot_open,
+       "    Grund: " + dir + "/my.ini: keine gew\xC3\xB6hnliche Datei\n"},
+      {"missing change list", {"my.ini", "none.ini", "-t"}, kTarget, false,
+       kChanges,
+       "Zeilen in my.ini = 2\nDatei " + dir + "/none.ini" + cannot_open,
+       "    Grund: " + dir + "/none.ini: No such file or directory\n"},
+      {"a NUL byte", {"my.ini", "werte.ini", "-t"},
+       std::string("[Net]\r\n\0\r\n", 9), false, kChanges,
+       "Datei " + dir + "/my.ini kann nicht gelesen werden\n",
+       "    Grund: " + dir +
+           "/my.ini: ein NUL-Byte an Stelle 7 (ab 0 gez\xC3\xA4hlt): keine "
+           "Textdatei\n"},
+      {"a control character in the path",
+       {"a\x1b[2Jb.ini", "werte.ini", "-t"}, kNoFile, false, kChanges,
+       "Datei " + dir + "/a\x1b[2Jb.ini" + cannot_open,
+       "    Grund: " + dir + "/a\\x1b[2Jb.ini: No such file or directory\n"},
+      {"records that cannot work", {"my.ini", "werte.ini", "-t"},
+       "[Net]\r\nPort=80\r\n[Web]\r\nHost=a\r\n", false,
+       "[Mail]\tPort\t25\r\n[Net]\tPort \t81\r\n[Net]\tHost\tb\r\n",
+       "Zeilen in my.ini = 4\nZeilen in werte.ini = 3\n\n"
+       "A: Port =81\nM: Host=b\n-- Ende --\n",
+       "    Hinweis: " + dir +
+           "/werte.ini:1: der Anker \"[Mail]\" steht in keiner Zeile; die "
+           "Zeile \xC3\xA4ndert nichts\n"
+           "    Hinweis: " + dir +
+           "/werte.ini:2: der Schl\xC3\xBCssel \"Port \" wird nie gefunden "
+           "(\"#\" oder \"=\" darin oder ein Leer- oder Steuerzeichen am "
+           "Rand): jeder Lauf f\xC3\xBCgt ihn neu ein\n"
+           "    Hinweis: " + dir +
+           "/werte.ini:3: der Schl\xC3\xBCssel \"Host\" steht erst unter "
+           "[Web], nach dem Abschnitt des Ankers; die Zeile wirkt dort\n"},
+      {"a folder read whole, written", {"conf.d/my.ini", "werte.ini"},
+       kTarget, false, kChanges, std::string(kFirstRunLog),
+       "    Hinweis: " + dir +
+           "/conf.d/my.ini: der Ordner endet auf \".d\": die Sicherung "
+           "hei\xC3\x9Ft " + dir + "/conf.d/my_2024-05-17.ini~, mit \"~\" am "
+           "Ende, das Programme \xC3\xBC" "berspringen, die den Ordner ganz "
+           "lesen\n"
+           "    Sicherung: " + dir + "/conf.d/my_2024-05-17.ini~\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_ / "conf.d");
+    auto set_up = [&] {
+      std::string target = dir_ / c.arguments[0];
+      std::filesystem::remove_all(target);
+      std::filesystem::remove(dir_ / "conf.d/my_2024-05-17.ini~");
+      if (c.target_a_folder)
+        std::filesystem::create_directory(target);
+      else if (c.target != kNoFile)
+        WriteBytes(target, c.target);
+      WriteBytes(dir_ / "werte.ini", c.changes);
+    };
+    set_up();
+    std::fclose(copy_);
+    copy_ = std::tmpfile();
+    std::fclose(reasons_);
+    reasons_ = std::tmpfile();
+    application_ = std::make_unique<widgets::TApplication>(*toolkit_);
+    Create(c.arguments);
+    Run({[&] {
+           if (!form_->settings().AutoRun) ClickOn(Window(), Start());
+         },
+         Close()});
+    const bool test_mode = c.arguments.size() == 3;
+    EXPECT_EQ((test_mode ? kTestNotice : "") + c.log + c.notes,
+              form_->Memo1->Text());
+    set_up();
+    testing_support::Finish windowless = testing_support::RunProgram(
+        {.arguments = c.arguments, .directory = dir_.path()});
+    EXPECT_EQ(windowless.out, Copy());
+    // The windowless run names its backup by today's date, the window's
+    // by its fixed clock.
+    std::string err = windowless.err;
+    const std::string today = testing_support::TodayStamp();
+    for (size_t at; (at = err.find(today)) != std::string::npos;)
+      err.replace(at, today.size(), "_2024-05-17");
+    EXPECT_EQ(err, Reasons());
+  }
 }
 
 }  // namespace

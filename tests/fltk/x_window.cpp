@@ -105,6 +105,21 @@ void SendClick(Fl_Window& window, int x, int y) {
   XSync(fl_display, False);
 }
 
+void SendClose(Fl_Window& window) {
+  XEvent event{};
+  XClientMessageEvent& message = event.xclient;
+  message.type = ClientMessage;
+  message.display = fl_display;
+  message.window = fl_xid(&window);
+  message.message_type = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+  message.format = 32;
+  message.data.l[0] =
+      static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False));
+  message.data.l[1] = CurrentTime;
+  Send(window, event);
+  XSync(fl_display, False);
+}
+
 void SendLetters(Fl_Window& window, const std::string& letters) {
   for (char letter : letters) {
     XEvent event{};
@@ -152,9 +167,10 @@ struct PointerMove {
 int SeeMove(void* event, void* data) {
   const XEvent& x = *static_cast<XEvent*>(event);
   auto& move = *static_cast<PointerMove*>(data);
-  if ((x.type == MotionNotify || x.type == EnterNotify) &&
-      x.xmotion.window == move.window && x.xmotion.x == move.x &&
-      x.xmotion.y == move.y)
+  // The motion comes last, after the crossing into the window: FLTK has
+  // then had every event of the move.
+  if (x.type == MotionNotify && x.xmotion.window == move.window &&
+      x.xmotion.x == move.x && x.xmotion.y == move.y)
     move.seen = true;
   return 0;
 }

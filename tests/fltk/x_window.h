@@ -69,6 +69,9 @@ std::string Pixels(Fl_Window& window, int x, int y, int w, int h);
 // and the keys that type `letters` (lower-case letters only).
 void SendClick(Fl_Window& window, int x, int y);
 void SendLetters(Fl_Window& window, const std::string& letters);
+// The request to close the window that a window manager sends when its
+// close button is pressed (WM_DELETE_WINDOW), there when this returns.
+void SendClose(Fl_Window& window);
 
 // A black window of another kind over the area x, y, w, h of `window`, as
 // one dragged across it: mapped while this lives, gone from the screen

@@ -239,10 +239,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Require(written_lines == target_lines.Count() +
                                      static_cast<LineIndex>(changed),
                 "each change adds one line");
-  fuzz::Require(written == (target_marked ? kMark : std::string()) +
-                               engine::reference::JoinLines(reference_lines),
-                "the target holds the reference's lines, each with CR LF, "
-                "behind the mark it started with");
+  const std::string target_text = WithoutMark(target, &target_marked);
+  const std::string line_end =
+      engine::reference::LineEndOf(target_text, target_marked);
+  fuzz::Require(
+      written == (target_marked ? kMark : std::string()) +
+                     engine::reference::JoinLines(reference_lines, line_end),
+      "the target holds the reference's lines, each with the line end its "
+      "breaks chose, behind the mark it started with");
 
   if (!KeysPlainAndDistinct(change_lines)) return 0;
   RecordingLog again;

@@ -1,7 +1,7 @@
 // Reading a line file from any bytes: the reference's lines, cut byte by
 // byte by the reading rules, hold no CR, LF or NUL, and written and read
 // back they are the same; what a run uses (ForEachLine, IndexedLines) cuts,
-// counts and writes the same lines.
+// counts and writes the same lines, with the same line end.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,12 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       std::string_view::npos,
                   "no line holds CR, LF or NUL");
 
-  std::string written = engine::reference::JoinLines(lines);
+  const std::string line_end = engine::reference::LineEndOf(bytes);
+  std::string written = engine::reference::JoinLines(lines, line_end);
   std::string expected_bytes;
   for (LineIndex i = 0; i < lines.Count(); ++i)
-    expected_bytes.append(lines.Get(i)).append("\r\n");
+    expected_bytes.append(lines.Get(i)).append(line_end);
   fuzz::Require(written == expected_bytes,
-                "every line is written with CR LF after it, nothing else");
+                "every line is written with its line end after it, nothing "
+                "else");
 
   WorkingLines again = engine::reference::SplitLines(written);
   fuzz::Require(again.Count() == lines.Count(), "read back: same count");
@@ -52,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                });
   fuzz::Require(indexed.Count() == lines.Count(),
                 "a run counts the lines by the reading rules");
+  fuzz::Require(engine::LineEndText(indexed.line_end()) == line_end,
+                "a run chooses the reference's line end");
   fuzz::Require(testing_support::WrittenText(indexed) == written,
                 "a run writes unchanged lines back as they were read");
   return 0;

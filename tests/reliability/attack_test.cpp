@@ -43,22 +43,6 @@ const char* const kNamesInSharedFolder =
 const std::string kOldBytes = "[Net]\r\nPort=1\r\n";
 const std::string kSecret = "root's own\r\n";
 
-// A file's bytes, owner and mode, to compare before and after.
-struct FileState {
-  std::string bytes;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  mode_t mode = 0;
-  bool operator==(const FileState&) const = default;
-};
-
-FileState StateOf(const std::string& path) {
-  struct stat status = {};
-  EXPECT_EQ(0, lstat(path.c_str(), &status)) << path;
-  return {ReadBytes(path), status.st_uid, status.st_gid,
-          status.st_mode & 07777};
-}
-
 void GiveToUser(const std::string& path) {
   ASSERT_EQ(0, lchown(path.c_str(), kUser, kUser)) << path;
 }

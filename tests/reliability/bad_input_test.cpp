@@ -75,7 +75,8 @@ TEST(BadInput, GetsItsBehaviourInBoundedTime) {
        [] { return "[Net] # " + std::string(100 << 20, 'x'); },
        [] { return "[Net]\tPort\t80\r\n"; },
        [] { return Counts(1, 1) + "A: Port=80\n-- Ende --\n"; },
-       [] { return "[Net] # " + std::string(100 << 20, 'x') + "\r\nPort=80\r\n"; }},
+       // No break at all: written with LF.
+       [] { return "[Net] # " + std::string(100 << 20, 'x') + "\nPort=80\n"; }},
       {"Ten million empty lines",
        [] { return "[Net]\r\n" + Repeat("\r\n", 10000000); },
        [] { return "[Net]\tPort\t80\r\n"; },

@@ -7,9 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+
+#include "tests/support/temp_dir.h"
 
 namespace reliability {
 
@@ -38,6 +42,18 @@ mode_t ModeOf(const std::string& path) {
   struct stat status = {};
   lstat(path.c_str(), &status);
   return status.st_mode;
+}
+
+void PrintTo(const FileState& state, std::ostream* out) {
+  *out << state.uid << ":" << state.gid << " " << std::oct << state.mode
+       << std::dec << " " << testing::PrintToString(state.bytes);
+}
+
+FileState StateOf(const std::string& path) {
+  struct stat status = {};
+  EXPECT_EQ(0, lstat(path.c_str(), &status)) << path;
+  return {testing_support::ReadBytes(path), status.st_uid, status.st_gid,
+          status.st_mode & 07777};
 }
 
 size_t LineCount(const std::string& bytes) {

@@ -1,12 +1,13 @@
 // Files and folders for the reliability tests: a large input, what else a
-// folder holds, a file's mode and immutable attribute, the line count the
-// reading rules give, and a small file system of its own.
+// folder holds, a file's mode, owner and immutable attribute, the line
+// count the reading rules give, and a small file system of its own.
 
 #ifndef TESTS_RELIABILITY_FILES_H_
 #define TESTS_RELIABILITY_FILES_H_
 
 #include <sys/types.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,22 @@ std::vector<std::string> Others(const std::string& folder,
 
 // The mode of `path` itself (a link is not followed), or 0.
 mode_t ModeOf(const std::string& path);
+
+// A file's bytes, owner and mode, to compare before and after.
+struct FileState {
+  std::string bytes;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+// How a test failure shows a FileState.
+void PrintTo(const FileState& state, std::ostream* out);
+
+// The state of `path` itself (a link is not followed); a test fails when
+// it is missing.
+FileState StateOf(const std::string& path);
 
 // The lines a file's bytes hold by the reading rules (first NUL ends the
 // text; CR, LF and CR LF end a line; a final break starts no line).

@@ -2,7 +2,8 @@
 // at random moments of a run that rewrites a large file, and two runs started
 // at once on one file. The target always holds exactly its old or exactly
 // its new bytes, an existing backup is unchanged, what a kill leaves is
-// private and recognisable by its name, and no run's update is lost.
+// never more readable than the target and recognisable by its name, and no
+// run's update is lost.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,6 +55,8 @@ TEST(Kill, AtRandomMomentsLeavesOldOrNewBytesAndTheBackupIntact) {
     std::filesystem::create_directory(folder);
     bool had_backup = trial % 2 == 1;
     WriteBytes(folder + "/my.ini", old_bytes);
+    // A mode of its own, which nothing the run makes may pass.
+    ASSERT_EQ(0, chmod((folder + "/my.ini").c_str(), 0640));
     WriteBytes(folder + "/werte.ini", changes);
     if (had_backup) WriteBytes(folder + "/" + backup_name, earlier_backup);
     long at = moment(random);
@@ -83,7 +86,14 @@ TEST(Kill, AtRandomMomentsLeavesOldOrNewBytesAndTheBackupIntact) {
          Others(folder, {"my.ini", "werte.ini", backup_name})) {
       ++leftovers;
       EXPECT_EQ(0u, name.rfind(".my.ini.zeilomat-", 0)) << label << ": " << name;
-      EXPECT_EQ(S_IFREG | 0600, ModeOf(folder + "/" + name)) << label;
+      // Private while it is written, then with the target's mode: a kill
+      // between its naming and the exchange leaves it so. Never more
+      // readable than the target.
+      mode_t mode = ModeOf(folder + "/" + name);
+      EXPECT_TRUE(S_ISREG(mode)) << label << ": " << name;
+      EXPECT_TRUE((mode & 07777) == 0600 || (mode & 07777) == 0640)
+          << label << ": " << name << " has mode " << std::oct
+          << (mode & 07777);
     }
 
     // Whatever the kill left behind, the next run completes the change.
@@ -101,7 +111,8 @@ TEST(Kill, AtRandomMomentsLeavesOldOrNewBytesAndTheBackupIntact) {
                 std::to_string(new_written) + " new bytes (" +
                 std::to_string(ended_before_kill) + " ended before the kill); " +
                 std::to_string(leftovers) +
-                " private temporary files left; every next run completed";
+                " temporary files left, none more readable than the target; "
+                "every next run completed";
   row.bytes_lost = lost;
   Record(row);
 }

@@ -53,8 +53,9 @@ TEST(Window, AutomaticRunOnBadInputCompletesAndEnds) {
       {"Window: a single line of 100 MB", "conf",
        [] { return "[Net] # " + std::string(100 << 20, 'x'); },
        [] { return "[Net]\tPort\t80\r\n"; },
+       // No break at all: written with LF.
        [] {
-         return "[Net] # " + std::string(100 << 20, 'x') + "\r\nPort=80\r\n";
+         return "[Net] # " + std::string(100 << 20, 'x') + "\nPort=80\n";
        }},
       {"Window: a path holding blanks, &, %s, %n, quotes and a line break",
        "a b & %s%n \"q\" 'q'\nx", [] { return "[Net]\r\n"; },

@@ -98,13 +98,17 @@ TEST(OutOfMemory, StopsWithAMessageAndLeavesOldOrNewBytes) {
   }
   TempDir dir;
   const std::string old_bytes = "[Net] # " + std::string(20 << 20, 'x');
-  const std::string new_bytes = old_bytes + "\r\nPort=80\r\n";
+  // A text without a break is written with LF.
+  const std::string new_bytes = old_bytes + "\nPort=80\n";
   const std::string backup = dir / ("my" + TodayStamp() + ".ini");
   int read_refused = 0, refused_later = 0, completed = 0, trials = 0;
   std::uint64_t lost = 0;
-  Row row{.what = "Memory runs out (address space limits from 48 to 160 MB, "
+  // The limits run from one at which the target cannot even be read to
+  // ones at which the run completes, through the few where memory runs out
+  // after the read.
+  Row row{.what = "Memory runs out (address space limits from 20 to 48 MB, "
                   "20 MB target)"};
-  for (long megabytes = 48; megabytes <= 160; megabytes += 8, ++trials) {
+  for (long megabytes = 20; megabytes <= 48; megabytes += 2, ++trials) {
     WriteBytes(dir / "my.ini", old_bytes);
     WriteBytes(dir / "werte.ini", "[Net]\tPort\t80\r\n");
     std::filesystem::remove(backup);

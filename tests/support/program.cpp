@@ -43,7 +43,30 @@ std::vector<char*> ProgramEnvironment(bool with_display, bool traced) {
   return environment;
 }
 
-[[noreturn]] void StartChild(const Launch& launch, int out_fd, int err_fd) {
+// The command line and the environment of the program, made before the
+// fork: the child allocates nothing, so that a limit it sets on its address
+// space can never fail it before the program starts (whether the heap it
+// shares with the test has room left depends on what the test did before).
+struct Command {
+  std::vector<std::string> arguments;
+  std::vector<char*> argv;
+  std::vector<char*> environment;
+
+  explicit Command(const Launch& launch)
+      : arguments(launch.wrapper),
+        environment(
+            ProgramEnvironment(launch.with_display, !launch.wrapper.empty())) {
+    arguments.push_back(launch.program.empty() ? ProgramPath()
+                                               : launch.program);
+    arguments.insert(arguments.end(), launch.arguments.begin(),
+                     launch.arguments.end());
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+  }
+};
+
+[[noreturn]] void StartChild(const Launch& launch, const Command& command,
+                             int out_fd, int err_fd) {
   dup2(out_fd, 1);
   dup2(err_fd, 2);
   int null = open("/dev/null", O_RDONLY);
@@ -71,17 +94,8 @@ std::vector<char*> ProgramEnvironment(bool with_display, bool traced) {
       (setgroups(launch.groups.size(), launch.groups.data()) != 0 ||
        setgid(65534) != 0 || setuid(65534) != 0))
     _exit(122);
-  std::vector<std::string> arguments = launch.wrapper;
-  arguments.push_back(ProgramPath());
-  arguments.insert(arguments.end(), launch.arguments.begin(),
-                   launch.arguments.end());
-  std::string program = arguments.front();
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  std::vector<char*> environment =
-      ProgramEnvironment(launch.with_display, !launch.wrapper.empty());
-  execve(program.c_str(), argv.data(), environment.data());
+  execve(command.argv.front(), command.argv.data(),
+         command.environment.data());
   _exit(123);
 }
 
@@ -112,9 +126,10 @@ Finish RunProgram(const Launch& launch) {
     out[0] = master;
     child_out = child_err = terminal;
   }
+  const Command command(launch);
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
-  if (pid == 0) StartChild(launch, child_out, child_err);
+  if (pid == 0) StartChild(launch, command, child_out, child_err);
   close(out[1]);
   close(err[1]);
   if (terminal >= 0) close(terminal);

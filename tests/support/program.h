@@ -42,6 +42,7 @@ struct Launch {
   Output output = Output::kPipe;
   bool directory_removed = false;      // remove `directory` once in it
   std::vector<std::string> wrapper = {};  // runs the program, as strace does
+  std::string program = {};  // another copy of the program, or empty
 };
 
 struct Finish {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/display_text.h"
 #include "widgets/characters.h"
 #include "widgets/fltk/look.h"
 #include "widgets/fltk/text_rows.h"
@@ -81,8 +82,11 @@ void CaptionLabel::SetCaption(const std::string& caption) {
   drawn_ = EndThatFits(shown_, room_);
   size(TextWidth(drawn_.shown), kTextHeight);
   bool cut = drawn_.shown != shown_.shown;
-  tooltip_ = cut ? TooltipText(shown_.shown) : "";
-  tooltip(cut ? tooltip_.c_str() : nullptr);
+  bool marked = caption.find('&') != std::string::npos;
+  std::string whole;
+  if (cut || marked) platform::AppendDisplayLine(caption, whole);
+  tooltip_ = cut || marked ? TooltipText(whole) : "";
+  tooltip(cut || marked ? tooltip_.c_str() : nullptr);
   // The old text may have been longer: the face behind it is drawn anew.
   if (parent()) parent()->redraw();
 }

@@ -1,9 +1,11 @@
 // CaptionLabel: a line of text on the window's face that is exactly as
 // wide as its text, with "&" marks shown as in ShortcutText. A text wider
 // than the label's room shows its end behind an ellipsis ("…"), so that a
-// path keeps its file's name in sight; the whole text is then the label's
-// tooltip, in the window's font and in rows. The caption keeps every byte
-// either way.
+// path keeps its file's name in sight. When the label does not show its
+// caption whole and as it is (cut, or with an "&" taken for a mark), the
+// label's tooltip shows it: every byte as display text, each "&" as it is,
+// in the window's font and in rows. The caption keeps every byte either
+// way.
 
 #ifndef WIDGETS_FLTK_CAPTION_LABEL_H_
 #define WIDGETS_FLTK_CAPTION_LABEL_H_
@@ -40,7 +42,7 @@ class CaptionLabel : public Fl_Widget {
   std::string caption_;
   ShortcutText shown_;
   ShortcutText drawn_;
-  std::string tooltip_;  // the whole text as FLTK's tooltip draws it
+  std::string tooltip_;  // the whole caption as FLTK's tooltip draws it
 };
 
 }  // namespace widgets

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/standard_streams.h"
 #include "widgets/fltk/error_box.h"
 #include "widgets/fltk/fltk_form.h"
 #include "widgets/fltk/frame_hints.h"
@@ -24,6 +25,8 @@ namespace {
 #include "platform/messages.h"
 
 bool display_lost = false;
+// A handler of the program's (a run) is under way.
+bool dispatching = false;
 
 void PrintOnly(const char* format, ...) {
   std::va_list arguments;
@@ -34,16 +37,42 @@ void PrintOnly(const char* format, ...) {
 }
 
 // Xlib ends the process after a lost connection unless both of these
-// return: the first reports, the second ends the event loops instead.
+// return: the first reports, the second ends the event loops instead. Once
+// the connection is lost, any further request can crash inside the X
+// libraries (the call that found the loss may well go on with one), so
+// outside a run the program ends here, as it ends when its window is
+// closed: its log flushed, exit code 0. A run under way is finished first
+// and draws no more.
 int ReportDisplayLost(Display* display) {
   PrintOnly(messages::kDisplayLostFormat, DisplayString(display));
   return 0;
 }
-void OnDisplayLost(Display*, void*) { display_lost = true; }
+void OnDisplayLost(Display*, void*) {
+  display_lost = true;
+  if (dispatching) return;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
 
-// The events that ask a window to draw what another one uncovered.
-Bool IsExpose(Display*, XEvent* event, XPointer) {
-  return event->type == Expose || event->type == GraphicsExpose;
+// The atoms of the window manager's request to close a window.
+struct CloseRequest {
+  Atom protocols;
+  Atom delete_window;
+};
+
+// The events that ask a window to draw what another one uncovered, and
+// the window manager's request to close a window (as its close button
+// sends it). `request` points to the CloseRequest: a predicate of
+// XCheckIfEvent may make no request of its own.
+Bool IsExposeOrClose(Display*, XEvent* event, XPointer request) {
+  if (event->type == Expose || event->type == GraphicsExpose) return True;
+  const auto* close = reinterpret_cast<const CloseRequest*>(request);
+  return event->type == ClientMessage &&
+         event->xclient.message_type == close->protocols &&
+         event->xclient.format == 32 &&
+         static_cast<Atom>(event->xclient.data.l[0]) == close->delete_window;
 }
 
 // What the user does with the mouse buttons and the keys.
@@ -148,12 +177,20 @@ void FltkToolkit::ShowError(const std::string& caption,
   }
 }
 
-void FltkToolkit::DrawWhileBusy() {
-  if (window_ == nullptr || display_lost) return;
+bool FltkToolkit::DrawWhileBusy() {
+  if (window_ == nullptr || display_lost) return display_lost;
+  static const CloseRequest kClose = {
+      XInternAtom(fl_display, "WM_PROTOCOLS", False),
+      XInternAtom(fl_display, "WM_DELETE_WINDOW", False)};
   XEvent event;
-  while (!display_lost && XCheckIfEvent(fl_display, &event, IsExpose, nullptr))
+  // FLTK hands a close request to the window's callback, which hides it.
+  while (!display_lost &&
+         XCheckIfEvent(
+             fl_display, &event, IsExposeOrClose,
+             reinterpret_cast<XPointer>(const_cast<CloseRequest*>(&kClose))))
     fl_handle(event);
   if (!display_lost) Fl::flush();
+  return display_lost || !window_->shown();
 }
 
 void FltkToolkit::Dispatch(const std::function<void()>& handler) {
@@ -163,9 +200,14 @@ void FltkToolkit::Dispatch(const std::function<void()>& handler) {
 void FltkToolkit::DispatchBusy(const std::function<void()>& handler) {
   // Nothing is drawn or handled until the handler returns: the cursor
   // must reach the server before it starts.
-  window_->cursor(FL_CURSOR_WAIT);
-  XFlush(fl_display);
+  if (!display_lost) {
+    window_->cursor(FL_CURSOR_WAIT);
+    XFlush(fl_display);
+  }
+  bool outer = dispatching;
+  dispatching = true;
   application_->Dispatch(handler);
+  dispatching = outer;
   DropInput();
   ShowIdleCursor();
 }

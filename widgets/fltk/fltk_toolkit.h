@@ -35,15 +35,16 @@ class FltkToolkit : public Toolkit {
   void Quit() override { quit_ = true; }
   // An ErrorBox over the window; returns when it is closed.
   void ShowError(const std::string& caption, const std::string& text) override;
-  // Handles the exposes that came for the window and draws what needs it;
-  // every other event stays queued.
-  void DrawWhileBusy() override;
+  // Handles the exposes that came for the window and the window manager's
+  // request to close it (WM_DELETE_WINDOW), and draws what needs it; every
+  // other event stays queued.
+  bool DrawWhileBusy() override;
 
   // Runs an event handler of a widget through the application's error
   // display, with the busy cursor over the window: a run holds the event
   // loop until it ends. The clicks and keys that came meanwhile are
   // dropped when it returns; closing the window, moving the pointer and
-  // drawing are left for the loop. Events reach handlers only while Run
+  // drawing are left for the loop, but for what DrawWhileBusy takes. Events reach handlers only while Run
   // runs.
   void Dispatch(const std::function<void()>& handler);
 

@@ -13,12 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "files/backup_names.h"
 #include "platform/exception.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -224,40 +226,61 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
 
 // Replace tells where the old bytes went, as paths beside the path as
 // given: the backup it made, numbered where a shared folder holds something
-// else under the day's name, or the earlier backup it kept.
+// else under the day's name, or the earlier backup it kept. In a folder
+// that programs read whole, the names end in "~", and a day's backup
+// without it counts as made.
 TEST_F(PosixFileSystemTest, ReplaceTellsTheBackupItMadeOrKept) {
   struct Case {
     const char* what;
+    const char* folder;  // its name
     mode_t folder_mode;
-    const char* planted;  // under the backup's name beforehand, or null
+    const char* planted;  // a name planted beforehand, or null
     const char* made;     // names in the folder, or ""
     const char* kept;
   };
   const Case kCases[] = {
-      {"a free name", 0755, nullptr, "my_b.ini", ""},
-      {"an earlier backup", 0755, "earlier", "", "my_b.ini"},
-      {"a free name in a shared folder", 01777, nullptr, "my_b.ini", ""},
-      {"an unmarked file in a shared folder", 01777, "planted", "my_b_01.ini",
+      {"a free name", "etc", 0755, nullptr, "my_b.ini", ""},
+      {"an earlier backup", "etc", 0755, "my_b.ini", "", "my_b.ini"},
+      {"a free name in a shared folder", "tmp", 01777, nullptr, "my_b.ini",
        ""},
+      {"an unmarked file in a shared folder", "tmp", 01777, "my_b.ini",
+       "my_b_01.ini", ""},
+      {"a folder read whole", "conf.d", 0755, nullptr, "my_b.ini~", ""},
+      {"an earlier backup there", "conf.d", 0755, "my_b.ini~", "",
+       "my_b.ini~"},
+      {"one made before the mark", "conf.d", 0755, "my_b.ini", "",
+       "my_b.ini"},
+      {"a shared folder read whole", "conf.d", 01777, nullptr, "my_b.ini~",
+       ""},
+      {"an unmarked file there", "conf.d", 01777, "my_b.ini~",
+       "my_b_01.ini~", ""},
+      {"an unmarked file without the mark there", "conf.d", 01777,
+       "my_b.ini", "my_b.ini~", ""},
   };
   for (const Case& c : kCases) {
-    TempDir dir;
-    ASSERT_EQ(0, chmod(dir.path().c_str(), c.folder_mode));
-    std::string path = dir / "my.ini";
+    TempDir place;
+    const std::string dir = place / c.folder;
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+    ASSERT_EQ(0, chmod(dir.c_str(), c.folder_mode));
+    std::string path = dir + "/my.ini";
     WriteBytes(path, "old");
-    if (c.planted != nullptr) WriteBytes(dir / "my_b.ini", c.planted);
+    if (c.planted != nullptr) WriteBytes(dir + "/" + c.planted, "planted");
     BackupOutcome outcome =
         file_system_.OpenForUpdate(path)->Replace(WholeContent("new"),
                                                   "my_b.ini");
-    EXPECT_EQ(*c.made ? dir / c.made : "", outcome.made) << c.what;
-    EXPECT_EQ(*c.kept ? dir / c.kept : "", outcome.kept) << c.what;
+    EXPECT_EQ(*c.made ? dir + "/" + c.made : "", outcome.made) << c.what;
+    EXPECT_EQ(*c.kept ? dir + "/" + c.kept : "", outcome.kept) << c.what;
     EXPECT_EQ("new", ReadBytes(path)) << c.what;
     if (*c.made) {
-      EXPECT_EQ("old", ReadBytes(dir / c.made)) << c.what;
+      EXPECT_EQ("old", ReadBytes(dir + "/" + c.made)) << c.what;
     }
     if (c.planted != nullptr) {
-      EXPECT_EQ(c.planted, ReadBytes(dir / "my_b.ini")) << c.what;
+      EXPECT_EQ("planted", ReadBytes(dir + "/" + c.planted)) << c.what;
     }
+    size_t names = 1 + (*c.made ? 1 : 0) + (c.planted != nullptr ? 1 : 0);
+    EXPECT_EQ(names, std::distance(std::filesystem::directory_iterator(dir),
+                                   std::filesystem::directory_iterator()))
+        << c.what;
   }
   // No backup asked for: none told.
   std::string path = dir_ / "my.ini";
@@ -266,6 +289,36 @@ TEST_F(PosixFileSystemTest, ReplaceTellsTheBackupItMadeOrKept) {
       file_system_.OpenForUpdate(path)->Replace(WholeContent("new"), "");
   EXPECT_EQ("", outcome.made);
   EXPECT_EQ("", outcome.kept);
+}
+
+// Day's names of 240 to 255 bytes in a shared folder, the day's name
+// planted by somebody else: the old bytes go to a numbered name cut short
+// to fit, in a folder read whole with "~" too, and nothing planted moves.
+TEST_F(PosixFileSystemTest, NumberedNamesNearTheLimitAlwaysFit) {
+  for (const char* folder : {"tmp", "conf.d"}) {
+    for (size_t size = 240; size <= kNameMax; ++size) {
+      TempDir place;
+      const std::string dir = place / folder;
+      ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+      ASSERT_EQ(0, chmod(dir.c_str(), 01777));
+      const std::string stem(size - 15, 'x');
+      const std::string day_name = stem + "_2027-01-03.ini";
+      const std::string path = dir + "/" + stem + ".ini";
+      const bool read_whole = FolderReadWhole(path);
+      WriteBytes(path, "old");
+      const std::string planted = BackupCandidate(day_name, 0, read_whole);
+      WriteBytes(dir + "/" + planted, "planted");
+      BackupOutcome outcome =
+          file_system_.OpenForUpdate(path)->Replace(WholeContent("new"),
+                                                    day_name);
+      const std::string expected = BackupCandidate(day_name, 1, read_whole);
+      EXPECT_LE(expected.size(), kNameMax);
+      EXPECT_EQ(dir + "/" + expected, outcome.made) << folder << " " << size;
+      EXPECT_EQ("old", ReadBytes(dir + "/" + expected)) << size;
+      EXPECT_EQ("new", ReadBytes(path)) << size;
+      EXPECT_EQ("planted", ReadBytes(dir + "/" + planted)) << size;
+    }
+  }
 }
 
 TEST_F(PosixFileSystemTest, ReplaceKeepsPermissionBits) {
@@ -373,7 +426,8 @@ TEST_F(PosixFileSystemTest, CallsWhileWaitingOnlyWhileItWaits) {
     }
     PosixFileSystem file_system;
     int calls = 0;
-    file_system.set_while_waiting([&] {
+    file_system.set_while_waiting([&](const std::string& waited_for) {
+      EXPECT_EQ(path, waited_for) << c.what;
       if (++calls == c.calls) close(std::exchange(other, -1));
     });
     std::string error = ErrorOf([&] {
@@ -385,6 +439,41 @@ TEST_F(PosixFileSystemTest, CallsWhileWaitingOnlyWhileItWaits) {
     if (other >= 0) close(other);
     EXPECT_EQ("no error", error) << c.what;
     EXPECT_EQ(c.calls, calls) << c.what;
+  }
+}
+
+// What the caller's call throws ends the wait there and then, long before
+// the wait's end, and leaves no descriptor open.
+TEST_F(PosixFileSystemTest, ACallWhileWaitingThatThrowsEndsTheWait) {
+  std::string path = dir_ / "a.ini";
+  WriteBytes(path, "a\n");
+  struct Stop {};
+  auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  for (bool update : {false, true}) {
+    HoldLock(path, LOCK_EX);
+    PosixFileSystem file_system(std::chrono::hours(1));
+    int calls = 0;
+    file_system.set_while_waiting([&](const std::string&) {
+      if (++calls == 2) throw Stop{};
+    });
+    auto before = open_descriptors();
+    bool stopped = false;
+    try {
+      if (update)
+        file_system.OpenForUpdate(path);
+      else
+        file_system.ReadFile(path);
+    } catch (const Stop&) {
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped) << update;
+    EXPECT_EQ(2, calls) << update;
+    EXPECT_EQ(before, open_descriptors()) << update;
+    close(held_.back());
+    held_.pop_back();
   }
 }
 

@@ -25,11 +25,27 @@ WorkingLines SplitLines(std::string_view text) {
   return WorkingLines(std::move(lines));
 }
 
-std::string JoinLines(const WorkingLines& lines) {
+std::string LineEndOf(std::string_view text, bool marked) {
+  text = text.substr(0, text.find('\0'));
+  long lf = 0;
+  long cr = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++lf;
+    } else if (text[i] == '\r') {
+      ++cr;
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  if (lf > cr || (lf == 0 && cr == 0 && !marked)) return "\n";
+  return "\r\n";
+}
+
+std::string JoinLines(const WorkingLines& lines, std::string_view line_end) {
   std::string text;
   for (LineIndex i = 0; i < lines.Count(); ++i) {
     text += lines.Get(i);
-    text += "\r\n";
+    text += line_end;
   }
   return text;
 }

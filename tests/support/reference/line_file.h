@@ -5,7 +5,8 @@
 // Reading: the bytes are taken as they are (no code page, no byte-order
 // mark); a line ends at CR, at LF or at the pair CR LF; a break at the very
 // end starts no further line; the first NUL byte ends the text.
-// Writing: every line, the last one too, is followed by CR LF.
+// Writing: every line, the last one too, is followed by the line end the
+// text it was read from chooses (LineEndOf).
 // ReadLineFile throws Exception as FileSystem does.
 
 #ifndef TESTS_SUPPORT_REFERENCE_LINE_FILE_H_
@@ -20,7 +21,12 @@
 namespace engine::reference {
 
 WorkingLines SplitLines(std::string_view text);
-std::string JoinLines(const WorkingLines& lines);
+// "\n" when the text's LF breaks (an LF alone) outnumber its CR breaks (CR
+// LF, or a CR alone), or when it has no break and did not follow a
+// byte-order mark (`marked`); "\r\n" otherwise. The first NUL ends the
+// text here too.
+std::string LineEndOf(std::string_view text, bool marked = false);
+std::string JoinLines(const WorkingLines& lines, std::string_view line_end);
 
 WorkingLines ReadLineFile(files::FileSystem& file_system,
                           const std::string& path);

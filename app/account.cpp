@@ -1,0 +1,148 @@
+#include "app/account.h"
+
+#include <optional>
+#include <vector>
+
+#include "app/json_document.h"
+#include "app/run_failure.h"
+#include "engine/change_run.h"
+#include "engine/run_report.h"
+#include "platform/messages.h"
+#include "platform/random_source.h"
+#include "platform/standard_streams.h"
+#include "widgets/log_lines.h"
+
+namespace app {
+namespace {
+
+using Json = JsonDocument::Json;
+
+// A text for people as the program's streams show it.
+std::string Shown(std::string_view text) { return platform::StreamLine(text); }
+
+// The log's lines, each as standard output shows it; the warnings go to
+// standard error as they do without the account.
+class AccountLog : public engine::RunLog {
+ public:
+  explicit AccountLog(std::FILE* warnings) : warnings_(warnings) {}
+  void Append(std::string_view line) override {
+    widgets::ForEachLogLine(
+        line, [this](std::string_view part) { lines.push_back(Shown(part)); });
+  }
+  void Clear() override {}
+  void Warn(std::string_view place, std::string_view what) override {
+    platform::WriteReasonLine(warnings_, place, what);
+  }
+  std::vector<std::string> lines;
+
+ private:
+  std::FILE* warnings_;
+};
+
+Json Number(std::int64_t number) {
+  return number == 0 ? Json(nullptr) : Json(number);
+}
+
+Json Path(const std::string& path, JsonDocument& document) {
+  return path.empty() ? Json(nullptr) : document.Bytes(path);
+}
+
+Json Warnings(const engine::RunReport& report, std::int64_t record) {
+  Json warnings = Json::array();
+  for (const engine::RunWarning& warning : report.warnings)
+    if (warning.record == record)
+      warnings.push_back({{"code", engine::WarningCode(warning.kind)},
+                          {"text", Shown(warning.text)}});
+  return warnings;
+}
+
+Json Records(const engine::RunReport& report, JsonDocument& document) {
+  Json records = Json::array();
+  for (const engine::RecordReport& r : report.records)
+    records.push_back({{"line", r.line},
+                       {"section", document.Bytes(r.Section)},
+                       {"key", document.Bytes(r.Key)},
+                       {"value", document.Bytes(r.Value)},
+                       {"outcome", engine::OutcomeName(r.outcome)},
+                       {"anchor_line", Number(r.anchor.as_read)},
+                       {"anchor_inserted_by", Number(r.anchor.inserted_by)},
+                       {"key_line", Number(r.key.as_read)},
+                       {"key_inserted_by", Number(r.key.inserted_by)},
+                       {"warnings", Warnings(report, r.line)}});
+  return records;
+}
+
+}  // namespace
+
+int WriteRunAccount(const Options& options,
+                    const std::string& current_directory,
+                    files::FileSystem& file_system,
+                    const platform::Clock& clock, std::FILE* out,
+                    std::FILE* reasons) {
+  CommandLine command_line = ReadCommandLine(
+      options.arguments, current_directory, /*with_window=*/false);
+  if (command_line.wrong_syntax || options.request == Request::kWrongOption) {
+    for (const std::string& line : command_line.log_lines)
+      if (line != messages::kWrongSyntax)
+        platform::WriteStreamLine(reasons, line);
+    std::fputs(messages::kUsage, reasons);
+    return 2;
+  }
+  const engine::RunSettings& settings = command_line.settings;
+  AccountLog log(reasons);
+  for (const std::string& line : command_line.log_lines) log.Append(line);
+  engine::RunReport report;
+  if (options.diff) report.text_bound = kDiffBound;
+  std::optional<RunFailure> failure;
+  engine::RunOutcome outcome;
+  try {
+    platform::SystemRandom random;
+    outcome =
+        engine::RunChanges(settings, log, file_system, clock, random, &report);
+    if (outcome.failure) {
+      failure = FailureOf(settings.TargetPath, *outcome.failure);
+      WriteReason(reasons, settings.TargetPath, *outcome.failure);
+    }
+  } catch (const std::exception& e) {
+    // The target could not be written; the report tells what the run had
+    // done until then.
+    failure = FailureOf(settings.TargetPath, e);
+    WriteReason(reasons, settings.TargetPath, e);
+  }
+
+  JsonDocument document;
+  Json account = {
+      {"format", 1},
+      {"target", document.Bytes(options.arguments[0])},
+      {"change_list", document.Bytes(options.arguments[1])},
+      {"test_mode", settings.TestMode},
+      {"changed", report.changed},
+      {"written", report.written},
+      {"backup", Path(outcome.backup, document)},
+      {"day_backup", Path(outcome.day_backup, document)},
+      {"line_ends", report.applied ? Json(engine::LineEndName(report.line_end))
+                                   : Json(nullptr)},
+      {"records", Records(report, document)},
+      {"warnings", Warnings(report, 0)},
+      {"log", log.lines},
+      {"failure", failure ? Json{{"path", document.Bytes(failure->path)},
+                                 {"reason", Shown(failure->reason)}}
+                          : Json(nullptr)}};
+  if (options.diff) {
+    if (report.before && report.after) {
+      account["before"] = document.Bytes(*report.before);
+      account["after"] = document.Bytes(*report.after);
+    } else if (report.applied) {
+      account["diff_omitted"] = true;
+    } else {
+      account["before"] = nullptr;
+      account["after"] = nullptr;
+    }
+  }
+  std::string text = document.Text(account);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), out);
+  return failure ? 1 : 0;
+}
+
+}  // namespace app
