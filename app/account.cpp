@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "app/json_document.h"
+#include "app/revert_command.h"
 #include "app/run_failure.h"
 #include "engine/change_run.h"
+#include "engine/revert.h"
 #include "engine/run_report.h"
 #include "platform/messages.h"
 #include "platform/random_source.h"
@@ -133,6 +135,94 @@ int WriteRunAccount(const Options& options,
       account["before"] = document.Bytes(*report.before);
       account["after"] = document.Bytes(*report.after);
     } else if (report.applied) {
+      account["diff_omitted"] = true;
+    } else {
+      account["before"] = nullptr;
+      account["after"] = nullptr;
+    }
+  }
+  std::string text = document.Text(account);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), out);
+  return failure ? 1 : 0;
+}
+
+int WriteRevertAccount(const Options& options,
+                       const std::string& current_directory,
+                       files::FileSystem& file_system,
+                       const platform::Clock& clock, std::FILE* out,
+                       std::FILE* reasons) {
+  RevertCommandLine command_line = ReadRevertCommandLine(
+      options.arguments, options.options_used, current_directory);
+  if (command_line.wrong_syntax) {
+    for (const std::string& line : command_line.log_lines)
+      if (line != messages::kWrongSyntax)
+        platform::WriteStreamLine(reasons, line);
+    std::fputs(messages::kRevertUsage, reasons);
+    return 2;
+  }
+  const engine::RevertSettings& settings = command_line.settings;
+  AccountLog log(reasons);
+  for (const std::string& line : command_line.log_lines) log.Append(line);
+  engine::RevertReport report;
+  if (options.diff) report.text_bound = kDiffBound;
+  std::optional<RunFailure> failure;
+  engine::RevertOutcome outcome;
+  try {
+    platform::SystemRandom random;
+    outcome = engine::Revert(settings, log, file_system, clock, random,
+                             &report);
+    if (outcome.failure) {
+      failure = FailureOf(settings.TargetPath, *outcome.failure);
+      WriteReason(reasons, settings.TargetPath, *outcome.failure);
+    }
+  } catch (const std::exception& e) {
+    failure = FailureOf(settings.TargetPath, e);
+    WriteReason(reasons, settings.TargetPath, e);
+    report.result = engine::RevertResult::kRefused;
+  }
+
+  JsonDocument document;
+  Json blocks = Json::array();
+  for (const engine::RevertedBlockReport& block : report.blocks) {
+    Json removed = Json::array();
+    Json restored = Json::array();
+    for (const std::string& line : block.removed)
+      removed.push_back(document.Bytes(line));
+    for (const std::string& line : block.restored)
+      restored.push_back(document.Bytes(line));
+    blocks.push_back({{"first_line", block.first},
+                      {"last_line", block.last},
+                      {"outcome", block.clean ? "reverted" : "changed_since"},
+                      {"removed", std::move(removed)},
+                      {"restored", std::move(restored)}});
+  }
+  const std::vector<std::string>& given = options.arguments;
+  size_t first = !given.empty() && given[0] == "-t" ? 1 : 0;
+  bool would_write = report.result == engine::RevertResult::kReverted;
+  Json account = {
+      {"format", 1},
+      {"revert", true},
+      {"target", document.Bytes(given[first])},
+      {"change_list", document.Bytes(given[first + 1])},
+      {"test_mode", settings.TestMode},
+      {"outcome", engine::RevertResultName(report.result)},
+      {"changed", would_write},
+      {"written", report.written},
+      {"reverted_to", Path(outcome.backup, document)},
+      {"backup", Path(outcome.kept, document)},
+      {"line_ends", would_write ? Json(report.crlf ? "CRLF" : "LF")
+                                : Json(nullptr)},
+      {"blocks", std::move(blocks)},
+      {"log", log.lines},
+      {"failure", failure ? Json{{"path", document.Bytes(failure->path)},
+                                 {"reason", Shown(failure->reason)}}
+                          : Json(nullptr)}};
+  if (options.diff) {
+    if (report.before && report.after) {
+      account["before"] = document.Bytes(*report.before);
+      account["after"] = document.Bytes(*report.after);
+    } else if (report.result != engine::RevertResult::kRefused) {
       account["diff_omitted"] = true;
     } else {
       account["before"] = nullptr;

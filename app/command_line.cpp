@@ -48,19 +48,22 @@ Options ReadRequest(const std::vector<std::string>& arguments) {
     options.request = Request::kAccount;
     ++next;
   }
+  if (options.json && next < arguments.size() && arguments[next] == "--diff") {
+    options.diff = true;
+    ++next;
+  }
   if (next < arguments.size() && arguments[next] == "--revert") {
     options.request = Request::kRevert;
     ++next;
   } else if (!options.json) {
     // A run; any other option makes its command line wrong syntax.
     return options;
-  } else if (next < arguments.size() && arguments[next] == "--diff") {
-    options.diff = true;
-    ++next;
-  } else if (next < arguments.size() && arguments[next] == "--match") {
+  } else if (!options.diff && next < arguments.size() &&
+             arguments[next] == "--match") {
     options.request = Request::kMatch;
     ++next;
-  } else if (next < arguments.size() && arguments[next] == "--check") {
+  } else if (!options.diff && next < arguments.size() &&
+             arguments[next] == "--check") {
     options.request = Request::kCheck;
     ++next;
   }

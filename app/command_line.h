@@ -42,8 +42,9 @@ enum class Request {
               // its account on standard output (account.h)
   kMatch,     // "--json --match PATTERN...": the targets patterns name
   kCheck,     // "--json --check WERTE.INI": a change list's records
-  kRevert,    // "[--json] --revert [-t] MY.INI WERTE.INI [BACKUP]": a
-              // revert, windowless (revert_command.h)
+  kRevert,    // "[--json [--diff]] --revert [-t] MY.INI WERTE.INI [BACKUP]":
+              // a revert, windowless (revert_command.h; its account,
+              // account.h)
   kWrongOption,  // an option that is none of these, or misplaced
 };
 

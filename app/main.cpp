@@ -108,6 +108,10 @@ int Answer(const app::Options& options, bool output_closed) {
                                       platform::CurrentDirectory(),
                                       file_system, stdout, stderr);
       break;
+    case app::Request::kRevert:
+      exit_code = app::WriteRevertAccount(options, platform::CurrentDirectory(),
+                                          file_system, clock, stdout, stderr);
+      break;
     default:
       exit_code = app::WriteRunAccount(options, platform::CurrentDirectory(),
                                        file_system, clock, stdout, stderr);
@@ -133,10 +137,7 @@ int main(int argc, char** argv) {
     case app::Request::kVersion:
       return PrintText(app::VersionText(), output_closed);
     case app::Request::kRevert:
-      if (options.json) {
-        options.request = app::Request::kWrongOption;
-        return Answer(options, output_closed);
-      }
+      if (options.json) return Answer(options, output_closed);
       return RunRevert(options, output_closed);
     case app::Request::kAccount:
     case app::Request::kMatch:

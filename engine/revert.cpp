@@ -243,6 +243,26 @@ void LogBlock(const PlacedBlock& placed, const LineList& b, const LineList& r,
     log.Append(line.assign(messages::kRestoredMark).append(b[i]));
 }
 
+// A placed block for the account.
+RevertedBlockReport BlockReport(const PlacedBlock& placed, const LineList& b,
+                                const LineList& r) {
+  const RevertBlock& block = placed.block;
+  RevertedBlockReport out;
+  out.clean = placed.clean;
+  if (placed.clean) {
+    out.first = placed.c_begin + 1;
+    out.last = placed.c_begin + (block.r_end - block.r_begin);
+  } else {
+    out.first = placed.c_from + 1;
+    out.last = placed.c_to;
+  }
+  for (std::size_t i = block.r_begin; i < block.r_end; ++i)
+    out.removed.emplace_back(r[i]);
+  for (std::size_t i = block.b_begin; i < block.b_end; ++i)
+    out.restored.emplace_back(b[i]);
+  return out;
+}
+
 // The place of a block that is not clean: the target and its lines there.
 std::string BlockPlace(const std::string& target, const PlacedBlock& placed) {
   std::string place = target + ":";
@@ -256,9 +276,27 @@ std::string BlockPlace(const std::string& target, const PlacedBlock& placed) {
 
 }  // namespace
 
+const char* RevertResultName(RevertResult result) {
+  switch (result) {
+    case RevertResult::kRefused:
+      return "refused";
+    case RevertResult::kNothingToUndo:
+      return "nothing_to_undo";
+    case RevertResult::kAlreadyAsBefore:
+      return "already_as_before";
+    case RevertResult::kReverted:
+      return "reverted";
+  }
+  return "refused";
+}
+
 RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
                      files::FileSystem& file_system,
-                     const platform::Clock& clock, platform::Random& random) {
+                     const platform::Clock& clock, platform::Random& random,
+                     RevertReport* report) {
+  RevertReport unused;
+  if (report == nullptr) report = &unused;
+  report->result = RevertResult::kRefused;
   const HashKey key = DrawKey(random);
   file_system.StartRun();
   RevertOutcome outcome;
@@ -283,10 +321,19 @@ RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
   bool write = false;
   if (r == b) {
     log.Append(messages::kRevertNothingToUndo);
+    report->result = RevertResult::kNothingToUndo;
   } else if (c == b) {
     log.Append(messages::kRevertAlreadyBefore);
+    report->result = RevertResult::kAlreadyAsBefore;
   } else if (c == r) {
     log.Append(messages::kRevertWhole);
+    // Every block stands where the run put it.
+    if (std::optional<std::vector<RevertBlock>> blocks =
+            BlocksOf(applied.report.edits, b.size(), r.size()))
+      for (const RevertBlock& block : *blocks)
+        report->blocks.push_back(BlockReport(
+            PlacedBlock{.block = block, .clean = true, .c_begin = block.r_begin},
+            b, r));
     result = AsWritten(in.target, applied.text, r, in.backup)
                  ? in.backup
                  : AsTarget(b, in.target);
@@ -308,6 +355,8 @@ RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
                                              kDiffBound)),
                      log, std::move(outcome));
     std::size_t unclean = 0;
+    for (const PlacedBlock& p : *placed)
+      report->blocks.push_back(BlockReport(p, b, r));
     for (const PlacedBlock& p : *placed) {
       if (p.clean) continue;
       ++unclean;
@@ -324,13 +373,26 @@ RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
     result = AsTarget(PutBack(b, c, *placed), in.target);
     write = true;
   }
+  if (write) {
+    report->crlf = LineEndOf(result) == "\r\n";
+    if (report->text_bound > 0 && in.target.size() <= report->text_bound &&
+        result.size() <= report->text_bound) {
+      report->before = in.target;
+      report->after = result;
+    }
+  } else if (report->text_bound > 0 && in.target.size() <= report->text_bound) {
+    report->before = in.target;
+    report->after = in.target;
+  }
   if (write && !settings.TestMode) {
     files::BackupOutcome kept = in.locked->ReplaceKeepingNumbered(
         TextContent(result),
         MakeBackupName(settings.TargetPath, clock.LocalDate()));
     outcome.kept = kept.made;
+    report->written = true;
     log.Append(messages::RevertKept(kept.made));
   }
+  if (write) report->result = RevertResult::kReverted;
   log.Append(messages::kEnd);
   outcome.completed = true;
   return outcome;

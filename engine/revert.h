@@ -27,8 +27,10 @@
 #ifndef ENGINE_REVERT_H_
 #define ENGINE_REVERT_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/run_log.h"
 #include "files/file_system.h"
@@ -45,6 +47,39 @@ struct RevertSettings {
   bool TestMode = false;
 };
 
+// What a revert found, as a whole.
+enum class RevertResult {
+  kRefused,         // nothing written: unreadable files, no backup, a block
+                    // not clean, a diff too large, or a write that failed
+  kNothingToUndo,   // the change list changes nothing in the backup
+  kAlreadyAsBefore, // the target's lines are the backup's
+  kReverted,        // put back (or, in test mode, would be)
+};
+const char* RevertResultName(RevertResult result);
+
+// A block of the run's edits as found in the target: its lines there (from
+// 1; `last` below `first` for a place between two lines), whether it is
+// put back or was changed since, its lines that go and those that come
+// back.
+struct RevertedBlockReport {
+  std::size_t first = 0, last = 0;
+  bool clean = false;
+  std::vector<std::string> removed, restored;
+};
+
+// What a revert did, for its account, when asked for.
+struct RevertReport {
+  RevertResult result = RevertResult::kRefused;
+  std::vector<RevertedBlockReport> blocks;
+  bool written = false;
+  bool crlf = false;  // the line end of what was (or would be) written
+  // Asked for before the revert: when above 0, the target's bytes before
+  // and after (or as test mode would write them) are kept where both are
+  // at most that long.
+  std::uint64_t text_bound = 0;
+  std::optional<std::string> before, after;
+};
+
 struct RevertOutcome {
   bool completed = false;  // "-- Ende --" logged: done, or nothing to do
   // When the revert was refused: why, with the file it names.
@@ -55,7 +90,8 @@ struct RevertOutcome {
 
 RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
                      files::FileSystem& file_system,
-                     const platform::Clock& clock, platform::Random& random);
+                     const platform::Clock& clock, platform::Random& random,
+                     RevertReport* report = nullptr);
 
 }  // namespace engine
 

@@ -28,7 +28,8 @@ inline constexpr const char* kOkButton = "OK";
 inline constexpr const char* kUsage = "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n";
 inline constexpr const char* kHelp =
     "       zeilomat --json [--diff] MY.INI WERTE.INI [-t]\n"
-    "       zeilomat --revert [-t] MY.INI WERTE.INI [SICHERUNG]\n"
+    "       zeilomat [--json [--diff]] --revert [-t] MY.INI WERTE.INI "
+    "[SICHERUNG]\n"
     "       zeilomat --help | -h | --version\n"
     "\n"
     "Zeilomat tr\xE4gt die \xC4nderungen aus WERTE.INI (je Zeile: Anker, "

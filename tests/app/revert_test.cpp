@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -342,6 +343,140 @@ TEST(Revert, InAFolderOthersMayWriteTakesOnlyABackupARunMarked) {
   // The revert's own backup, the first numbered name of the day.
   EXPECT_EQ(rolled_out, ReadBytes(dir / ("my" + TodayStamp() + "_01.ini")));
   EXPECT_EQ("planted", ReadBytes(dir / last));
+}
+
+// "--json --revert": the account of each outcome, through the program,
+// with the target's bytes after it and its exit code.
+TEST(RevertAccount, TellsTheOutcomeAsAWholeAndPerBlock) {
+  using nlohmann::json;
+  const std::string day = "my" + TodayStamp() + ".ini";
+  const std::string kept = "my" + TodayStamp() + "_01.ini";
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;  // before MY.INI WERTE.INI
+    std::string target;
+    std::string outcome;
+    std::vector<std::string> blocks;  // "first-last outcome" of each
+    std::string after;                // the target's bytes after it
+    bool written;
+    int exit_code;
+  };
+  const std::string hand_edit =
+      "[Net]\r\n# Port=80\r\nPort=81\r\nHost=a\r\n[Db]\r\nTimeout=5\r\n"
+      "User=x\r\nPass=z\r\n";
+  const std::string changed_since =
+      "[Net]\r\n# Port=80\r\nPort=82\r\nHost=a\r\n[Db]\r\nTimeout=5\r\n"
+      "User=x\r\nPass=y\r\n";
+  const Case kCases[] = {
+      {"as the rollout wrote it", {"--json", "--revert"}, kRolledOut,
+       "reverted", {"2-3 reverted", "6-6 reverted"}, kBackup, true, 0},
+      {"in test mode", {"--json", "--revert", "-t"}, kRolledOut, "reverted",
+       {"2-3 reverted", "6-6 reverted"}, kRolledOut, false, 0},
+      {"a hand edit kept", {"--json", "--revert"}, hand_edit, "reverted",
+       {"2-3 reverted", "6-6 reverted"},
+       "[Net]\r\nPort=80\r\nHost=a\r\n[Db]\r\nUser=x\r\nPass=z\r\n", true, 0},
+      {"a line the list wrote changed since", {"--json", "--revert"},
+       changed_since, "refused", {"2-3 changed_since", "6-6 reverted"},
+       changed_since, false, 1},
+      {"already as before", {"--json", "--revert"}, kBackup,
+       "already_as_before", {}, kBackup, false, 0},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    WriteBytes(dir / day, kBackup);
+    WriteBytes(dir / "werte.ini", kChanges);
+    WriteBytes(dir / "my.ini", c.target);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"my.ini", "werte.ini"});
+    Finish result = Zeilomat(arguments, dir);
+    EXPECT_EQ(c.exit_code, result.exit_code) << c.label << result.err;
+    ASSERT_EQ('\n', result.out.back()) << c.label;
+    json account = json::parse(result.out);
+    EXPECT_EQ(1, account["format"]) << c.label;
+    EXPECT_EQ("my.ini", account["target"]) << c.label;
+    EXPECT_EQ(c.outcome, account["outcome"]) << c.label;
+    EXPECT_EQ(c.written, account["written"]) << c.label;
+    EXPECT_EQ(c.outcome == "reverted", account["changed"]) << c.label;
+    EXPECT_EQ(dir / day, account["reverted_to"]) << c.label;
+    EXPECT_EQ(c.written ? json(dir / kept) : json(nullptr), account["backup"])
+        << c.label;
+    std::vector<std::string> blocks;
+    for (const json& block : account["blocks"])
+      blocks.push_back(std::to_string(block["first_line"].get<int>()) + "-" +
+                       std::to_string(block["last_line"].get<int>()) + " " +
+                       block["outcome"].get<std::string>());
+    EXPECT_EQ(c.blocks, blocks) << c.label;
+    EXPECT_EQ(c.after, ReadBytes(dir / "my.ini")) << c.label;
+    if (c.outcome == "refused") {
+      EXPECT_EQ(dir / "my.ini", account["failure"]["path"]) << c.label;
+      EXPECT_EQ("zeilomat: " + (dir / "my.ini") + ":2-3" + kBlockChanged +
+                    "zeilomat: " + (dir / "my.ini") + kOneBlock,
+                result.err)
+          << c.label;
+    } else {
+      EXPECT_EQ(nullptr, account["failure"]) << c.label;
+      EXPECT_EQ("", result.err) << c.label;
+    }
+  }
+  // A block's lines: those that go and those that come back.
+  {
+    TempDir dir;
+    WriteBytes(dir / day, kBackup);
+    WriteBytes(dir / "werte.ini", kChanges);
+    WriteBytes(dir / "my.ini", kRolledOut);
+    Finish result = Zeilomat(
+        {"--json", "--diff", "--revert", "-t", "my.ini", "werte.ini"}, dir);
+    ASSERT_EQ(0, result.exit_code) << result.err;
+    json account = json::parse(result.out);
+    EXPECT_EQ((json{"# Port=80", "Port=81"}), account["blocks"][0]["removed"]);
+    EXPECT_EQ((json{"Port=80"}), account["blocks"][0]["restored"]);
+    EXPECT_EQ((json{"Timeout=5"}), account["blocks"][1]["removed"]);
+    EXPECT_EQ(json::array(), account["blocks"][1]["restored"]);
+    EXPECT_EQ(kRolledOut, account["before"]);
+    EXPECT_EQ(kBackup, account["after"]);
+    EXPECT_EQ("CRLF", account["line_ends"]);
+    EXPECT_EQ(kRolledOut, ReadBytes(dir / "my.ini"));
+  }
+  // Nothing to undo: the list changes nothing in the backup given.
+  {
+    TempDir dir;
+    WriteBytes(dir / "werte.ini", kChanges);
+    WriteBytes(dir / "my.ini", kBackup);
+    WriteBytes(dir / "alt.ini", kRolledOut);
+    Finish result =
+        Zeilomat({"--json", "--revert", "my.ini", "werte.ini", "alt.ini"}, dir);
+    EXPECT_EQ(0, result.exit_code) << result.err;
+    json account = json::parse(result.out);
+    EXPECT_EQ("nothing_to_undo", account["outcome"]);
+    EXPECT_EQ(dir / "alt.ini", account["reverted_to"]);
+    EXPECT_EQ(kBackup, ReadBytes(dir / "my.ini"));
+  }
+  // Refused before anything is compared: no backup; wrong syntax gives no
+  // document, only the revert's usage.
+  {
+    TempDir dir;
+    WriteBytes(dir / "werte.ini", kChanges);
+    WriteBytes(dir / "my.ini", kRolledOut);
+    Finish none = Zeilomat({"--json", "--revert", "my.ini", "werte.ini"}, dir);
+    EXPECT_EQ(1, none.exit_code);
+    json account = json::parse(none.out);
+    EXPECT_EQ("refused", account["outcome"]);
+    EXPECT_EQ(nullptr, account["reverted_to"]);
+    EXPECT_EQ(json::array(), account["blocks"]);
+    EXPECT_EQ(
+        "keine Sicherung der Datei in ihrem Ordner gefunden",
+        account["failure"]["reason"]);
+    Finish wrong = Zeilomat({"--json", "--revert", "my.ini"}, dir);
+    EXPECT_EQ(2, wrong.exit_code);
+    EXPECT_EQ("", wrong.out);
+    EXPECT_EQ("Aufruf: zeilomat --revert [-t] MY.INI WERTE.INI [SICHERUNG]\n",
+              wrong.err);
+    Finish misplaced = Zeilomat({"--json", "--revert", "--diff", "my.ini",
+                                 "werte.ini"}, dir);
+    EXPECT_EQ(1, misplaced.exit_code);  // "--diff" is MY.INI here
+    EXPECT_EQ(kRolledOut, ReadBytes(dir / "my.ini"));
+    EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir.Names());
+  }
 }
 
 }  // namespace
