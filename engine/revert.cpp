@@ -263,6 +263,27 @@ RevertedBlockReport BlockReport(const PlacedBlock& placed, const LineList& b,
   return out;
 }
 
+// Whether the target already holds the backup's lines at every block, as
+// a revert put them back: each block of B's lines with its context kept
+// by the diff from B to the target, nothing between them, and once.
+bool AllUndone(const LineList& b, const LineList& c,
+               const std::vector<RevertBlock>& blocks, const HashKey& key) {
+  if (b.empty()) return false;
+  std::vector<RevertBlock> undone;
+  undone.reserve(blocks.size());
+  for (const RevertBlock& block : blocks)
+    undone.push_back({.r_begin = block.b_begin,
+                      .r_end = block.b_end,
+                      .b_begin = block.r_begin,
+                      .b_end = block.r_end});
+  std::optional<std::vector<PlacedBlock>> placed =
+      PlaceBlocks(b, c, undone, key);
+  if (!placed) return false;
+  for (const PlacedBlock& p : *placed)
+    if (!p.clean) return false;
+  return true;
+}
+
 // The place of a block that is not clean: the target and its lines there.
 std::string BlockPlace(const std::string& target, const PlacedBlock& placed) {
   std::string place = target + ":";
@@ -355,23 +376,31 @@ RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
                                              kDiffBound)),
                      log, std::move(outcome));
     std::size_t unclean = 0;
-    for (const PlacedBlock& p : *placed)
-      report->blocks.push_back(BlockReport(p, b, r));
-    for (const PlacedBlock& p : *placed) {
-      if (p.clean) continue;
-      ++unclean;
-      log.Warn(BlockPlace(settings.TargetPath, p),
-               messages::kWarningBlockChanged);
-    }
-    if (unclean > 0)
+    for (const PlacedBlock& p : *placed) unclean += p.clean ? 0 : 1;
+    if (unclean == placed->size() && AllUndone(b, c, *blocks, key)) {
+      // Put back already, by hand or by an earlier revert to this backup.
+      log.Append(messages::kRevertBlocksBefore);
+      report->result = RevertResult::kAlreadyAsBefore;
+    } else if (unclean > 0) {
+      for (const PlacedBlock& p : *placed) {
+        report->blocks.push_back(BlockReport(p, b, r));
+        if (!p.clean)
+          log.Warn(BlockPlace(settings.TargetPath, p),
+                   messages::kWarningBlockChanged);
+      }
       return Stopped(platform::Exception(messages::kRevertRefused,
                                          settings.TargetPath,
                                          messages::ReasonBlocksChanged(
                                              unclean)),
                      log, std::move(outcome));
-    for (const PlacedBlock& p : *placed) LogBlock(p, b, r, log);
-    result = AsTarget(PutBack(b, c, *placed), in.target);
-    write = true;
+    } else {
+      for (const PlacedBlock& p : *placed) {
+        report->blocks.push_back(BlockReport(p, b, r));
+        LogBlock(p, b, r, log);
+      }
+      result = AsTarget(PutBack(b, c, *placed), in.target);
+      write = true;
+    }
   }
   if (write) {
     report->crlf = LineEndOf(result) == "\r\n";

@@ -235,7 +235,7 @@ std::optional<std::vector<PlacedBlock>> PlaceBlocks(
     for (std::size_t i = first; i < end && clean; ++i)
       clean = (*kept)[i] != kNotKept &&
               (i == first || (*kept)[i] == (*kept)[i - 1] + 1);
-    if (clean && block.r_begin == 0) clean = (*kept)[0] == 0;
+    if (clean && block.r_begin == 0) clean = r.empty() || (*kept)[0] == 0;
     if (clean && block.r_end == r.size())
       clean = (*kept)[end - 1] == static_cast<std::int64_t>(c.size()) - 1;
     // A block at the start or the end of the file is unique by its edge.
@@ -245,7 +245,10 @@ std::optional<std::vector<PlacedBlock>> PlaceBlocks(
     }
     result.clean = clean;
     if (clean) {
-      result.c_begin = static_cast<std::size_t>((*kept)[block.r_begin]);
+      // A block without lines at the very end stands after C's last line.
+      result.c_begin = block.r_begin < r.size()
+                           ? static_cast<std::size_t>((*kept)[block.r_begin])
+                           : c.size();
     } else {
       std::size_t above = block.r_begin;
       while (above > 0 && (*kept)[above - 1] == kNotKept) --above;

@@ -286,6 +286,9 @@ inline constexpr const char* kRevertNothingToUndo =
     "Nichts zur\xFC" "ckzunehmen: werte.ini \xE4ndert an der Sicherung nichts";
 inline constexpr const char* kRevertAlreadyBefore =
     "Nichts zur\xFC" "ckzunehmen: my.ini gleicht schon der Sicherung";
+inline constexpr const char* kRevertBlocksBefore =
+    "Nichts zur\xFC" "ckzunehmen: my.ini hat an jeder Stelle, die werte.ini "
+    "\xE4nderte, schon die Zeilen der Sicherung";
 inline constexpr const char* kRevertWhole =
     "my.ini steht, wie werte.ini es schrieb: es wird wieder die Sicherung";
 // A block put back, by its lines in my.ini as it stood (from 1), then its

@@ -380,6 +380,22 @@ TEST(RevertAccount, TellsTheOutcomeAsAWholeAndPerBlock) {
        changed_since, false, 1},
       {"already as before", {"--json", "--revert"}, kBackup,
        "already_as_before", {}, kBackup, false, 0},
+      // Every block holds the backup's lines again (an earlier revert), and
+      // a hand edit elsewhere stays: nothing to do either.
+      {"put back already, a hand edit elsewhere", {"--json", "--revert"},
+       "[Net]\r\nPort=80\r\nHost=a\r\n[Db]\r\nUser=x\r\nPass=z\r\n",
+       "already_as_before", {},
+       "[Net]\r\nPort=80\r\nHost=a\r\n[Db]\r\nUser=x\r\nPass=z\r\n", false,
+       0},
+      // One block put back by hand, the other as the list wrote it: not
+      // undone, refused.
+      {"one block put back by hand", {"--json", "--revert"},
+       "[Net]\r\nPort=80\r\nHost=a\r\n[Db]\r\nTimeout=5\r\nUser=x\r\n"
+       "Pass=y\r\n",
+       "refused", {"2-2 changed_since", "5-5 reverted"},
+       "[Net]\r\nPort=80\r\nHost=a\r\n[Db]\r\nTimeout=5\r\nUser=x\r\n"
+       "Pass=y\r\n",
+       false, 1},
   };
   for (const Case& c : kCases) {
     TempDir dir;
@@ -409,7 +425,12 @@ TEST(RevertAccount, TellsTheOutcomeAsAWholeAndPerBlock) {
     EXPECT_EQ(c.after, ReadBytes(dir / "my.ini")) << c.label;
     if (c.outcome == "refused") {
       EXPECT_EQ(dir / "my.ini", account["failure"]["path"]) << c.label;
-      EXPECT_EQ("zeilomat: " + (dir / "my.ini") + ":2-3" + kBlockChanged +
+      // Standard error names the first block's lines, one line alone.
+      std::string lines = c.blocks[0].substr(0, c.blocks[0].find(' '));
+      size_t dash = lines.find('-');
+      if (lines.substr(0, dash) == lines.substr(dash + 1))
+        lines = lines.substr(0, dash);
+      EXPECT_EQ("zeilomat: " + (dir / "my.ini") + ":" + lines + kBlockChanged +
                     "zeilomat: " + (dir / "my.ini") + kOneBlock,
                 result.err)
           << c.label;
