@@ -74,6 +74,48 @@ Json Records(const engine::RunReport& report, JsonDocument& document) {
   return records;
 }
 
+// Wrong syntax: the log's lines but "Falsche Syntax" and the usage line
+// go to `reasons`; no document. The exit code.
+int WrongSyntax(const std::vector<std::string>& log_lines, const char* usage,
+                std::FILE* reasons) {
+  for (const std::string& line : log_lines)
+    if (line != messages::kWrongSyntax)
+      platform::WriteStreamLine(reasons, line);
+  std::fputs(usage, reasons);
+  return 2;
+}
+
+// With "--diff": the target's texts, or that they were left out, or null
+// for both when the target was never read.
+void AddTexts(Json& account, const std::optional<std::string>& before,
+              const std::optional<std::string>& after, bool read,
+              JsonDocument& document) {
+  if (before && after) {
+    account["before"] = document.Bytes(*before);
+    account["after"] = document.Bytes(*after);
+  } else if (read) {
+    account["diff_omitted"] = true;
+  } else {
+    account["before"] = nullptr;
+    account["after"] = nullptr;
+  }
+}
+
+Json FailureField(const std::optional<RunFailure>& failure,
+                  JsonDocument& document) {
+  return failure ? Json{{"path", document.Bytes(failure->path)},
+                        {"reason", Shown(failure->reason)}}
+                 : Json(nullptr);
+}
+
+// Writes the document, one line, to `out`.
+void WriteDocument(const JsonDocument& document, const Json& account,
+                   std::FILE* out) {
+  std::string text = document.Text(account);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), out);
+}
+
 }  // namespace
 
 int WriteRunAccount(const Options& options,
@@ -83,13 +125,8 @@ int WriteRunAccount(const Options& options,
                     std::FILE* reasons) {
   CommandLine command_line = ReadCommandLine(
       options.arguments, current_directory, /*with_window=*/false);
-  if (command_line.wrong_syntax || options.request == Request::kWrongOption) {
-    for (const std::string& line : command_line.log_lines)
-      if (line != messages::kWrongSyntax)
-        platform::WriteStreamLine(reasons, line);
-    std::fputs(messages::kUsage, reasons);
-    return 2;
-  }
+  if (command_line.wrong_syntax || options.request == Request::kWrongOption)
+    return WrongSyntax(command_line.log_lines, messages::kUsage, reasons);
   const engine::RunSettings& settings = command_line.settings;
   AccountLog log(reasons);
   for (const std::string& line : command_line.log_lines) log.Append(line);
@@ -127,23 +164,10 @@ int WriteRunAccount(const Options& options,
       {"records", Records(report, document)},
       {"warnings", Warnings(report, 0)},
       {"log", log.lines},
-      {"failure", failure ? Json{{"path", document.Bytes(failure->path)},
-                                 {"reason", Shown(failure->reason)}}
-                          : Json(nullptr)}};
-  if (options.diff) {
-    if (report.before && report.after) {
-      account["before"] = document.Bytes(*report.before);
-      account["after"] = document.Bytes(*report.after);
-    } else if (report.applied) {
-      account["diff_omitted"] = true;
-    } else {
-      account["before"] = nullptr;
-      account["after"] = nullptr;
-    }
-  }
-  std::string text = document.Text(account);
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), out);
+      {"failure", FailureField(failure, document)}};
+  if (options.diff)
+    AddTexts(account, report.before, report.after, report.applied, document);
+  WriteDocument(document, account, out);
   return failure ? 1 : 0;
 }
 
@@ -154,13 +178,9 @@ int WriteRevertAccount(const Options& options,
                        std::FILE* reasons) {
   RevertCommandLine command_line = ReadRevertCommandLine(
       options.arguments, options.options_used, current_directory);
-  if (command_line.wrong_syntax) {
-    for (const std::string& line : command_line.log_lines)
-      if (line != messages::kWrongSyntax)
-        platform::WriteStreamLine(reasons, line);
-    std::fputs(messages::kRevertUsage, reasons);
-    return 2;
-  }
+  if (command_line.wrong_syntax)
+    return WrongSyntax(command_line.log_lines, messages::kRevertUsage,
+                       reasons);
   const engine::RevertSettings& settings = command_line.settings;
   AccountLog log(reasons);
   for (const std::string& line : command_line.log_lines) log.Append(line);
@@ -215,23 +235,11 @@ int WriteRevertAccount(const Options& options,
                                 : Json(nullptr)},
       {"blocks", std::move(blocks)},
       {"log", log.lines},
-      {"failure", failure ? Json{{"path", document.Bytes(failure->path)},
-                                 {"reason", Shown(failure->reason)}}
-                          : Json(nullptr)}};
-  if (options.diff) {
-    if (report.before && report.after) {
-      account["before"] = document.Bytes(*report.before);
-      account["after"] = document.Bytes(*report.after);
-    } else if (report.result != engine::RevertResult::kRefused) {
-      account["diff_omitted"] = true;
-    } else {
-      account["before"] = nullptr;
-      account["after"] = nullptr;
-    }
-  }
-  std::string text = document.Text(account);
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), out);
+      {"failure", FailureField(failure, document)}};
+  if (options.diff)
+    AddTexts(account, report.before, report.after,
+             report.result != engine::RevertResult::kRefused, document);
+  WriteDocument(document, account, out);
   return failure ? 1 : 0;
 }
 

@@ -534,6 +534,21 @@ def targets(module, executable):
     return found
 
 
+def add_diff(module, result, document):
+    """In diff mode, the texts before and after of the program's account
+    as the result's diff, or a warning that it left them out."""
+    if not module._diff:
+        return
+    path = result['path']
+    if document.get('diff_omitted'):
+        result['warnings'].append('%s: no diff, the file is larger than 1 MiB'
+                                  % path)
+    else:
+        result['diff'] = dict(before=shown(document['before']),
+                              after=shown(document['after']),
+                              before_header=path, after_header=path)
+
+
 def file_result(module, source, path, rc, document):
     """The result of the run on `path`, from the program's account."""
     warnings = ['%s: %s' % (path, warning['text'])
@@ -565,14 +580,7 @@ def file_result(module, source, path, rc, document):
         result.update(failed=True, msg='zeilomat ended with exit code %d'
                       % rc)
         return result
-    if module._diff:
-        if document.get('diff_omitted'):
-            warnings.append('%s: no diff, the file is larger than 1 MiB'
-                            % path)
-        else:
-            result['diff'] = dict(before=shown(document['before']),
-                                  after=shown(document['after']),
-                                  before_header=path, after_header=path)
+    add_diff(module, result, document)
     return result
 
 
@@ -623,14 +631,7 @@ def revert_result(module, path, rc, document):
         result.update(failed=True, msg='zeilomat ended with exit code %d'
                       % rc)
         return result
-    if module._diff:
-        if document.get('diff_omitted'):
-            result['warnings'].append(
-                '%s: no diff, the file is larger than 1 MiB' % path)
-        else:
-            result['diff'] = dict(before=shown(document['before']),
-                                  after=shown(document['after']),
-                                  before_header=path, after_header=path)
+    add_diff(module, result, document)
     return result
 
 
