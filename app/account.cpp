@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "app/json_document.h"
+#include "app/revert_command.h"
 #include "app/run_failure.h"
 #include "engine/change_run.h"
+#include "engine/revert.h"
 #include "engine/run_report.h"
 #include "platform/messages.h"
 #include "platform/random_source.h"
@@ -72,6 +74,48 @@ Json Records(const engine::RunReport& report, JsonDocument& document) {
   return records;
 }
 
+// Wrong syntax: the log's lines but "Falsche Syntax" and the usage line
+// go to `reasons`; no document. The exit code.
+int WrongSyntax(const std::vector<std::string>& log_lines, const char* usage,
+                std::FILE* reasons) {
+  for (const std::string& line : log_lines)
+    if (line != messages::kWrongSyntax)
+      platform::WriteStreamLine(reasons, line);
+  std::fputs(usage, reasons);
+  return 2;
+}
+
+// With "--diff": the target's texts, or that they were left out, or null
+// for both when the target was never read.
+void AddTexts(Json& account, const std::optional<std::string>& before,
+              const std::optional<std::string>& after, bool read,
+              JsonDocument& document) {
+  if (before && after) {
+    account["before"] = document.Bytes(*before);
+    account["after"] = document.Bytes(*after);
+  } else if (read) {
+    account["diff_omitted"] = true;
+  } else {
+    account["before"] = nullptr;
+    account["after"] = nullptr;
+  }
+}
+
+Json FailureField(const std::optional<RunFailure>& failure,
+                  JsonDocument& document) {
+  return failure ? Json{{"path", document.Bytes(failure->path)},
+                        {"reason", Shown(failure->reason)}}
+                 : Json(nullptr);
+}
+
+// Writes the document, one line, to `out`.
+void WriteDocument(const JsonDocument& document, const Json& account,
+                   std::FILE* out) {
+  std::string text = document.Text(account);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), out);
+}
+
 }  // namespace
 
 int WriteRunAccount(const Options& options,
@@ -81,13 +125,8 @@ int WriteRunAccount(const Options& options,
                     std::FILE* reasons) {
   CommandLine command_line = ReadCommandLine(
       options.arguments, current_directory, /*with_window=*/false);
-  if (command_line.wrong_syntax || options.request == Request::kWrongOption) {
-    for (const std::string& line : command_line.log_lines)
-      if (line != messages::kWrongSyntax)
-        platform::WriteStreamLine(reasons, line);
-    std::fputs(messages::kUsage, reasons);
-    return 2;
-  }
+  if (command_line.wrong_syntax || options.request == Request::kWrongOption)
+    return WrongSyntax(command_line.log_lines, messages::kUsage, reasons);
   const engine::RunSettings& settings = command_line.settings;
   AccountLog log(reasons);
   for (const std::string& line : command_line.log_lines) log.Append(line);
@@ -125,23 +164,82 @@ int WriteRunAccount(const Options& options,
       {"records", Records(report, document)},
       {"warnings", Warnings(report, 0)},
       {"log", log.lines},
-      {"failure", failure ? Json{{"path", document.Bytes(failure->path)},
-                                 {"reason", Shown(failure->reason)}}
-                          : Json(nullptr)}};
-  if (options.diff) {
-    if (report.before && report.after) {
-      account["before"] = document.Bytes(*report.before);
-      account["after"] = document.Bytes(*report.after);
-    } else if (report.applied) {
-      account["diff_omitted"] = true;
-    } else {
-      account["before"] = nullptr;
-      account["after"] = nullptr;
+      {"failure", FailureField(failure, document)}};
+  if (options.diff)
+    AddTexts(account, report.before, report.after, report.applied, document);
+  WriteDocument(document, account, out);
+  return failure ? 1 : 0;
+}
+
+int WriteRevertAccount(const Options& options,
+                       const std::string& current_directory,
+                       files::FileSystem& file_system,
+                       const platform::Clock& clock, std::FILE* out,
+                       std::FILE* reasons) {
+  RevertCommandLine command_line = ReadRevertCommandLine(
+      options.arguments, options.options_used, current_directory);
+  if (command_line.wrong_syntax)
+    return WrongSyntax(command_line.log_lines, messages::kRevertUsage,
+                       reasons);
+  const engine::RevertSettings& settings = command_line.settings;
+  AccountLog log(reasons);
+  for (const std::string& line : command_line.log_lines) log.Append(line);
+  engine::RevertReport report;
+  if (options.diff) report.text_bound = kDiffBound;
+  std::optional<RunFailure> failure;
+  engine::RevertOutcome outcome;
+  try {
+    platform::SystemRandom random;
+    outcome = engine::Revert(settings, log, file_system, clock, random,
+                             &report);
+    if (outcome.failure) {
+      failure = FailureOf(settings.TargetPath, *outcome.failure);
+      WriteReason(reasons, settings.TargetPath, *outcome.failure);
     }
+  } catch (const std::exception& e) {
+    failure = FailureOf(settings.TargetPath, e);
+    WriteReason(reasons, settings.TargetPath, e);
+    report.result = engine::RevertResult::kRefused;
   }
-  std::string text = document.Text(account);
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), out);
+
+  JsonDocument document;
+  Json blocks = Json::array();
+  for (const engine::RevertedBlockReport& block : report.blocks) {
+    Json removed = Json::array();
+    Json restored = Json::array();
+    for (const std::string& line : block.removed)
+      removed.push_back(document.Bytes(line));
+    for (const std::string& line : block.restored)
+      restored.push_back(document.Bytes(line));
+    blocks.push_back({{"first_line", block.first},
+                      {"last_line", block.last},
+                      {"outcome", block.clean ? "reverted" : "changed_since"},
+                      {"removed", std::move(removed)},
+                      {"restored", std::move(restored)}});
+  }
+  const std::vector<std::string>& given = options.arguments;
+  size_t first = !given.empty() && given[0] == "-t" ? 1 : 0;
+  bool would_write = report.result == engine::RevertResult::kReverted;
+  Json account = {
+      {"format", 1},
+      {"revert", true},
+      {"target", document.Bytes(given[first])},
+      {"change_list", document.Bytes(given[first + 1])},
+      {"test_mode", settings.TestMode},
+      {"outcome", engine::RevertResultName(report.result)},
+      {"changed", would_write},
+      {"written", report.written},
+      {"reverted_to", Path(outcome.backup, document)},
+      {"backup", Path(outcome.kept, document)},
+      {"line_ends", would_write ? Json(report.crlf ? "CRLF" : "LF")
+                                : Json(nullptr)},
+      {"blocks", std::move(blocks)},
+      {"log", log.lines},
+      {"failure", FailureField(failure, document)}};
+  if (options.diff)
+    AddTexts(account, report.before, report.after,
+             report.result != engine::RevertResult::kRefused, document);
+  WriteDocument(document, account, out);
   return failure ? 1 : 0;
 }
 

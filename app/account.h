@@ -32,6 +32,17 @@ int WriteRunAccount(const Options& options,
                     const platform::Clock& clock, std::FILE* out,
                     std::FILE* reasons);
 
+// "zeilomat --json [--diff] --revert [-t] MY.INI WERTE.INI [BACKUP]": the
+// revert (engine/revert.h) as "--revert" starts it, with its account on
+// `out` instead of the log: its outcome as a whole ("reverted",
+// "already_as_before", "nothing_to_undo", "refused") and one per block of
+// the change list's edits. Exit codes as the revert's (revert_command.h).
+int WriteRevertAccount(const Options& options,
+                       const std::string& current_directory,
+                       files::FileSystem& file_system,
+                       const platform::Clock& clock, std::FILE* out,
+                       std::FILE* reasons);
+
 }  // namespace app
 
 #endif  // APP_ACCOUNT_H_

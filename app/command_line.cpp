@@ -42,22 +42,36 @@ Options ReadRequest(const std::vector<std::string>& arguments) {
     if (arguments[0] == "--version") options.request = Request::kVersion;
     if (options.request != Request::kRun) return options;
   }
-  if (arguments.empty() || arguments[0] != "--json") return options;
-  size_t next = 1;
-  options.request = Request::kAccount;
-  if (next < arguments.size() && arguments[next] == "--diff") {
+  size_t next = 0;
+  if (!arguments.empty() && arguments[0] == "--json") {
+    options.json = true;
+    options.request = Request::kAccount;
+    ++next;
+  }
+  if (options.json && next < arguments.size() && arguments[next] == "--diff") {
     options.diff = true;
     ++next;
-  } else if (next < arguments.size() && arguments[next] == "--match") {
+  }
+  if (next < arguments.size() && arguments[next] == "--revert") {
+    options.request = Request::kRevert;
+    ++next;
+  } else if (!options.json) {
+    // A run; any other option makes its command line wrong syntax.
+    return options;
+  } else if (!options.diff && next < arguments.size() &&
+             arguments[next] == "--match") {
     options.request = Request::kMatch;
     ++next;
-  } else if (next < arguments.size() && arguments[next] == "--check") {
+  } else if (!options.diff && next < arguments.size() &&
+             arguments[next] == "--check") {
     options.request = Request::kCheck;
     ++next;
   }
-  if (next < arguments.size() && IsOption(arguments[next]))
+  if (options.request != Request::kRevert && next < arguments.size() &&
+      IsOption(arguments[next]))
     options.request = Request::kWrongOption;
   options.arguments.assign(arguments.begin() + next, arguments.end());
+  options.options_used = next;
   return options;
 }
 

@@ -8,9 +8,10 @@
 // writes. Arguments after the third are ignored. A first argument that
 // begins with "--" is an option, never a path (a file of such a name is
 // given as "./--name"): a lone "--help", "-h" or "--version" asks for a
-// text instead of a run, "--json" for the run's account (ReadRequest), and
-// any other makes the command line wrong syntax. Requests are read before
-// any window is opened.
+// text instead of a run, "--json" for the run's account, "--revert" for a
+// revert (app/revert_command.h; "--json --revert" for its account), and any
+// other makes the command line wrong syntax (ReadRequest). Requests are
+// read before any window is opened.
 
 #ifndef APP_COMMAND_LINE_H_
 #define APP_COMMAND_LINE_H_
@@ -41,14 +42,20 @@ enum class Request {
               // its account on standard output (account.h)
   kMatch,     // "--json --match PATTERN...": the targets patterns name
   kCheck,     // "--json --check WERTE.INI": a change list's records
+  kRevert,    // "[--json [--diff]] --revert [-t] MY.INI WERTE.INI [BACKUP]":
+              // a revert, windowless (revert_command.h; its account,
+              // account.h)
   kWrongOption,  // an option that is none of these, or misplaced
 };
 
 struct Options {
   Request request = Request::kRun;
+  bool json = false;  // "--json" first: the account on standard output
   bool diff = false;  // "--diff" after "--json"
-  // The arguments after the options (all of them for kRun).
+  // The arguments after the options (all of them for kRun), and how many
+  // options stood before them.
   std::vector<std::string> arguments;
+  size_t options_used = 0;
 };
 
 Options ReadRequest(const std::vector<std::string>& arguments);

@@ -9,7 +9,9 @@
 // writes "zeilomat: <path>: <reason>" to standard error, the system's
 // error text in the user's language (LC_MESSAGES) or the program's own.
 // A lone "--help", "-h" or "--version" prints its text and opens no
-// window.
+// window; "--revert" undoes a change list (app/revert_command.h), never
+// with a window; any other first argument beginning with "--" is wrong
+// syntax (exit code 2).
 
 #include <libintl.h>
 #include <signal.h>
@@ -25,11 +27,13 @@
 #include "app/list_check.h"
 #include "app/matches.h"
 #include "app/command_line.h"
+#include "app/revert_command.h"
 #include "files/posix/posix_file_system.h"
 #include "platform/display_text.h"
 #include "platform/messages.h"
 #include "platform/path.h"
 #include "platform/posix_clock.h"
+#include "platform/random_source.h"
 #include "platform/standard_streams.h"
 #include "widgets/headless/headless_toolkit.h"
 #include "widgets/window_loader.h"
@@ -72,6 +76,21 @@ int RunWindowless(widgets::TApplication& application, app::TForm1& form) {
   return form.outcome() == app::Outcome::kCompleted ? 0 : 1;
 }
 
+// A revert, always without a window.
+int RunRevert(const app::Options& options, bool output_closed) {
+  files::PosixFileSystem file_system;
+  platform::PosixClock clock;
+  platform::SystemRandom random;
+  int exit_code =
+      app::RunRevert(options, platform::CurrentDirectory(), file_system,
+                     clock, random, stdout, stderr);
+  if (!OutputComplete(output_closed)) {
+    platform::WriteStreamLine(stderr, messages::kOutputIncomplete);
+    if (exit_code == 0) exit_code = 3;
+  }
+  return exit_code;
+}
+
 // The options that ask for an answer on standard output instead of the
 // log, without a window.
 int Answer(const app::Options& options, bool output_closed) {
@@ -88,6 +107,10 @@ int Answer(const app::Options& options, bool output_closed) {
       exit_code = app::WriteListCheck(options.arguments,
                                       platform::CurrentDirectory(),
                                       file_system, stdout, stderr);
+      break;
+    case app::Request::kRevert:
+      exit_code = app::WriteRevertAccount(options, platform::CurrentDirectory(),
+                                          file_system, clock, stdout, stderr);
       break;
     default:
       exit_code = app::WriteRunAccount(options, platform::CurrentDirectory(),
@@ -113,6 +136,9 @@ int main(int argc, char** argv) {
       return PrintText(app::HelpText(), output_closed);
     case app::Request::kVersion:
       return PrintText(app::VersionText(), output_closed);
+    case app::Request::kRevert:
+      if (options.json) return Answer(options, output_closed);
+      return RunRevert(options, output_closed);
     case app::Request::kAccount:
     case app::Request::kMatch:
     case app::Request::kCheck:

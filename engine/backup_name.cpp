@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "files/backup_names.h"
+
 namespace engine {
 
 std::string MakeBackupPath(const std::string& path, platform::Date date) {
@@ -24,6 +26,20 @@ std::string BackupNameIn(const std::string& target_path,
       backup_path.find('/', slash + 1) == std::string::npos)
     return backup_path.substr(slash + 1);
   return backup_path;
+}
+
+std::optional<std::int64_t> BackupRank(const std::string& path,
+                                       std::string_view name) {
+  size_t slash = path.rfind('/');
+  std::string_view own = path;
+  if (slash != std::string::npos) own.remove_prefix(slash + 1);
+  if (own.size() < 4) return std::nullopt;
+  std::optional<files::BackupNameParts> parts = files::ReadBackupName(name);
+  if (!parts || parts->back != own.substr(own.size() - 4) ||
+      !files::IsFrontOf(parts->front, own.substr(0, own.size() - 4)))
+    return std::nullopt;
+  std::int64_t date = parts->date;
+  return (date * 100 + parts->number) * 2 + (parts->marked ? 0 : 1);
 }
 
 }  // namespace engine

@@ -177,6 +177,18 @@ inline std::string_view LineEndText(LineEnd end) {
   return end == LineEnd::kLf ? "\n" : "\r\n";
 }
 
+// The breaks of `text` up to its first NUL, counted as a reader cuts them.
+inline BreakCounts CountBreaks(std::string_view text) {
+  text = TextBeforeNul(text);
+  const char* data = text.data();
+  size_t size = text.size();
+  BreakCounts breaks;
+  for (size_t end = FindBreak(data, 0, size); end < size;
+       end = FindBreak(data, AfterBreak(data, end, size), size))
+    breaks.Count(data, end, size);
+  return breaks;
+}
+
 // Calls `each` with every line of `text` in order, as a view into `text`
 // without its break.
 template <typename Each>

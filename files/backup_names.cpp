@@ -40,6 +40,13 @@ std::uint32_t NameHash(std::string_view name) {
   return hash;
 }
 
+// The number the digits of `text` give (all of them digits).
+int Digits(std::string_view text) {
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
 }  // namespace
 
 bool FolderReadWhole(std::string_view path) {
@@ -70,21 +77,48 @@ std::string BackupCandidate(const std::string& name, int number,
                   read_whole);
 }
 
-bool IsBackupName(std::string_view name) {
-  if (name.ends_with('~')) name.remove_suffix(1);
+std::optional<BackupNameParts> ReadBackupName(std::string_view name) {
+  BackupNameParts parts;
+  parts.marked = name.ends_with('~');
+  if (parts.marked) name.remove_suffix(1);
   // The last four bytes are the file's own; the date (and its number)
   // stand right before them.
   constexpr std::string_view kDate = "_9999-99-99";
   constexpr std::string_view kNumber = "_99";
-  if (name.size() < kDate.size() + 4) return false;
+  if (name.size() < kDate.size() + 4) return std::nullopt;
+  parts.back = name.substr(name.size() - 4);
   std::string_view stamp = name.substr(0, name.size() - 4);
   if (stamp.size() >= kDate.size() + kNumber.size() &&
       Shaped(stamp.substr(stamp.size() - kNumber.size()), kNumber) &&
       Shaped(stamp.substr(stamp.size() - kNumber.size() - kDate.size(),
                           kDate.size()),
-             kDate))
-    return true;
-  return Shaped(stamp.substr(stamp.size() - kDate.size()), kDate);
+             kDate)) {
+    parts.number = Digits(stamp.substr(stamp.size() - 2));
+    if (parts.number < 1) return std::nullopt;
+    stamp.remove_suffix(kNumber.size());
+  } else if (!Shaped(stamp.substr(stamp.size() - kDate.size()), kDate)) {
+    return std::nullopt;
+  }
+  std::string_view date = stamp.substr(stamp.size() - kDate.size());
+  int month = Digits(date.substr(6, 2));
+  int day = Digits(date.substr(9, 2));
+  if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  parts.date = (Digits(date.substr(1, 4)) * 100 + month) * 100 + day;
+  parts.front = stamp.substr(0, stamp.size() - kDate.size());
+  return parts;
+}
+
+bool IsFrontOf(std::string_view part, std::string_view front) {
+  if (part == front) return true;
+  constexpr size_t kCutMark = 9;  // "-" and eight hex digits
+  return part.size() >= kCutMark && part[part.size() - kCutMark] == '-' &&
+         part.substr(part.size() - 8).find_first_not_of("0123456789abcdef") ==
+             std::string_view::npos &&
+         front.starts_with(part.substr(0, part.size() - kCutMark));
+}
+
+bool IsBackupName(std::string_view name) {
+  return ReadBackupName(name).has_value();
 }
 
 }  // namespace files

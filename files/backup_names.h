@@ -7,6 +7,7 @@
 #define FILES_BACKUP_NAMES_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,11 +37,26 @@ bool FolderReadWhole(std::string_view path);
 std::string BackupCandidate(const std::string& name, int number,
                             bool read_whole);
 
-// Whether the name of a folder's entry has the form of a backup name,
-// whatever its number and date: the date as "_yyyy-mm-dd" and perhaps a
-// number "_NN" before the last four bytes (the target's own), perhaps "~"
-// after them. Names cut short keep that end, so they have it too; the file
-// the backup is of need not be there.
+// A name of a folder's entry read as a backup name, whatever its number and
+// date: the date as "_yyyy-mm-dd" (a month 01 to 12, a day 01 to 31) and
+// perhaps a number "_01" to "_99" before the last four bytes (the target's
+// own), perhaps "~" after them. Names cut short keep that end, so they have
+// it too; the file the backup is of need not be there.
+struct BackupNameParts {
+  std::string_view front;  // before the date
+  std::string_view back;   // the last four bytes
+  int date = 0;            // yyyymmdd
+  int number = 0;          // 0 for the day's name itself
+  bool marked = false;     // "~" at the end
+};
+std::optional<BackupNameParts> ReadBackupName(std::string_view name);
+
+// Whether `part`, the front of a backup name, stands for `front`, the
+// target's name before its last four bytes: the same, or its start cut short
+// and ended in "-" and eight hex digits, as BackupCandidate cuts it.
+bool IsFrontOf(std::string_view part, std::string_view front);
+
+// Whether the name has the form of a backup name (ReadBackupName).
 bool IsBackupName(std::string_view name);
 
 }  // namespace files

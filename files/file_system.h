@@ -15,9 +15,11 @@
 #ifndef FILES_FILE_SYSTEM_H_
 #define FILES_FILE_SYSTEM_H_
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -166,10 +168,34 @@ class UpdateFile {
   virtual BackupOutcome Replace(const Content& content,
                                 const std::string& backup_name) = 0;
 
+  // As Replace, but the old content always goes under a numbered name of
+  // the day, never `backup_name` itself (a revert's backup, when the day's
+  // name holds the backup it undoes): the first free one above the highest
+  // numbered name of the day that counts there as a backup (as
+  // ReadNewestBackup counts one), "_01" to "_99" before the last four bytes
+  // of `backup_name`, so that it is the day's newest (engine/backup_name.h)
+  // and names others put there do not push it to the end. When none is
+  // free, nothing is written (the create error with
+  // messages::kReasonBackupNameTaken).
+  virtual BackupOutcome ReplaceKeepingNumbered(
+      const Content& content, const std::string& backup_name) = 0;
+
   // What a run that wrote the file is to tell about it on standard error
   // (UTF-8, see engine/run_log.h), or empty.
   virtual std::string Warning() const { return {}; }
 };
+
+// A backup found beside a file: its path, named as Replace names a backup,
+// and its whole text.
+struct FoundBackup {
+  std::string path;
+  std::string text;
+};
+
+// How a name in a file's folder stands among the file's backups: higher is
+// newer; nothing for a name that is no backup of the file.
+using BackupRanking =
+    std::function<std::optional<std::int64_t>(std::string_view name)>;
 
 class FileSystem {
  public:
@@ -195,6 +221,18 @@ class FileSystem {
   // when another program holds any lock on it for too long.
   virtual std::unique_ptr<UpdateFile> OpenForUpdate(
       const std::string& path) = 0;
+
+  // The newest backup of the file `path` names, in the folder of the path
+  // as given, where Replace keeps them: of the entries that `rank` ranks,
+  // the highest that counts there as a run's backup as Replace counts an
+  // earlier one (files/posix/backup.h: in a folder that only the file's
+  // owner and root may write, a regular file of the file's owner or of
+  // root; in one that others may write, a regular file marked as made
+  // under its name), read as ReadFile reads. Nothing when none counts.
+  // Fails with the open error naming `path` when the folder cannot be
+  // read, or naming the backup when it cannot be opened.
+  virtual std::optional<FoundBackup> ReadNewestBackup(
+      const std::string& path, const BackupRanking& rank) = 0;
 };
 
 }  // namespace files

@@ -28,6 +28,8 @@ inline constexpr const char* kOkButton = "OK";
 inline constexpr const char* kUsage = "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n";
 inline constexpr const char* kHelp =
     "       zeilomat --json [--diff] MY.INI WERTE.INI [-t]\n"
+    "       zeilomat [--json [--diff]] --revert [-t] MY.INI WERTE.INI "
+    "[SICHERUNG]\n"
     "       zeilomat --help | -h | --version\n"
     "\n"
     "Zeilomat tr\xE4gt die \xC4nderungen aus WERTE.INI (je Zeile: Anker, "
@@ -58,11 +60,19 @@ inline constexpr const char* kHelp =
     "Ein erstes Argument, das mit -- beginnt, ist immer eine Option; eine\n"
     "Datei dieses Namens wird als ./--NAME angegeben.\n"
     "\n"
+    "--revert nimmt zur\xFC" "ck, was WERTE.INI an MY.INI \xE4nderte, und "
+    "beh\xE4lt,\n"
+    "was andere seither \xE4nderten; ohne SICHERUNG gilt die neueste "
+    "Sicherung\n"
+    "neben MY.INI. Der vorige Stand bleibt als MY_JJJJ-MM-TT_NN.INI "
+    "erhalten.\n"
+    "\n"
     "Exit-Codes ohne Fenster (mit Fenster immer 0):\n"
     "  0  der Lauf ist vollst\xE4ndig (-- Ende --)\n"
     "  1  der Lauf brach ab: eine Datei war nicht lesbar, oder das "
     "Schreiben\n"
-    "     der Zieldatei schlug fehl\n"
+    "     der Zieldatei schlug fehl (--revert: nichts wurde "
+    "zur\xFC" "ckgenommen)\n"
     "  2  falsche Syntax (zu wenige Argumente, ein leeres erstes oder\n"
     "     zweites, ohne Display auch ein drittes au\xDF" "er -t);\n"
     "     nichts wurde gelesen oder geschrieben\n"
@@ -260,6 +270,62 @@ inline std::string WarningForeignOwner(unsigned long owner,
          " liest, was der Lauf schreibt, und kann die Datei an die Stelle "
          "einer anderen gesetzt haben";
 }
+
+// A revert (zeilomat --revert): its usage line (Windows-1252, standard
+// error), its log (Windows-1252) and its reasons and warnings on standard
+// error (UTF-8).
+inline constexpr const char* kRevertUsage =
+    "Aufruf: zeilomat --revert [-t] MY.INI WERTE.INI [SICHERUNG]\n";
+inline std::string RevertBackup(std::string_view path) {
+  return "Sicherung: " + std::string(path);
+}
+inline std::string BackupLineCount(size_t count) {
+  return "Zeilen in der Sicherung = " + std::to_string(count);
+}
+inline constexpr const char* kRevertNothingToUndo =
+    "Nichts zur\xFC" "ckzunehmen: werte.ini \xE4ndert an der Sicherung nichts";
+inline constexpr const char* kRevertAlreadyBefore =
+    "Nichts zur\xFC" "ckzunehmen: my.ini gleicht schon der Sicherung";
+inline constexpr const char* kRevertBlocksBefore =
+    "Nichts zur\xFC" "ckzunehmen: my.ini hat an jeder Stelle, die werte.ini "
+    "\xE4nderte, schon die Zeilen der Sicherung";
+inline constexpr const char* kRevertWhole =
+    "my.ini steht, wie werte.ini es schrieb: es wird wieder die Sicherung";
+// A block put back, by its lines in my.ini as it stood (from 1), then its
+// lines with their marks: "- " for a line that goes, "+ " for one that
+// comes back.
+inline std::string RevertedBlock(size_t first, size_t last) {
+  return first == last
+             ? "Zur\xFC" "ckgenommen in Zeile " + std::to_string(first) + ":"
+             : "Zur\xFC" "ckgenommen in Zeilen " + std::to_string(first) +
+                   "-" + std::to_string(last) + ":";
+}
+inline constexpr std::string_view kRemovedMark = "- ";
+inline constexpr std::string_view kRestoredMark = "+ ";
+inline std::string RevertKept(std::string_view path) {
+  return "my.ini vor der R\xFC" "cknahme: " + std::string(path);
+}
+inline constexpr const char* kRevertRefused =
+    "Nichts zur\xFC" "ckgenommen, nichts geschrieben";
+inline constexpr const char* kReasonNoBackup =
+    "keine Sicherung der Datei in ihrem Ordner gefunden";
+// A block that is not clean, named by its lines in the target.
+inline constexpr const char* kWarningBlockChanged =
+    "hier wurde seit dem Lauf ge\xC3\xA4ndert, was werte.ini schrieb, oder es "
+    "steht mehrfach da: der Block l\xC3\xA4sst sich nicht sicher "
+    "zur\xC3\xBC" "cknehmen";
+inline std::string ReasonBlocksChanged(size_t count) {
+  return std::to_string(count) +
+         (count == 1 ? " Block l\xC3\xA4sst" : " Bl\xC3\xB6" "cke lassen") +
+         " sich nicht sicher zur\xC3\xBC" "cknehmen; nichts wurde geschrieben";
+}
+inline std::string ReasonDiffTooLarge(size_t bound) {
+  return "die Datei weicht auf mehr als " + std::to_string(bound) +
+         " Zeilen von dem ab, was werte.ini schrieb: kein Vergleich, nichts "
+         "wurde geschrieben";
+}
+inline constexpr const char* kReasonEditsUnknown =
+    "die \xC3\x84nderungen des Laufs passen nicht zur Sicherung";
 
 // Standard error, outside a run: the program's own texts (Windows-1252),
 // and after "Ohne Fenster: " the system's reason (UTF-8).

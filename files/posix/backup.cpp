@@ -10,10 +10,12 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "files/backup_names.h"
 #include "files/posix/access.h"
 #include "files/posix/descriptor.h"
+#include "files/posix/entries.h"
 #include "files/posix/io.h"
 #include "files/posix/new_file.h"
 #include "files/posix/path_walk.h"
@@ -236,6 +238,77 @@ bool EarlierWithoutMark(int folder, const struct stat& folder_status,
 }
 
 }  // namespace
+
+bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
+                        const std::string& given_name, const std::string& name,
+                        bool read_whole, bool elsewhere, OwnEntry* entry,
+                        Failure* failure) {
+  struct stat folder_status;
+  if (fstat(folder, &folder_status) != 0) return Failed(failure);
+  // A number counts in either form, with "~" or without (as runs made it
+  // before the folder's backups got their "~").
+  int highest = 0;
+  for (int number = 1; number <= kFurtherNames; ++number)
+    for (bool tilde : {false, true})
+      if (OpenCountingBackup(folder, BackupCandidate(name, number, tilde),
+                             old.st_uid)
+              .valid())
+        highest = number;
+  // A hard link where MakeBackup would make one, else a copy.
+  bool link = !elsewhere && old.st_nlink == 1 &&
+              !OthersMayWrite(folder_status, old.st_uid);
+  NewFile copy;
+  for (int number = highest + 1; number <= kFurtherNames; ++number) {
+    std::string candidate = BackupCandidate(name, number, read_whole);
+    if (link) {
+      if (LinkDescriptor(fd, folder, candidate, failure)) {
+        *entry = OwnEntry(folder, candidate, old);
+        struct stat now;
+        if (fstat(fd, &now) == 0 && now.st_nlink == 2) return true;
+        // Linked meanwhile by somebody else: a copy after all.
+        *entry = OwnEntry();
+        link = false;
+      } else if (failure->error == EEXIST) {
+        continue;
+      } else {
+        link = false;
+      }
+    }
+    if (!copy.fd.valid()) {
+      copy = CompleteCopy(fd, old, folder, given_name, elsewhere, failure);
+      if (!copy.fd.valid()) return false;
+    }
+    if (NameMarkedCopy(copy, folder, folder_status, candidate, entry,
+                       failure))
+      return true;
+    if (failure->error != EEXIST) return false;
+  }
+  return Refused(failure, messages::kReasonBackupNameTaken);
+}
+
+Descriptor OpenCountingBackup(int folder, const std::string& name,
+                              uid_t owner) {
+  struct stat before;
+  if (fstatat(folder, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(before.st_mode))
+    return Descriptor();
+  Descriptor fd(openat(folder, name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                           O_CLOEXEC));
+  struct stat status, folder_status;
+  if (!fd.valid() || fstat(fd.get(), &status) != 0 ||
+      !SameFile(before, status) || fstat(folder, &folder_status) != 0)
+    return Descriptor();
+  if (!OthersMayWrite(folder_status, owner))
+    return status.st_uid == owner || status.st_uid == 0 ? std::move(fd)
+                                                        : Descriptor();
+  std::string expected = MarkFor(folder_status, name);
+  std::string mark(expected.size() + 1, '\0');
+  ssize_t got = fgetxattr(fd.get(), kBackupMark, mark.data(), mark.size());
+  bool marked = got >= 0 && static_cast<size_t>(got) == expected.size() &&
+                mark.compare(0, expected.size(), expected) == 0;
+  return marked ? std::move(fd) : Descriptor();
+}
 
 bool MakeBackup(int fd, const struct stat& old, int folder,
                 const std::string& given_name, const std::string& day_name,

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "files/posix/descriptor.h"
 #include "files/posix/entries.h"
 #include "files/posix/failure.h"
 
@@ -54,6 +55,25 @@ bool MakeBackup(int fd, const struct stat& old, int folder,
                 const std::string& given_name, const std::string& day_name,
                 bool read_whole, bool elsewhere, OwnEntry* entry,
                 std::string* kept, Failure* failure);
+
+// As MakeBackup (a hard link or a copy, by the same rule), but always under
+// a numbered name (BackupCandidate of `name`, with "~" where `read_whole`):
+// the first free one above the highest number of the day that counts as a
+// backup in `folder` in either form (OpenCountingBackup; names others put
+// there cannot push it to the end), marked where the process may mark it,
+// and recorded in `entry`. When none is free, it fails
+// (messages::kReasonBackupNameTaken).
+bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
+                        const std::string& given_name, const std::string& name,
+                        bool read_whole, bool elsewhere, OwnEntry* entry,
+                        Failure* failure);
+
+// The entry `name` of `folder` open for reading when it counts as a backup
+// a run made there of a file that `owner` owns, by the rule MakeBackup
+// counts an earlier backup by; else an invalid descriptor. Only a regular
+// file is opened at all.
+Descriptor OpenCountingBackup(int folder, const std::string& name,
+                              uid_t owner);
 
 }  // namespace files
 

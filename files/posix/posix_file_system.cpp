@@ -1,10 +1,18 @@
 #include "files/posix/posix_file_system.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "files/posix/backup.h"
+#include "files/posix/descriptor.h"
 #include "files/posix/failure.h"
 #include "files/posix/locking.h"
 #include "files/posix/owner_warning.h"
@@ -76,12 +84,45 @@ class PosixUpdateFile : public UpdateFile {
         .kept = names.kept.empty() ? "" : BackupPath(path_, names.kept)};
   }
 
+  BackupOutcome ReplaceKeepingNumbered(
+      const Content& content, const std::string& backup_name) override {
+    Failure failure;
+    BackupOutcome names;
+    if (!ReplaceLocked(path_, locked_, content, backup_name, &names,
+                       &failure, /*numbered=*/true))
+      throw ReplaceFailed(path_, backup_name, failure);
+    return BackupOutcome{.made = BackupPath(path_, names.made), .kept = ""};
+  }
+
   std::string Warning() const override { return OwnerWarning(locked_); }
 
  private:
   std::string path_;
   LockedFile locked_;
 };
+
+// The names in the folder open as `folder` that `rank` ranks, newest first.
+bool RankedNames(int folder, const BackupRanking& rank,
+                 std::vector<std::pair<std::int64_t, std::string>>* names,
+                 Failure* failure) {
+  Descriptor listed(
+      openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listed.valid()) return Failed(failure);
+  DIR* entries = fdopendir(listed.get());
+  if (entries == nullptr) return Failed(failure);
+  listed.Release();
+  errno = 0;
+  while (const dirent* entry = readdir(entries)) {
+    if (std::optional<std::int64_t> place = rank(entry->d_name))
+      names->emplace_back(*place, entry->d_name);
+    errno = 0;
+  }
+  int error = errno;
+  closedir(entries);
+  if (error != 0) return Failed(failure, error);
+  std::sort(names->begin(), names->end(), std::greater<>());
+  return true;
+}
 
 }  // namespace
 
@@ -117,6 +158,29 @@ std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
   if (!OpenLocked(path, LOCK_EX, &locked, &failure))
     throw OpenFailed(path, failure.Reason());
   return std::make_unique<PosixUpdateFile>(path, std::move(locked));
+}
+
+std::optional<FoundBackup> PosixFileSystem::ReadNewestBackup(
+    const std::string& path, const BackupRanking& rank) {
+  WalkedPath walked;
+  Failure failure;
+  std::vector<std::pair<std::int64_t, std::string>> names;
+  if (!WalkPath(path, Privileged(), &walked, &failure) ||
+      !RankedNames(walked.given_folder.get(), rank, &names, &failure))
+    throw OpenFailed(path, failure.Reason());
+  for (const auto& [place, name] : names) {
+    Descriptor fd = OpenCountingBackup(walked.given_folder.get(), name,
+                                       walked.status.st_uid);
+    if (!fd.valid()) continue;
+    std::string backup = BackupPath(path, name);
+    // A backup is seldom locked; whoever holds it is not waited for.
+    if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
+      throw OpenFailed(backup, messages::kReasonLockHeld);
+    return ReadLocked(fd.get(), backup, [&backup](FileBytes text) {
+      return FoundBackup{.path = backup, .text = std::string(text.view())};
+    });
+  }
+  return std::nullopt;
 }
 
 Matched PosixFileSystem::Match(

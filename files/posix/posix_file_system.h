@@ -48,6 +48,8 @@ class PosixFileSystem : public FileSystem {
   }
   std::string ReadFile(const std::string& path) override;
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override;
+  std::optional<FoundBackup> ReadNewestBackup(
+      const std::string& path, const BackupRanking& rank) override;
 
   // The files the absolute `pattern` names (matching.h), under the safe
   // rule when the process is privileged; `leave_out` refuses names of the

@@ -96,7 +96,8 @@ bool TakeName(NewFile& file, int folder, const std::string& name,
 
 bool ReplaceLocked(const std::string& path, const LockedFile& locked,
                    const Content& content, const std::string& backup_name,
-                   BackupOutcome* outcome, Failure* failure) {
+                   BackupOutcome* outcome, Failure* failure,
+                   bool numbered) {
   const WalkedPath& walked = locked.walked;
   struct stat old;
   if (!MayWrite(locked, &old, failure)) return false;
@@ -110,10 +111,17 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
 
   OwnEntry backup;
   std::string kept;
-  if (!backup_name.empty() &&
-      !MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
-                  walked.given_name, backup_name, FolderReadWhole(path),
-                  elsewhere, &backup, &kept, failure)) {
+  bool read_whole = FolderReadWhole(path);
+  bool backed_up =
+      backup_name.empty() ||
+      (numbered ? MakeNumberedBackup(locked.fd.get(), old,
+                                     walked.given_folder.get(),
+                                     walked.given_name, backup_name,
+                                     read_whole, elsewhere, &backup, failure)
+                : MakeBackup(locked.fd.get(), old, walked.given_folder.get(),
+                             walked.given_name, backup_name, read_whole,
+                             elsewhere, &backup, &kept, failure));
+  if (!backed_up) {
     failure->part = Failure::Part::kBackup;
     return false;
   }

@@ -43,10 +43,13 @@ namespace files {
 // the locked file writes nothing (messages::kReasonPathChanged). Content
 // that throws while it is produced leaves the same way, with the old file
 // in place. `outcome` receives the names, in the folder of `path`, of the
-// backup made or the earlier one kept.
+// backup made or the earlier one kept. `numbered` keeps the old file under
+// a numbered name of the day after `backup_name` instead (backup.h,
+// MakeNumberedBackup).
 bool ReplaceLocked(const std::string& path, const LockedFile& locked,
                    const Content& content, const std::string& backup_name,
-                   BackupOutcome* outcome, Failure* failure);
+                   BackupOutcome* outcome, Failure* failure,
+                   bool numbered = false);
 
 }  // namespace files
 

@@ -211,10 +211,10 @@ print('examples:', doc['examples'].count('zeilomat.zeilomat.zeilomat:'))
 EOF
 diff -u - "$work/doc.summary" <<EOF || fail "ansible-doc summary"
 file: $installed/plugins/modules/zeilomat.py
-options: change_list changes executable path paths
+options: change_list changes executable path paths rollout state
 changes: anchor key value
-returns: backup_file day_backup_file log missing_anchors rc records results
-examples: 6
+returns: backup_file blocks day_backup_file log missing_anchors outcome rc records results reverted_to
+examples: 7
 EOF
 
 # Runs PLAYBOOK with --check --diff: task TASK must report on each host the

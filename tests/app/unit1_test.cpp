@@ -248,6 +248,10 @@ class SilentFailures : public files::FileSystem {
       const std::string&) override {
     throw platform::Exception("Zu wenig Arbeitsspeicher");
   }
+  std::optional<files::FoundBackup> ReadNewestBackup(
+      const std::string&, const files::BackupRanking&) override {
+    throw platform::Exception("Datei kann nicht ge\xF6" "ffnet werden");
+  }
 };
 
 TEST_F(TForm1Test, FailureWithoutReasonNamesTargetAndGivesItsMessage) {

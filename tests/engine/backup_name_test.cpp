@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 namespace engine {
 namespace {
 
@@ -51,6 +54,35 @@ TEST(BackupNameIn, IsTheLastComponentInTheTargetsFolderOnly) {
     EXPECT_EQ(c.expected,
               BackupNameIn(c.path, MakeBackupPath(c.path, c.date)))
         << c.path;
+}
+
+TEST(BackupRank, RanksEveryFormOfTheTargetsBackupsByDateThenNumber) {
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> rank;
+  };
+  static const Case kCases[] = {
+      {"my_2024-05-17.ini", (2024051700LL) * 2 + 1},
+      {"my_2024-05-17.ini~", (2024051700LL) * 2},
+      {"my_2024-05-17_01.ini", (2024051701LL) * 2 + 1},
+      {"my_2024-05-17_99.ini~", (2024051799LL) * 2},
+      {"my_2024-05-17_00.ini", std::nullopt},
+      {"my_2024-13-17.ini", std::nullopt},
+      {"my_2024-05-17_1.ini", std::nullopt},
+      {"my_2024-05-17.ini.bak", std::nullopt},
+      {"my.ini", std::nullopt},
+      {"your_2024-05-17.ini", std::nullopt},
+      {"my_2024-05-17.ini~~", std::nullopt},
+      {"m-0123abcd_2024-05-17_02.ini~", (2024051702LL) * 2},
+      {"-0123abcd_2024-05-17.ini", (2024051700LL) * 2 + 1},
+      {"x-0123abcd_2024-05-17.ini", std::nullopt},
+      {"m-0123abcZ_2024-05-17.ini", std::nullopt},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.rank, BackupRank("/conf/my.ini", c.name)) << c.name;
+  EXPECT_EQ(std::nullopt, BackupRank("/conf/ab", "_2024-05-17ab"));
+  EXPECT_EQ((2024051700LL) * 2 + 1,
+            BackupRank("/conf/settings", "sett_2024-05-17ings"));
 }
 
 }  // namespace

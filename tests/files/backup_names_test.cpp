@@ -109,6 +109,9 @@ TEST(IsBackupName, KnowsEveryFormOfTheBackupsName) {
       {"a-2027-01-03.ini", false},
       {"_2027-01-03", false},
       {"a_2027-01-0x.ini", false},
+      {"a_2027-13-03.ini", false},
+      {"a_2027-01-00.ini", false},
+      {"a_2027-01-03_00.ini", false},
       {"", false},
   };
   for (const Case& c : kCases)

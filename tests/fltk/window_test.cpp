@@ -69,12 +69,21 @@ class RefusingWrites : public files::FileSystem {
                                    const std::string&) override {
         throw platform::Exception(messages::CannotCreate(path_));
       }
+      files::BackupOutcome ReplaceKeepingNumbered(
+          const files::Content& content,
+          const std::string& backup_name) override {
+        return Replace(content, backup_name);
+      }
 
      private:
       std::unique_ptr<files::UpdateFile> file_;
       std::string path_;
     };
     return std::make_unique<Refusing>(file_system_.OpenForUpdate(path), path);
+  }
+  std::optional<files::FoundBackup> ReadNewestBackup(
+      const std::string& path, const files::BackupRanking& rank) override {
+    return file_system_.ReadNewestBackup(path, rank);
   }
 
  private:
@@ -97,6 +106,10 @@ class WatchedFiles : public files::FileSystem {
   std::unique_ptr<files::UpdateFile> OpenForUpdate(
       const std::string& path) override {
     return file_system_.OpenForUpdate(path);
+  }
+  std::optional<files::FoundBackup> ReadNewestBackup(
+      const std::string& path, const files::BackupRanking& rank) override {
+    return file_system_.ReadNewestBackup(path, rank);
   }
   void set_while_waiting(WhileWaiting while_waiting) override {
     file_system_.set_while_waiting(

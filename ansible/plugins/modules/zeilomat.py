@@ -124,6 +124,30 @@ options:
         with C(#) pass.
       - Exactly one of I(changes) and I(change_list) is required.
     type: path
+  state:
+    description:
+      - C(present) applies the changes.
+      - C(reverted) undoes what the same changes did to each file, as
+        C(zeilomat --json --revert) does (C(man zeilomat), UNDO), and keeps
+        what anybody changed in the file since. Each file is reverted,
+        already as before, has nothing to undo, or is refused with the
+        blocks that were changed since (nothing is written to it then); a
+        refused file fails the task after every file was tried. A second
+        call changes nothing.
+    type: str
+    choices: [present, reverted]
+    default: present
+  rollout:
+    description:
+      - With I(state=reverted), the registered result of the rollout to
+        undo (with I(path) or I(paths)). Each file's backup is taken from
+        it (its C(backup_file), or C(day_backup_file) when the day's
+        backup already existed); a file it names without either was not
+        changed and has nothing to undo, and a file it does not name is
+        refused.
+      - Left out, the program takes its own newest backup of each file, as
+        C(zeilomat --revert) finds it.
+    type: dict
   executable:
     description:
       - The program to run on the managed host, by name on the C(PATH) or by
@@ -134,7 +158,8 @@ attributes:
   check_mode:
     support: full
     details:
-      - Runs the program in its test mode, which writes nothing.
+      - Runs the program in its test mode, which writes nothing (also for
+        I(state=reverted)).
   diff_mode:
     support: full
     details:
@@ -238,6 +263,19 @@ EXAMPLES = r'''
   ansible.builtin.debug:
     msg: "{{ dropins.results | selectattr('changed') | map(attribute='path') }}"
 
+- name: Undo the drop-in rollout above, keeping what others changed since
+  zeilomat.zeilomat.zeilomat:
+    paths:
+      - /etc/inventory/client.ini
+      - /etc/inventory/conf.d/*.ini
+    changes:
+      - anchor: '[Net]'
+        key: Port
+        value: '8443'
+    state: reverted
+    rollout: "{{ dropins }}"
+  become: true
+
 - name: Use a program that is not on the PATH
   zeilomat.zeilomat.zeilomat:
     path: /srv/app/settings.ini
@@ -300,9 +338,34 @@ missing_anchors:
   elements: str
   sample:
     - '[Proxy]'
+outcome:
+  description:
+    - With I(state=reverted), what the revert found, as the program's
+      account says - C(reverted), C(already_as_before), C(nothing_to_undo)
+      or C(refused).
+  returned: with I(state=reverted) and I(path)
+  type: str
+  sample: reverted
+reverted_to:
+  description: With I(state=reverted), the backup the file was reverted to.
+  returned: with I(state=reverted) and I(path)
+  type: str
+  sample: /etc/inventory/client_2026-12-15.ini
+blocks:
+  description:
+    - With I(state=reverted), each place the changes edited, as the
+      program found it in the file - C(first_line), C(last_line),
+      C(outcome) (C(reverted) or C(changed_since)), C(removed) (the lines
+      that go) and C(restored) (those that come back).
+  returned: with I(state=reverted) and I(path)
+  type: list
+  elements: dict
 results:
   description:
     - With I(paths), one item for each file, in the order of I(paths).
+    - With I(state=reverted), each item holds C(outcome), C(reverted_to),
+      C(blocks) and C(backup_file) (where the file as it was went) as for
+      I(path).
     - C(path) is the file; C(tried) whether the program ran on it;
       C(changed), C(backup_file), C(day_backup_file), C(log), C(rc),
       C(records) and C(missing_anchors) are as for I(path); C(warnings)
@@ -471,6 +534,21 @@ def targets(module, executable):
     return found
 
 
+def add_diff(module, result, document):
+    """In diff mode, the texts before and after of the program's account
+    as the result's diff, or a warning that it left them out."""
+    if not module._diff:
+        return
+    path = result['path']
+    if document.get('diff_omitted'):
+        result['warnings'].append('%s: no diff, the file is larger than 1 MiB'
+                                  % path)
+    else:
+        result['diff'] = dict(before=shown(document['before']),
+                              after=shown(document['after']),
+                              before_header=path, after_header=path)
+
+
 def file_result(module, source, path, rc, document):
     """The result of the run on `path`, from the program's account."""
     warnings = ['%s: %s' % (path, warning['text'])
@@ -502,15 +580,87 @@ def file_result(module, source, path, rc, document):
         result.update(failed=True, msg='zeilomat ended with exit code %d'
                       % rc)
         return result
-    if module._diff:
-        if document.get('diff_omitted'):
-            warnings.append('%s: no diff, the file is larger than 1 MiB'
-                            % path)
-        else:
-            result['diff'] = dict(before=shown(document['before']),
-                                  after=shown(document['after']),
-                                  before_header=path, after_header=path)
+    add_diff(module, result, document)
     return result
+
+
+def rollout_backups(module):
+    """Each file's backup by the registered rollout result, or None (the
+    program finds them): a file's path, or None for the one file of a
+    rollout with `path`, to its backup path (None when that file was not
+    changed)."""
+    rollout = module.params['rollout']
+    if rollout is None:
+        return None
+    items = rollout.get('results')
+    if items is None:
+        items = [dict(rollout, path=None)]
+    backups = {}
+    for item in items:
+        if not item.get('tried', True):
+            continue
+        backups[item['path']] = (item.get('backup_file')
+                                 or item.get('day_backup_file'))
+    return backups
+
+
+def revert_result(module, path, rc, document):
+    """The result of the revert of `path`, from the program's account."""
+    blocks = [dict(first_line=block['first_line'],
+                   last_line=block['last_line'], outcome=block['outcome'],
+                   removed=[shown(line) for line in block['removed']],
+                   restored=[shown(line) for line in block['restored']])
+              for block in document['blocks']]
+    result = dict(path=path, tried=True, rc=rc, log=document['log'],
+                  outcome=document['outcome'],
+                  changed=document['written'] or (module.check_mode
+                                                  and document['changed']),
+                  backup_file=document['backup'],
+                  reverted_to=document['reverted_to'], blocks=blocks,
+                  warnings=[])
+    if document['failure']:
+        result.update(failed=True, msg=failure_message(document['failure']))
+        changed = [block for block in blocks
+                   if block['outcome'] == 'changed_since']
+        if changed:
+            result['msg'] += ' (changed since: %s)' % ', '.join(
+                'lines %d-%d' % (block['first_line'], block['last_line'])
+                for block in changed)
+        return result
+    if rc != 0:
+        result.update(failed=True, msg='zeilomat ended with exit code %d'
+                      % rc)
+        return result
+    add_diff(module, result, document)
+    return result
+
+
+def revert_all(module, executable, source):
+    """The program's reverts of the call's files, every one of them: a
+    refused revert writes nothing, so it stops no other."""
+    backups = rollout_backups(module)
+    results = []
+    for path in targets(module, executable):
+        arguments = (['--diff'] if module._diff else []) + ['--revert']
+        if module.check_mode:
+            arguments.append('-t')
+        arguments += [path, source.path]
+        if backups is not None:
+            key = None if module.params['path'] is not None else path
+            if key not in backups:
+                results.append(dict(
+                    path=path, tried=False, changed=False, outcome='refused',
+                    failed=True, msg='%s: the rollout result names no run '
+                    'on this file' % path))
+                continue
+            if backups[key] is None:
+                results.append(dict(path=path, tried=False, changed=False,
+                                    outcome='nothing_to_undo', blocks=[]))
+                continue
+            arguments.append(backups[key])
+        rc, document = ask(module, executable, arguments)
+        results.append(revert_result(module, path, rc, document))
+    return results
 
 
 def apply_all(module, folder):
@@ -521,6 +671,8 @@ def apply_all(module, folder):
         executable = module.get_bin_path(executable, required=True)
     source = Source(module, folder)
     source.check(module, executable)
+    if module.params['state'] == 'reverted':
+        return revert_all(module, executable, source)
     results = []
     failed = False
     for path in targets(module, executable):
@@ -549,6 +701,9 @@ def main():
                 value=dict(type='raw', default=''),
             )),
             change_list=dict(type='path'),
+            state=dict(type='str', default='present',
+                       choices=['present', 'reverted']),
+            rollout=dict(type='dict'),
             executable=dict(type='str', default='zeilomat'),
         ),
         mutually_exclusive=[('changes', 'change_list'), ('path', 'paths')],
@@ -557,6 +712,9 @@ def main():
     )
     if module.params['paths'] is not None and not module.params['paths']:
         module.fail_json(msg='paths is empty')
+    if module.params['rollout'] is not None and \
+            module.params['state'] != 'reverted':
+        module.fail_json(msg='rollout is for state=reverted only')
 
     # A folder of the user the module runs as, whoever logged in: the
     # program refuses, as root, files in another user's folder.
@@ -582,6 +740,10 @@ def main():
     if module._diff:
         outcome['diff'] = [result['diff'] for result in results
                            if 'diff' in result]
+    if failure and module.params['state'] == 'reverted':
+        module.fail_json(msg='not reverted: %s' % '; '.join(
+            result['msg'] for result in results if result.get('failed')),
+            **outcome)
     if failure:
         done = [result['path'] for result in results if result['changed']]
         left = [result['path'] for result in results if not result['tried']]

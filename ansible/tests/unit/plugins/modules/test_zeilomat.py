@@ -318,3 +318,139 @@ def test_targets_that_are_no_regular_files_are_refused(tmp_path, label,
         assert result['msg'] == '%s: keine gew\u00f6hnliche Datei' % path, label
         assert result['rc'] == 1, label
         assert 'diff' not in result, label
+
+
+def revert_accounts(folder):
+    """The revert accounts the program gave, in order."""
+    path = folder / 'accounts'
+    if not path.exists():
+        return []
+    documents = [json.loads(line) for line in path.read_text().splitlines()]
+    return [document for document in documents if document.get('revert')]
+
+
+def run_fleet(folder, args, **options):
+    """The module's result, with this build's program unless ARGS name
+    another."""
+    return run_module(folder, dict(dict(executable=PROGRAM), **args),
+                      **options)
+
+
+FLEET_CHANGES = [{'anchor': '[Net]', 'key': 'Port', 'value': '81'},
+                 {'anchor': '[Db]', 'key': 'Timeout', 'value': '5'}]
+FLEET_BEFORE = b'[Net]\nPort=80\nHost=a\n[Db]\nUser=x\nPass=y\n'
+
+
+def test_a_fleet_is_reverted_in_one_task_from_the_rollouts_result(tmp_path):
+    """A rollout on three files, then a hand edit elsewhere on one and on a
+    line the rollout wrote on another: the revert puts back the first two
+    and refuses the third, writing nothing to it; a second revert of the
+    first two changes nothing."""
+    folder = tmp_path / 'conf.d'
+    folder.mkdir()
+    paths = [write(folder / name, FLEET_BEFORE)
+             for name in ('a.ini', 'b.ini', 'c.ini')]
+    rollout = run_fleet(tmp_path, dict(paths=[str(folder / '*.ini')],
+                                       changes=FLEET_CHANGES))
+    assert [item['changed'] for item in rollout['results']] == [True] * 3
+    written = read(paths[0])
+    write(paths[1], written.replace(b'Pass=y', b'Pass=z'))
+    write(paths[2], written.replace(b'Port=81', b'Port=82'))
+    edited = read(paths[2])
+
+    result = run_fleet(tmp_path, dict(
+        paths=[str(folder / '*.ini')], changes=FLEET_CHANGES,
+        state='reverted', rollout=rollout, executable=keeping(tmp_path)))
+    documents = revert_accounts(tmp_path)
+    assert result['failed']
+    assert result['changed']
+    assert [item['outcome'] for item in result['results']] == [
+        'reverted', 'reverted', 'refused']
+    assert read(paths[0]) == FLEET_BEFORE
+    assert read(paths[1]) == FLEET_BEFORE.replace(b'Pass=y', b'Pass=z')
+    assert read(paths[2]) == edited
+    for item, document in zip(result['results'], documents):
+        assert item['reverted_to'] == document['reverted_to']
+        assert item['backup_file'] == document['backup']
+        assert item['log'] == document['log']
+        assert [block['outcome'] for block in item['blocks']] == [
+            block['outcome'] for block in document['blocks']]
+    for item, rolled in zip(result['results'], rollout['results']):
+        assert item['reverted_to'] == rolled['backup_file']
+    assert [block['outcome'] for block in result['results'][2]['blocks']] \
+        == ['changed_since', 'reverted']
+    assert result['results'][2]['blocks'][1] == dict(
+        first_line=6, last_line=6, outcome='reverted',
+        removed=['Timeout=5'], restored=[])
+    assert result['msg'].startswith('not reverted: %s: ' % paths[2])
+    assert 'changed since: lines 2-3' in result['msg']
+
+    # Idempotent: the same task on the files put back changes nothing.
+    again = run_fleet(tmp_path, dict(
+        paths=paths[:2], changes=FLEET_CHANGES, state='reverted',
+        rollout=rollout))
+    assert not again.get('failed'), again
+    assert not again['changed']
+    assert [item['outcome'] for item in again['results']] == [
+        'already_as_before'] * 2
+    assert read(paths[0]) == FLEET_BEFORE
+
+
+def test_a_revert_in_check_mode_shows_its_diff_and_writes_nothing(tmp_path):
+    path = write(tmp_path / 'my.ini', FLEET_BEFORE)
+    rollout = run_fleet(tmp_path, dict(path=path, changes=FLEET_CHANGES))
+    written = read(path)
+    result = run_fleet(tmp_path, dict(path=path, changes=FLEET_CHANGES,
+                                      state='reverted', rollout=rollout),
+                       check=True, diff=True)
+    assert result['changed']
+    assert result['outcome'] == 'reverted'
+    assert result['backup_file'] is None
+    assert result['reverted_to'] == rollout['backup_file']
+    assert result['diff'] == dict(before=written.decode(),
+                                  after=FLEET_BEFORE.decode(),
+                                  before_header=path, after_header=path)
+    assert read(path) == written
+
+
+def test_without_a_rollout_the_program_finds_the_backup(tmp_path):
+    """The program's newest backup of the file; a second revert has nothing
+    to undo, since the newest is then the revert's own."""
+    path = write(tmp_path / 'my.ini', FLEET_BEFORE)
+    run_fleet(tmp_path, dict(path=path, changes=FLEET_CHANGES))
+    day = str(tmp_path / ('my_%s.ini' % TODAY))
+    result = run_fleet(tmp_path, dict(path=path, changes=FLEET_CHANGES,
+                                      state='reverted'))
+    assert result['changed']
+    assert result['outcome'] == 'reverted'
+    assert result['reverted_to'] == day
+    assert result['backup_file'] == str(tmp_path / ('my_%s_01.ini' % TODAY))
+    assert read(path) == FLEET_BEFORE
+    again = run_fleet(tmp_path, dict(path=path, changes=FLEET_CHANGES,
+                                     state='reverted'))
+    assert not again['changed']
+    assert again['outcome'] == 'nothing_to_undo'
+    assert read(path) == FLEET_BEFORE
+
+
+def test_a_revert_is_refused_where_nothing_tells_the_backup(tmp_path):
+    path = write(tmp_path / 'my.ini', FLEET_BEFORE)
+    found = run_fleet(tmp_path, dict(path=path, changes=FLEET_CHANGES,
+                                     state='reverted'))
+    assert found['failed']
+    assert found['outcome'] == 'refused'
+    assert found['msg'] == ('%s: keine Sicherung der Datei in ihrem Ordner '
+                            'gefunden' % path)
+    other = write(tmp_path / 'other.ini', FLEET_BEFORE)
+    rollout = run_fleet(tmp_path, dict(paths=[other],
+                                       changes=FLEET_CHANGES))
+    named = run_fleet(tmp_path, dict(paths=[path], changes=FLEET_CHANGES,
+                                     state='reverted', rollout=rollout))
+    assert named['failed']
+    assert named['results'][0]['outcome'] == 'refused'
+    assert 'names no run on this file' in named['msg']
+    assert read(path) == FLEET_BEFORE
+    wrong = run_fleet(tmp_path, dict(path=path, changes=FLEET_CHANGES,
+                                     rollout=rollout))
+    assert wrong['failed']
+    assert wrong['msg'] == 'rollout is for state=reverted only'
