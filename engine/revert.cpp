@@ -416,7 +416,8 @@ RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
   if (write && !settings.TestMode) {
     files::BackupOutcome kept = in.locked->ReplaceKeepingNumbered(
         TextContent(result),
-        MakeBackupName(settings.TargetPath, clock.LocalDate()));
+        BackupNameIn(settings.TargetPath,
+                     MakeBackupPath(settings.TargetPath, clock.LocalDate())));
     outcome.kept = kept.made;
     report->written = true;
     log.Append(messages::RevertKept(kept.made));
