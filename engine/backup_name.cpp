@@ -35,8 +35,15 @@ std::optional<std::int64_t> BackupRank(const std::string& path,
   if (slash != std::string::npos) own.remove_prefix(slash + 1);
   if (own.size() < 4) return std::nullopt;
   std::optional<files::BackupNameParts> parts = files::ReadBackupName(name);
-  if (!parts || parts->back != own.substr(own.size() - 4) ||
-      !files::IsFrontOf(parts->front, own.substr(0, own.size() - 4)))
+  if (!parts) return std::nullopt;
+  // Only the name a run gives this target's backup of that day and number
+  // (BackupCandidate, shortened forms included), never one that merely
+  // looks alike.
+  platform::Date day{.year = parts->date / 10000,
+                     .month = parts->date / 100 % 100,
+                     .day = parts->date % 100};
+  if (name != files::BackupCandidate(MakeBackupPath(std::string(own), day),
+                                     parts->number, parts->marked))
     return std::nullopt;
   std::int64_t date = parts->date;
   return (date * 100 + parts->number) * 2 + (parts->marked ? 0 : 1);

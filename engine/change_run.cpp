@@ -382,16 +382,19 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   bool changed = ApplyAndReplace(settings, log, clock, input,
                                  &backup, report);
   log.Append(messages::kEnd);
-  // Test mode names the backup a run would make first.
+  // Test mode names the backup a run would make first; a name that lies in
+  // no folder of the target's would be refused, and names none.
   files::BackupOutcome would_make;
-  if (changed && settings.TestMode)
-    would_make.made = BesideTarget(
+  if (changed && settings.TestMode) {
+    std::string name = BackupNameIn(
         settings.TargetPath,
-        files::BackupCandidate(
-            BackupNameIn(settings.TargetPath,
-                         MakeBackupPath(settings.TargetPath, clock.LocalDate())),
-            0,
-            files::FolderReadWhole(settings.TargetPath)));
+        MakeBackupPath(settings.TargetPath, clock.LocalDate()));
+    if (name.find('/') == std::string::npos)
+      would_make.made = BesideTarget(
+          settings.TargetPath,
+          files::BackupCandidate(name, 0,
+                                 files::FolderReadWhole(settings.TargetPath)));
+  }
   Warn(settings, log,
        !changed            ? nullptr
        : settings.TestMode ? &would_make

@@ -96,6 +96,9 @@ std::optional<OnePassPlan> OnePassPlan::For(
 
 std::optional<OnePassPlan> OnePassPlan::Made(
     const NumberedRecords& records, const HashKey& hash_key) {
+  // The plan numbers records and texts in 32 bits; a longer list goes the
+  // general way.
+  if (records.size() >= OnePassPlan::kNone / 2) return std::nullopt;
   OnePassPlan plan;
   plan.hash_key_ = hash_key;
   plan.recent_.fill(kNone);

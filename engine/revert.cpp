@@ -13,12 +13,12 @@
 #include "engine/revert_blocks.h"
 #include "engine/run_report.h"
 #include "engine/sip_hash.h"
+#include "engine/text.h"
 #include "platform/messages.h"
 
 namespace engine {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Content held whole as one text.
 class TextContent : public files::Content {

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "engine/line_breaks.h"
+#include "engine/text.h"
 
 namespace engine {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::int64_t kNotKept = -1;
 
 // For each line of R, the line of C the diff keeps it as, or kNotKept.
@@ -163,7 +163,7 @@ int Occurrences(const LineList& r, std::size_t first, std::size_t end,
 }  // namespace
 
 LineList CutLines(std::string_view text) {
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  text = WithoutByteOrderMark(text);
   std::size_t count = 0;
   ForEachLine(text, [&count](std::string_view) { ++count; });
   LineList lines;

@@ -108,15 +108,6 @@ std::optional<BackupNameParts> ReadBackupName(std::string_view name) {
   return parts;
 }
 
-bool IsFrontOf(std::string_view part, std::string_view front) {
-  if (part == front) return true;
-  constexpr size_t kCutMark = 9;  // "-" and eight hex digits
-  return part.size() >= kCutMark && part[part.size() - kCutMark] == '-' &&
-         part.substr(part.size() - 8).find_first_not_of("0123456789abcdef") ==
-             std::string_view::npos &&
-         front.starts_with(part.substr(0, part.size() - kCutMark));
-}
-
 bool IsBackupName(std::string_view name) {
   return ReadBackupName(name).has_value();
 }

@@ -51,11 +51,6 @@ struct BackupNameParts {
 };
 std::optional<BackupNameParts> ReadBackupName(std::string_view name);
 
-// Whether `part`, the front of a backup name, stands for `front`, the
-// target's name before its last four bytes: the same, or its start cut short
-// and ended in "-" and eight hex digits, as BackupCandidate cuts it.
-bool IsFrontOf(std::string_view part, std::string_view front);
-
 // Whether the name has the form of a backup name (ReadBackupName).
 bool IsBackupName(std::string_view name);
 

@@ -299,9 +299,11 @@ Descriptor OpenCountingBackup(int folder, const std::string& name,
   if (!fd.valid() || fstat(fd.get(), &status) != 0 ||
       !SameFile(before, status) || fstat(folder, &folder_status) != 0)
     return Descriptor();
+  // A run's backup is the target owner's file, whoever made it (a copy
+  // gets the old file's owner): a file of root's beside another user's
+  // target was put there, not made by a run.
   if (!OthersMayWrite(folder_status, owner))
-    return status.st_uid == owner || status.st_uid == 0 ? std::move(fd)
-                                                        : Descriptor();
+    return status.st_uid == owner ? std::move(fd) : Descriptor();
   std::string expected = MarkFor(folder_status, name);
   std::string mark(expected.size() + 1, '\0');
   ssize_t got = fgetxattr(fd.get(), kBackupMark, mark.data(), mark.size());

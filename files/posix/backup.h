@@ -69,9 +69,9 @@ bool MakeNumberedBackup(int fd, const struct stat& old, int folder,
                         Failure* failure);
 
 // The entry `name` of `folder` open for reading when it counts as a backup
-// a run made there of a file that `owner` owns, by the rule MakeBackup
-// counts an earlier backup by; else an invalid descriptor. Only a regular
-// file is opened at all.
+// a run made there of a file that `owner` owns: a regular file of
+// `owner`'s, and in a folder others may write one that carries a run's
+// mark; else an invalid descriptor. Only a regular file is opened at all.
 Descriptor OpenCountingBackup(int folder, const std::string& name,
                               uid_t owner);
 

@@ -274,6 +274,29 @@ TEST(Revert, FindsTheNewestBackupByDateAndNumberInEveryForm) {
   }
 }
 
+// Another user's target in their own folder: a backup of it is theirs,
+// since a run gives its copy the old file's owner. A file of root's there,
+// newer by its name, was moved in (the user may move root's entries about
+// their folder) and is no backup of the target.
+TEST(Revert, TakesNoFileOfRootsForTheBackupOfAnotherUsersTarget) {
+  TempDir dir;
+  const std::string folder = dir / "user";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  WriteBytes(folder + "/my_2027-01-02.ini", kBackup);
+  WriteBytes(folder + "/my_2099-01-01.ini", "[Net]\r\nPort=1\r\n");
+  WriteBytes(folder + "/my.ini", kRolledOut);
+  WriteBytes(dir / "werte.ini", kChanges);
+  for (const char* name : {"", "/my_2027-01-02.ini", "/my.ini"})
+    ASSERT_EQ(0, chown((folder + name).c_str(), 65534, 65534)) << name;
+  Finish result =
+      Zeilomat({"--revert", "-t", "user/my.ini", "werte.ini"}, dir);
+  EXPECT_EQ(0, result.exit_code);
+  EXPECT_EQ("", result.err);
+  EXPECT_NE(std::string::npos,
+            result.out.find("Sicherung: " + folder + "/my_2027-01-02.ini\n"))
+      << result.out;
+}
+
 TEST(Revert, RefusesWithAReasonAndWritesNothing) {
   struct Case {
     const char* label;
@@ -299,6 +322,10 @@ TEST(Revert, RefusesWithAReasonAndWritesNothing) {
       {"too many arguments", {"--revert", "my.ini", "werte.ini", "a", "b"}, 2,
        kUsage},
       {"an empty argument", {"--revert", "-t", "my.ini", ""}, 2, kUsage},
+      {"-t after the files", {"--revert", "my.ini", "werte.ini", "-t"}, 2,
+       kUsage},
+      {"an option where a path belongs",
+       {"--revert", "--diff", "my.ini", "werte.ini"}, 2, kUsage},
       {"an option the program does not know", {"--undo", "my.ini", "werte.ini"},
        2, "Aufruf: zeilomat MY.INI WERTE.INI [-t]\n"},
   };
@@ -494,7 +521,9 @@ TEST(RevertAccount, TellsTheOutcomeAsAWholeAndPerBlock) {
               wrong.err);
     Finish misplaced = Zeilomat({"--json", "--revert", "--diff", "my.ini",
                                  "werte.ini"}, dir);
-    EXPECT_EQ(1, misplaced.exit_code);  // "--diff" is MY.INI here
+    // An option where MY.INI belongs is no file's name: wrong syntax.
+    EXPECT_EQ(2, misplaced.exit_code);
+    EXPECT_EQ("", misplaced.out);
     EXPECT_EQ(kRolledOut, ReadBytes(dir / "my.ini"));
     EXPECT_EQ((std::vector<std::string>{"my.ini", "werte.ini"}), dir.Names());
   }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+
+#include "files/backup_names.h"
 
 namespace engine {
 namespace {
@@ -73,8 +76,9 @@ TEST(BackupRank, RanksEveryFormOfTheTargetsBackupsByDateThenNumber) {
       {"my.ini", std::nullopt},
       {"your_2024-05-17.ini", std::nullopt},
       {"my_2024-05-17.ini~~", std::nullopt},
-      {"m-0123abcd_2024-05-17_02.ini~", (2024051702LL) * 2},
-      {"-0123abcd_2024-05-17.ini", (2024051700LL) * 2 + 1},
+      // Shaped like a shortened name, but no run shortens "my.ini".
+      {"m-0123abcd_2024-05-17_02.ini~", std::nullopt},
+      {"-0123abcd_2024-05-17.ini", std::nullopt},
       {"x-0123abcd_2024-05-17.ini", std::nullopt},
       {"m-0123abcZ_2024-05-17.ini", std::nullopt},
   };
@@ -83,6 +87,19 @@ TEST(BackupRank, RanksEveryFormOfTheTargetsBackupsByDateThenNumber) {
   EXPECT_EQ(std::nullopt, BackupRank("/conf/ab", "_2024-05-17ab"));
   EXPECT_EQ((2024051700LL) * 2 + 1,
             BackupRank("/conf/settings", "sett_2024-05-17ings"));
+
+  // A name long enough to be shortened: its own shortened names rank, one
+  // with another hash (the shortened name of another long target) does not.
+  const std::string own = std::string(240, 'a') + ".ini";
+  const std::string day = std::string(240, 'a') + "_2024-05-17.ini";
+  const std::string numbered = files::BackupCandidate(day, 2, true);
+  ASSERT_LT(numbered.size(), day.size() + 4) << "shortened";
+  EXPECT_EQ((2024051702LL) * 2, BackupRank("/conf/" + own, numbered));
+  std::string other = numbered;
+  size_t hash = other.find('-');
+  ASSERT_NE(std::string::npos, hash);
+  other[hash + 1] = other[hash + 1] == '0' ? '1' : '0';
+  EXPECT_EQ(std::nullopt, BackupRank("/conf/" + own, other));
 }
 
 }  // namespace
