@@ -103,9 +103,7 @@ void AddTexts(Json& account, const std::optional<std::string>& before,
 
 Json FailureField(const std::optional<RunFailure>& failure,
                   JsonDocument& document) {
-  return failure ? Json{{"path", document.Bytes(failure->path)},
-                        {"reason", Shown(failure->reason)}}
-                 : Json(nullptr);
+  return failure ? FailureValue(*failure, document) : Json(nullptr);
 }
 
 // Writes the document, one line, to `out`.

@@ -62,10 +62,14 @@ RevertCommandLine ReadRevertCommandLine(
     ++first;
   }
   std::size_t count = arguments.size() - first;
-  bool any_empty = false;
+  // An empty argument, or "-t" or an option where a path belongs (the run's
+  // "-t" after the files, say), is no path of a file to revert with: a file
+  // of such a name is given as "./-t".
+  bool misplaced = false;
   for (std::size_t i = first; i < arguments.size(); ++i)
-    any_empty = any_empty || arguments[i].empty();
-  if (count < 2 || count > 3 || any_empty) {
+    misplaced = misplaced || arguments[i].empty() || arguments[i] == "-t" ||
+                IsOption(arguments[i]);
+  if (count < 2 || count > 3 || misplaced) {
     result.wrong_syntax = true;
     result.log_lines.push_back(messages::kWrongSyntax);
     return result;

@@ -409,6 +409,26 @@ def shown(text):
                                                                'replace')
 
 
+def display(path):
+    """A path of the program's document as a message may show it: as
+    shown(), with each control character as the program's own messages show
+    it (CR and LF as \\r and \\n, the others but TAB, DEL and U+0080 to
+    U+009F as \\x and two hex digits), since a path is the bytes a user
+    chose, and a terminal obeys control characters."""
+    out = []
+    for char in shown(path):
+        code = ord(char)
+        if char == '\r':
+            out.append('\\r')
+        elif char == '\n':
+            out.append('\\n')
+        elif (code < 0x20 and char != '\t') or 0x7f <= code <= 0x9f:
+            out.append('\\x%02x' % code)
+        else:
+            out.append(char)
+    return ''.join(out)
+
+
 def ask(module, executable, arguments):
     """(exit code, document) of `zeilomat --json ARGUMENTS`; fails the task
     when the program gives no document."""
@@ -507,7 +527,7 @@ class Source(object):
 
 
 def failure_message(failure):
-    return '%s: %s' % (shown(failure['path']), failure['reason'])
+    return '%s: %s' % (display(failure['path']), failure['reason'])
 
 
 def targets(module, executable):
@@ -521,15 +541,17 @@ def targets(module, executable):
             module.fail_json(msg='paths: %r is not an absolute path' % pattern)
     rc, document = ask(module, executable, ['--match'] + patterns)
     found = []
+    seen = set()
     for match in document['matches']:
         if match['failure']:
             module.fail_json(rc=rc, msg='paths: %s: %s' % (
-                shown(match['pattern']), failure_message(match['failure'])))
+                display(match['pattern']), failure_message(match['failure'])))
         if not match['paths']:
             module.fail_json(msg='paths: %s names no file'
-                             % shown(match['pattern']))
+                             % display(match['pattern']))
         for path in match['paths']:
-            if path not in found:
+            if path not in seen:
+                seen.add(path)
                 found.append(path)
     return found
 
@@ -542,16 +564,17 @@ def add_diff(module, result, document):
     path = result['path']
     if document.get('diff_omitted'):
         result['warnings'].append('%s: no diff, the file is larger than 1 MiB'
-                                  % path)
+                                  % display(path))
     else:
         result['diff'] = dict(before=shown(document['before']),
                               after=shown(document['after']),
-                              before_header=path, after_header=path)
+                              before_header=display(path),
+                              after_header=display(path))
 
 
 def file_result(module, source, path, rc, document):
     """The result of the run on `path`, from the program's account."""
-    warnings = ['%s: %s' % (path, warning['text'])
+    warnings = ['%s: %s' % (display(path), warning['text'])
                 for warning in document['warnings']]
     missing = []
     records = []
@@ -599,6 +622,10 @@ def rollout_backups(module):
     for item in items:
         if not item.get('tried', True):
             continue
+        if 'path' not in item:
+            module.fail_json(msg='rollout: an item of its results names no '
+                             'path; register the rollout as one call with '
+                             'paths, not as a loop')
         backups[item['path']] = (item.get('backup_file')
                                  or item.get('day_backup_file'))
     return backups
@@ -651,7 +678,7 @@ def revert_all(module, executable, source):
                 results.append(dict(
                     path=path, tried=False, changed=False, outcome='refused',
                     failed=True, msg='%s: the rollout result names no run '
-                    'on this file' % path))
+                    'on this file' % display(path)))
                 continue
             if backups[key] is None:
                 results.append(dict(path=path, tried=False, changed=False,
@@ -745,8 +772,10 @@ def main():
             result['msg'] for result in results if result.get('failed')),
             **outcome)
     if failure:
-        done = [result['path'] for result in results if result['changed']]
-        left = [result['path'] for result in results if not result['tried']]
+        done = [display(result['path']) for result in results
+                if result['changed']]
+        left = [display(result['path']) for result in results
+                if not result['tried']]
         module.fail_json(
             msg='%s (changed before it: %s; not tried: %s)'
             % (failure['msg'], ', '.join(done) or 'none',

@@ -248,6 +248,26 @@ def test_nothing_shown_holds_a_control_character(tmp_path):
     assert result['missing_anchors'] == ['[N\x1b[31m]']
 
 
+# A path is the bytes somebody chose: a name another user gave a file in a
+# folder a pattern covers reaches the messages and warnings escaped too.
+def test_a_path_with_control_characters_is_shown_escaped(tmp_path):
+    folder = tmp_path / 'conf.d'
+    folder.mkdir()
+    write(folder / 'a\x1b]2;x\x07\x9b.ini', b'[Net]\nPort=80\n')
+    result = run_module(tmp_path, dict(
+        paths=[str(folder / '*.ini')], changes=CHANGE,
+        executable=PROGRAM), diff=True)
+    assert not result.get('failed'), result.get('msg')
+    (item,) = result['results']
+    shown = dict(warnings=result['warnings'],
+                 headers=[item['diff']['before_header'],
+                          item['diff']['after_header']])
+    assert control_characters(shown) == ''
+    assert result['warnings'] and all(
+        warning.startswith(str(folder) + '/a\\x1b]2;x\\x07\\x9b.ini: ')
+        for warning in result['warnings'])
+
+
 def test_many_files_with_long_names(tmp_path):
     count = int(os.environ.get('ZEILOMAT_MANY_FILES', '2000'))
     stem = 'n' * 200
