@@ -14,6 +14,7 @@
 
 #include "engine/key_part.h"
 #include "engine/text.h"
+#include "platform/cores.h"
 #include "platform/messages.h"
 
 namespace engine {
@@ -204,10 +205,10 @@ OnePassLines::OnePassLines(OwnedText text, bool marked, OnePassPlan plan,
 }
 
 int OnePassLines::ThreadsFor(size_t size) {
-  const auto cores = static_cast<size_t>(
-      std::max(1u, std::thread::hardware_concurrency()));
-  return static_cast<int>(std::min(
-      {size / kBytesPerThread + 1, cores, size_t{kMostThreads}}));
+  const auto cores = static_cast<size_t>(platform::UsableCores());
+  return static_cast<int>(std::max(
+      size_t{1},
+      std::min({size / kBytesPerThread, cores, size_t{kMostThreads}})));
 }
 
 // One reading of the text in file order: the first line of each Section

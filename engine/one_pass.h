@@ -136,11 +136,12 @@ class OnePassLines final : public WorkingLines {
   // run's RecordChecks (given up to it).
   std::vector<std::uint64_t> TakeHeaders() { return std::move(headers_); }
 
-  // How many threads read a text of `size` bytes: one below
-  // kBytesPerThread a thread, at most kMostThreads and as many as the
-  // machine has cores.
+  // How many threads read a text of `size` bytes: one for each
+  // kBytesPerThread, at least one, at most kMostThreads and as many as the
+  // process has cores. Below 2 MiB a thread, starting them costs more than
+  // they save.
   static constexpr int kMostThreads = 4;
-  static constexpr size_t kBytesPerThread = size_t{1} << 20;
+  static constexpr size_t kBytesPerThread = size_t{2} << 20;
   static int ThreadsFor(size_t size);
 
   std::int64_t Count() const override;
