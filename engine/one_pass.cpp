@@ -4,13 +4,17 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <new>
 #include <numeric>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/key_part.h"
 #include "engine/text.h"
+#include "platform/cores.h"
 #include "platform/messages.h"
 
 namespace engine {
@@ -194,18 +198,29 @@ bool OnePassPlan::Grow() {
   }
 }
 
-OnePassLines::OnePassLines(OwnedText text, bool marked, OnePassPlan plan)
+OnePassLines::OnePassLines(OwnedText text, bool marked, OnePassPlan plan,
+                           int threads)
     : text_(std::move(text)),
       lines_text_(TextBeforeNul(text_.view())),
       plan_(std::move(plan)) {
-  Pass();
+  Pass(threads > 0 ? threads : ThreadsFor(lines_text_.size()));
   line_end_ = ChooseLineEnd(breaks_, marked);
+}
+
+int OnePassLines::ThreadsFor(size_t size) {
+  const auto cores = static_cast<size_t>(platform::UsableCores());
+  return static_cast<int>(std::max(
+      size_t{1},
+      std::min({size / kBytesPerThread, cores, size_t{kMostThreads}})));
 }
 
 // One reading of the text in file order: the first line of each Section
 // is its anchor, from which its records wait for a line with their Key;
 // the next such line is the key line of every record waiting for it.
-void OnePassLines::Pass() {
+// Cutting the lines and looking up their key parts is done per piece, on
+// threads when there are several; meeting them is done here, in file
+// order.
+void OnePassLines::Pass(int threads) {
   constexpr std::uint32_t kNone = OnePassPlan::kNone;
   const auto count = static_cast<std::uint32_t>(plan_.records_->size());
   // The records by section, each section's in the order of the list.
@@ -248,6 +263,89 @@ void OnePassLines::Pass() {
       waiting_[text.key] = kNone;
     }
   };
+  const char* data = lines_text_.data();
+  const size_t size = lines_text_.size();
+  // The pieces end where a line starts, past the whole of its break.
+  std::vector<Piece> pieces(static_cast<size_t>(std::max(threads, 1)));
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    pieces[i].from = i == 0 ? 0 : pieces[i - 1].to;
+    size_t edge = size / pieces.size() * (i + 1);
+    if (i + 1 == pieces.size() || edge <= pieces[i].from) {
+      edge = i + 1 == pieces.size() ? size : pieces[i].from;
+    } else {
+      size_t end = FindBreak(data, edge, size);
+      edge = end == size ? size : AfterBreak(data, end, size);
+    }
+    pieces[i].to = edge;
+  }
+  if (pieces.size() == 1) {
+    Read(pieces[0], meet);
+  } else {
+    std::vector<std::exception_ptr> failed(pieces.size());
+    // A piece keeps of the lines it met only those that may matter in file
+    // order: the first line of each Section in it, and a line with a Key
+    // when it is the first in the piece with that Key or a Section of a
+    // record with that Key was met since the last. Any other finds its
+    // anchor already set, or no record waiting for its Key.
+    auto read = [&](size_t i) {
+      try {
+        enum : std::uint8_t { kUnseen, kSeen, kAwaited };
+        std::vector<std::uint8_t> key_state(plan_.key_count_, kUnseen);
+        std::vector<bool> anchored(plan_.section_count_, false);
+        Read(pieces[i], [&](std::uint64_t offset, std::uint32_t index) {
+          const OnePassPlan::Text& text = plan_.texts_[index];
+          if (text.section != kNone) {
+            if (anchored[text.section]) return;
+            anchored[text.section] = true;
+            for (std::uint32_t r = section_start[text.section];
+                 r < section_start[text.section + 1]; ++r)
+              key_state[plan_.key_of_[by_section[r]]] = kAwaited;
+          } else {
+            if (key_state[text.key] == kSeen) return;
+            key_state[text.key] = kSeen;
+          }
+          pieces[i].met.emplace_back(offset, index);
+        });
+      } catch (...) {
+        failed[i] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> started;
+    started.reserve(pieces.size() - 1);
+    for (size_t i = 1; i < pieces.size(); ++i) {
+      try {
+        started.emplace_back(read, i);
+      } catch (const std::system_error&) {
+        // No thread to be had: the rest is read here.
+        for (size_t j = i; j < pieces.size(); ++j) read(j);
+        break;
+      }
+    }
+    read(0);
+    for (std::thread& thread : started) thread.join();
+    for (const std::exception_ptr& failure : failed)
+      if (failure) std::rethrow_exception(failure);
+  }
+  for (Piece& piece : pieces) {
+    for (const auto& [offset, index] : piece.met) meet(offset, index);
+    breaks_.lf += piece.breaks.lf;
+    breaks_.crlf += piece.breaks.crlf;
+    breaks_.cr += piece.breaks.cr;
+    original_count_ += piece.count;
+    if (headers_.empty())
+      headers_ = std::move(piece.headers);
+    else
+      headers_.insert(headers_.end(), piece.headers.begin(),
+                      piece.headers.end());
+  }
+}
+
+// Cuts the piece's lines and their key parts and calls `meet(offset,
+// index)` with each line whose key part is the plan's text at `index`, in
+// file order.
+template <typename Meet>
+void OnePassLines::Read(Piece& piece, Meet meet) const {
+  constexpr std::uint32_t kNone = OnePassPlan::kNone;
   // A key part met a moment ago (key00 to key18 in every section) is
   // known without hashing it; any other is hashed a batch ahead of its
   // look-up, and its slot loaded meanwhile: lines that follow each other
@@ -288,36 +386,38 @@ void OnePassLines::Pass() {
   };
   const char* data = lines_text_.data();
   const size_t size = lines_text_.size();
-  ForEachLineAndKeyPartBeforeNul(lines_text_, [&](std::string_view line,
-                                                  std::string_view key) {
-    ++original_count_;
-    auto end = static_cast<size_t>(line.data() + line.size() - data);
-    if (end < size) breaks_.Count(data, end, size);
-    if (key.empty()) return;
-    auto offset = static_cast<std::uint64_t>(line.data() - data);
-    if (key.front() == '[') {
-      const char* past_key = key.data() + key.size();
-      while (past_key < line.data() + line.size() && IsTrimmed(*past_key))
-        ++past_key;
-      bool cut_at_equals =
-          past_key < line.data() + line.size() && *past_key == '=';
-      if (IsHeaderKeyPart(key, cut_at_equals)) headers_.push_back(offset);
-    }
-    const Recent& known = recent[RecentSlot(key)];
-    std::array<Ahead, kBatch>& batch = batches[filling];
-    if (Same(known.key, key)) {
-      batch[counts[filling]++] = {offset, key, 0, known.index};
-    } else {
-      std::uint64_t hash = SipHash(plan_.hash_key_, key);
-      plan_.Load(hash);
-      batch[counts[filling]++] = {offset, key, hash, kUnknown};
-    }
-    if (counts[filling] == kBatch) {
-      load_texts(filling);
-      look_up(1 - filling);
-      filling = 1 - filling;
-    }
-  });
+  ForEachLineAndKeyPartBeforeNul(
+      lines_text_.substr(piece.from, piece.to - piece.from),
+      [&](std::string_view line, std::string_view key) {
+        ++piece.count;
+        auto end = static_cast<size_t>(line.data() + line.size() - data);
+        if (end < size) piece.breaks.Count(data, end, size);
+        if (key.empty()) return;
+        auto offset = static_cast<std::uint64_t>(line.data() - data);
+        if (key.front() == '[') {
+          const char* past_key = key.data() + key.size();
+          while (past_key < line.data() + line.size() && IsTrimmed(*past_key))
+            ++past_key;
+          bool cut_at_equals =
+              past_key < line.data() + line.size() && *past_key == '=';
+          if (IsHeaderKeyPart(key, cut_at_equals))
+            piece.headers.push_back(offset);
+        }
+        const Recent& known = recent[RecentSlot(key)];
+        std::array<Ahead, kBatch>& batch = batches[filling];
+        if (Same(known.key, key)) {
+          batch[counts[filling]++] = {offset, key, 0, known.index};
+        } else {
+          std::uint64_t hash = SipHash(plan_.hash_key_, key);
+          plan_.Load(hash);
+          batch[counts[filling]++] = {offset, key, hash, kUnknown};
+        }
+        if (counts[filling] == kBatch) {
+          load_texts(filling);
+          look_up(1 - filling);
+          filling = 1 - filling;
+        }
+      });
   look_up(1 - filling);
   look_up(filling);
 }

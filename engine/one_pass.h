@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/change_list.h"
@@ -116,7 +117,12 @@ class OnePassLines final : public WorkingLines {
   // read with its key at or after it, and what the records that found it
   // make of it while it is at hand. Throws std::bad_alloc when memory runs
   // out.
-  OnePassLines(OwnedText text, bool marked, OnePassPlan plan);
+  // The reading is cut at line breaks into as many pieces as `threads`
+  // says, each read on a thread of its own; 0 takes as many as pay for the
+  // text's size on this machine (ThreadsFor). Lines are met in file order
+  // all the same, so that any count gives the same lines and report.
+  OnePassLines(OwnedText text, bool marked, OnePassPlan plan,
+               int threads = 0);
   OnePassLines(const OnePassLines&) = delete;
   OnePassLines& operator=(const OnePassLines&) = delete;
 
@@ -129,6 +135,14 @@ class OnePassLines final : public WorkingLines {
   // The offsets of the header lines as read, in increasing order, for the
   // run's RecordChecks (given up to it).
   std::vector<std::uint64_t> TakeHeaders() { return std::move(headers_); }
+
+  // How many threads read a text of `size` bytes: one for each
+  // kBytesPerThread, at least one, at most kMostThreads and as many as the
+  // process has cores. Below 2 MiB a thread, starting them costs more than
+  // they save.
+  static constexpr int kMostThreads = 4;
+  static constexpr size_t kBytesPerThread = size_t{2} << 20;
+  static int ThreadsFor(size_t size);
 
   std::int64_t Count() const override;
   LineEnd line_end() const override { return line_end_; }
@@ -165,7 +179,21 @@ class OnePassLines final : public WorkingLines {
     bool has_equals;
     std::uint64_t place;
   };
-  void Pass();
+  // A piece of the text, from a line's start to another's or the end, as
+  // one thread read it: its breaks, lines and header lines, and, when it
+  // is not read on the calling thread, the lines whose key part is one of
+  // the plan's texts (offset, index in its texts), in file order.
+  struct Piece {
+    size_t from;
+    size_t to;
+    BreakCounts breaks;
+    std::int64_t count = 0;
+    std::vector<std::uint64_t> headers;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> met;
+  };
+  template <typename Meet>
+  void Read(Piece& piece, Meet meet) const;
+  void Pass(int threads);
   void FoundLineAsRead(std::uint64_t offset, std::uint32_t first,
                        std::vector<std::uint32_t>& records);
   void Resolve();

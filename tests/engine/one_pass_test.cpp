@@ -169,5 +169,81 @@ TEST(OnePass, PutsAddedLinesWhereTheRecordsOneByOneWould) {
       passed.log);
 }
 
+// The pass cut into pieces at line breaks, on threads: every count gives
+// what one thread gives, wherever the pieces' edges fall. Padding the
+// text's start moves the edges over every byte of it: a break just before
+// an edge and just after, a CR at the end of one piece with its LF at the
+// start of the next, a header, an anchor or a key line cut by an edge.
+TEST(OnePass, GivesTheSameOnAnyCountOfThreads) {
+  struct Case {
+    const char* label;
+    std::string text;
+    std::string change_list;
+  };
+  const std::string list =
+      "[A]\tPort\t2\n[B]\tx\t3\n[B]\tnew\t1\n[A]\tnew\t4\n[C]\tPort\n";
+  const Case kCases[] = {
+      {"LF", "[A]\nPort=1\n[B]\nx=2\ny=3\n[C]\nPort=5\n", list},
+      {"CR LF", "[A]\r\nPort=1\r\n[B]\r\nx=2\r\n[C]\r\nPort=5\r\n", list},
+      {"CR alone and mixed", "[A]\rPort=1\r\n[B]\n\rx=2\r\r\n[C]\rPort", list},
+      {"no break at the end", "[B]\nx=2\n[A]\nPort=1", list},
+      {"long headers and keys",
+       "[AAAAAAAAAAAAAAAAAAAAAAAAA]\r\nPortPortPortPortPortPort=1\r\n"
+       "  [A] = x\r\n[A]\r\nPort = 1 # c\r\n[B]\r\nx=2",
+       "[AAAAAAAAAAAAAAAAAAAAAAAAA]\tPortPortPortPortPortPort\t2\n" + list},
+      {"empty lines", "\n\n[A]\n\n\nPort=1\n\n[B]\n\n", list},
+  };
+  for (const Case& c : kCases) {
+    NumberedRecords records = UsableRecords(c.change_list);
+    ASSERT_TRUE(OnePassPlan::For(records, kHashKey).has_value()) << c.label;
+    for (size_t pad = 0; pad < 24; ++pad) {
+      for (const char* padding : {"#", "\r\n"}) {
+        std::string text;
+        for (size_t i = 0; i < pad; ++i) text += padding;
+        if (pad > 0 && padding[0] == '#') text += "\n";
+        text += c.text;
+        std::string label = std::string(c.label) + ", padded " +
+                            std::to_string(pad) + " with " +
+                            (padding[0] == '#' ? "#" : "CR LF");
+        ASSERT_TRUE(ExpectBothWaysSame(text, c.change_list, label));
+        Result one = InOnePass(text, c.change_list,
+                               *OnePassPlan::For(records, kHashKey), 1);
+        for (int threads = 2; threads <= 4; ++threads) {
+          Result more = InOnePass(text, c.change_list,
+                                  *OnePassPlan::For(records, kHashKey),
+                                  threads);
+          std::string with = label + ", " + std::to_string(threads) +
+                             " threads";
+          EXPECT_EQ(one.log, more.log) << with;
+          EXPECT_EQ(one.written, more.written) << with;
+          EXPECT_EQ(one.count, more.count) << with;
+          EXPECT_EQ(one.report, more.report) << with;
+        }
+      }
+    }
+  }
+  // And random texts and lists, as the test of both ways makes them.
+  for (std::uint64_t seed = 0; seed < 3000; ++seed) {
+    Random random(seed);
+    std::string text = RandomText(random);
+    std::string change_text = RandomChangeList(random);
+    NumberedRecords records = UsableRecords(change_text);
+    if (!OnePassPlan::For(records, kHashKey)) continue;
+    Result one = InOnePass(text, change_text,
+                           *OnePassPlan::For(records, kHashKey), 1);
+    for (int threads = 2; threads <= 4; ++threads) {
+      Result more = InOnePass(text, change_text,
+                              *OnePassPlan::For(records, kHashKey), threads);
+      std::string with = "seed " + std::to_string(seed) + ", " +
+                         std::to_string(threads) + " threads";
+      EXPECT_EQ(one.log, more.log) << with;
+      EXPECT_EQ(one.written, more.written) << with;
+      EXPECT_EQ(one.count, more.count) << with;
+      EXPECT_EQ(one.report, more.report) << with;
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace engine

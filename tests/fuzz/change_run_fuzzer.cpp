@@ -12,7 +12,8 @@
 // file is left in the folder. A change list whose keys are plain and
 // distinct (and not used as anchors), applied a second time, changes
 // nothing. Both ways of the engine (the general way and, where the records
-// qualify for it, the one pass) log, write and report the same in memory.
+// qualify for it, the one pass, on one thread and on several) log, write
+// and report the same in memory.
 // A target or change list holding a NUL byte stops the run with
 // the read error in the log's place for it, and nothing is written. A
 // UTF-8 byte-order mark at the start of either is no part of the lines the
@@ -249,6 +250,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "the one pass counts the lines the general way counts");
     fuzz::Require(passed.report == in_order.report,
                   "the one pass reports what the general way reports");
+    // Read in two to four pieces on threads, it gives the same again.
+    const int threads = 2 + static_cast<int>(target_as_read.size() % 3);
+    const engine::both_ways::Result on_threads = engine::both_ways::InOnePass(
+        target_as_read, change_text,
+        *engine::OnePassPlan::For(records, hash_key), threads);
+    fuzz::Require(on_threads.log == passed.log &&
+                      on_threads.written == passed.written &&
+                      on_threads.count == passed.count &&
+                      on_threads.report == passed.report,
+                  "the one pass on threads gives what it gives on one");
   }
 
   fuzz::Require(Read(Folder() + "/werte.ini") == changes,

@@ -99,10 +99,12 @@ inline Result InOrder(const std::string& text, const std::string& change_text,
   return result;
 }
 
+// `threads`: how many pieces the pass reads the text in (0: as it would).
 inline Result InOnePass(const std::string& text,
-                        const std::string& change_text, OnePassPlan plan) {
+                        const std::string& change_text, OnePassPlan plan,
+                        int threads = 0) {
   Result result;
-  OnePassLines lines(text, false, std::move(plan));
+  OnePassLines lines(text, false, std::move(plan), threads);
   RecordChecks checks(lines.TakeHeaders());
   RunRecorder recorder;
   MemoryLog log;
