@@ -229,14 +229,16 @@ int WriteRevertAccount(const Options& options,
       {"written", report.written},
       {"reverted_to", Path(outcome.backup, document)},
       {"backup", Path(outcome.kept, document)},
-      {"line_ends", would_write ? Json(report.crlf ? "CRLF" : "LF")
+      {"line_ends", would_write ? Json(engine::LineEndName(report.line_end))
                                 : Json(nullptr)},
       {"blocks", std::move(blocks)},
       {"log", log.lines},
       {"failure", FailureField(failure, document)}};
+  // A refused revert, its write failed included, wrote nothing: no texts.
+  const bool refused = report.result == engine::RevertResult::kRefused;
   if (options.diff)
-    AddTexts(account, report.before, report.after,
-             report.result != engine::RevertResult::kRefused, document);
+    AddTexts(account, refused ? std::nullopt : report.before,
+             refused ? std::nullopt : report.after, !refused, document);
   WriteDocument(document, account, out);
   return failure ? 1 : 0;
 }

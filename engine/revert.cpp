@@ -148,9 +148,8 @@ std::string Joined(std::string_view mark, const LineList& lines,
 }
 
 // How the target ends its lines, as a run on it would write them.
-std::string_view LineEndOf(std::string_view text) {
-  return LineEndText(
-      ChooseLineEnd(CountBreaks(text), text.starts_with(kByteOrderMark)));
+LineEnd LineEndOf(std::string_view text) {
+  return ChooseLineEnd(CountBreaks(text), text.starts_with(kByteOrderMark));
 }
 
 // `lines` as the target writes them: its mark, if it has one, and its
@@ -158,7 +157,7 @@ std::string_view LineEndOf(std::string_view text) {
 std::string AsTarget(const LineList& lines, std::string_view target) {
   return Joined(
       target.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view(),
-      lines, LineEndOf(target));
+      lines, LineEndText(LineEndOf(target)));
 }
 
 // Whether the target's bytes are those a run wrote for the lines `r` of
@@ -403,7 +402,7 @@ RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
     }
   }
   if (write) {
-    report->crlf = LineEndOf(result) == "\r\n";
+    report->line_end = LineEndOf(result);
     if (report->text_bound > 0 && in.target.size() <= report->text_bound &&
         result.size() <= report->text_bound) {
       report->before = in.target;

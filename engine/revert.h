@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/line_breaks.h"
 #include "engine/run_log.h"
 #include "files/file_system.h"
 #include "platform/clock.h"
@@ -72,7 +73,8 @@ struct RevertReport {
   RevertResult result = RevertResult::kRefused;
   std::vector<RevertedBlockReport> blocks;
   bool written = false;
-  bool crlf = false;  // the line end of what was (or would be) written
+  // The line end of what was (or would be) written.
+  LineEnd line_end = LineEnd::kCrLf;
   // Asked for before the revert: when above 0, the target's bytes before
   // and after (or as test mode would write them) are kept where both are
   // at most that long.

@@ -485,6 +485,46 @@ TEST(RevertAccount, TellsTheOutcomeAsAWholeAndPerBlock) {
     EXPECT_EQ("CRLF", account["line_ends"]);
     EXPECT_EQ(kRolledOut, ReadBytes(dir / "my.ini"));
   }
+  // Refused: the texts are null, since nothing was or would be written.
+  {
+    TempDir dir;
+    WriteBytes(dir / day, kBackup);
+    WriteBytes(dir / "werte.ini", kChanges);
+    std::string edited = kRolledOut;
+    edited.replace(edited.find("Port=81"), 7, "Port=82");
+    WriteBytes(dir / "my.ini", edited);
+    Finish result = Zeilomat(
+        {"--json", "--diff", "--revert", "-t", "my.ini", "werte.ini"}, dir);
+    EXPECT_EQ(1, result.exit_code);
+    json account = json::parse(result.out);
+    EXPECT_EQ("refused", account["outcome"]);
+    EXPECT_EQ(nullptr, account["before"]);
+    EXPECT_EQ(nullptr, account["after"]);
+    EXPECT_EQ(edited, ReadBytes(dir / "my.ini"));
+  }
+  // A write that fails (nobody may read and write the files, not make one
+  // in the folder): refused, and no texts either.
+  {
+    TempDir dir;
+    WriteBytes(dir / day, kBackup);
+    WriteBytes(dir / "werte.ini", kChanges);
+    WriteBytes(dir / "my.ini", kRolledOut);
+    for (const char* name : {"my.ini", "werte.ini"})
+      ASSERT_EQ(0, chown((dir / name).c_str(), 65534, 65534)) << name;
+    ASSERT_EQ(0, chown((dir / day).c_str(), 65534, 65534));
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    Finish result = RunProgram(
+        {.arguments = {"--json", "--diff", "--revert", "my.ini", "werte.ini"},
+         .directory = dir.path(),
+         .as_nobody = true});
+    EXPECT_EQ(1, result.exit_code) << result.err;
+    json account = json::parse(result.out);
+    EXPECT_EQ("refused", account["outcome"]);
+    EXPECT_NE(nullptr, account["failure"]);
+    EXPECT_EQ(nullptr, account["before"]);
+    EXPECT_EQ(nullptr, account["after"]);
+    EXPECT_EQ(kRolledOut, ReadBytes(dir / "my.ini"));
+  }
   // Nothing to undo: the list changes nothing in the backup given.
   {
     TempDir dir;

@@ -572,6 +572,17 @@ def add_diff(module, result, document):
                               after_header=display(path))
 
 
+def finished(module, result, rc, document):
+    """`result` once the program ended: failed where its exit code says so,
+    else with its diff."""
+    if rc != 0:
+        result.update(failed=True, msg='zeilomat ended with exit code %d'
+                      % rc)
+        return result
+    add_diff(module, result, document)
+    return result
+
+
 def file_result(module, source, path, rc, document):
     """The result of the run on `path`, from the program's account."""
     warnings = ['%s: %s' % (display(path), warning['text'])
@@ -599,12 +610,7 @@ def file_result(module, source, path, rc, document):
     if document['failure']:
         result.update(failed=True, msg=failure_message(document['failure']))
         return result
-    if rc != 0:
-        result.update(failed=True, msg='zeilomat ended with exit code %d'
-                      % rc)
-        return result
-    add_diff(module, result, document)
-    return result
+    return finished(module, result, rc, document)
 
 
 def rollout_backups(module):
@@ -654,12 +660,7 @@ def revert_result(module, path, rc, document):
                 'lines %d-%d' % (block['first_line'], block['last_line'])
                 for block in changed)
         return result
-    if rc != 0:
-        result.update(failed=True, msg='zeilomat ended with exit code %d'
-                      % rc)
-        return result
-    add_diff(module, result, document)
-    return result
+    return finished(module, result, rc, document)
 
 
 def revert_all(module, executable, source):
