@@ -179,11 +179,6 @@ void Release(std::unique_ptr<RunInput> input, bool program_ends) {
   if (program_ends && !kFreeAtExit) kept = input.release();
 }
 
-// The path of the entry `name` in the folder of `target` as given.
-std::string BesideTarget(const std::string& target, const std::string& name) {
-  return target.substr(0, target.rfind('/') + 1) + name;
-}
-
 HashKey DrawKey(platform::Random& random) {
   HashKey key;
   random.Fill(&key, sizeof key);
@@ -230,11 +225,11 @@ bool ApplyInOrder(const NumberedRecords& records,
 
 // WriteLineFile: puts the lines in the target's place, each followed by
 // their line end, behind the mark the target started with, and keeps the
-// old target as `backup_name` (files::UpdateFile::Replace).
+// old target at `backup_path` (files::UpdateFile::Replace).
 files::BackupOutcome WriteLineFile(const WorkingLines& lines, bool marked,
                                    files::UpdateFile& target,
-                                   const std::string& backup_name) {
-  return target.Replace(LinesContent(lines, marked), backup_name);
+                                   const std::string& backup_path) {
+  return target.Replace(LinesContent(lines, marked), backup_path);
 }
 
 // Collects what a Content writes, as long as it stays within `bound`.
@@ -326,12 +321,11 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
       KeepTextAfter(input, changed, *report);
     }
     if (changed && !settings.TestMode) {
-      std::string backup_name = BackupNameIn(
-          settings.TargetPath,
-          MakeBackupPath(settings.TargetPath, clock.LocalDate()));
+      const std::string backup_path =
+          MakeBackupPath(settings.TargetPath, clock.LocalDate());
       try {
         *backup = WriteLineFile(*input.lines, input.target_marked,
-                                *input.target, backup_name);
+                                *input.target, backup_path);
       } catch (const platform::Exception&) {
         Warn(settings, log, /*backup=*/nullptr, input, report);
         throw;
@@ -382,19 +376,13 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   bool changed = ApplyAndReplace(settings, log, clock, input,
                                  &backup, report);
   log.Append(messages::kEnd);
-  // Test mode names the backup a run would make first; a name that lies in
-  // no folder of the target's would be refused, and names none.
+  // Test mode names the backup a run would make first; a backup path that
+  // lies in no folder of the target's would be refused, and names none.
   files::BackupOutcome would_make;
-  if (changed && settings.TestMode) {
-    std::string name = BackupNameIn(
+  if (changed && settings.TestMode)
+    would_make.made = files::FirstBackupPath(
         settings.TargetPath,
         MakeBackupPath(settings.TargetPath, clock.LocalDate()));
-    if (name.find('/') == std::string::npos)
-      would_make.made = BesideTarget(
-          settings.TargetPath,
-          files::BackupCandidate(name, 0,
-                                 files::FolderReadWhole(settings.TargetPath)));
-  }
   Warn(settings, log,
        !changed            ? nullptr
        : settings.TestMode ? &would_make
