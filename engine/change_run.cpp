@@ -168,7 +168,8 @@ constexpr bool kFreeAtExit = false;
 
 // A run after which the program ends leaves the memory of its lines and
 // its index to the system, which takes it back whole as the program ends:
-// freeing it piece by piece would only cost time. The target is closed and
+// freeing it piece by piece would only cost time (5 to 10 % of a run of a
+// million records, docs/PERFORMANCE.md). The target is closed and
 // unlocked all the same. A later run in the same process frees what the
 // one before it kept, so that only one run's memory is ever kept.
 void Release(std::unique_ptr<RunInput> input, bool program_ends) {
