@@ -106,28 +106,62 @@ std::optional<OnePassPlan> OnePassPlan::Made(
   OnePassPlan plan;
   plan.hash_key_ = hash_key;
   plan.recent_.fill(kNone);
-  // Room for a text a record at half full, which most lists never pass:
-  // they share their Sections and Keys.
-  plan.slots_.assign(std::bit_ceil(2 * records.size() + 16), 0);
+  // Room for a text every second record at half full; most lists share
+  // their Sections and Keys, and one that does not grows the table.
+  plan.slots_.assign(std::bit_ceil(records.size() + 16), 0);
   // At most two texts a record: reserved, not touched.
   plan.texts_.reserve(2 * records.size());
   plan.section_of_.reserve(records.size());
   plan.key_of_.reserve(records.size());
-  for (const NumberedRecord& numbered : records) {
-    const ChangeRecord& record = numbered.record;
+  // A list names its texts in no order, so a record's texts are hashed and
+  // their slots loaded kAhead records before their turn, and the texts
+  // those slots name kTextAhead records before it. A text the recent ones
+  // hold is not hashed.
+  constexpr size_t kAhead = 16;
+  constexpr size_t kTextAhead = 8;
+  struct Ahead {
+    std::array<std::uint64_t, 2> hash;
+    std::array<bool, 2> hashed;
+  };
+  std::array<Ahead, kAhead> ahead;
+  auto hash_ahead = [&](size_t r) {
+    const ChangeRecord record = records[r].record();
+    Ahead& next = ahead[r % kAhead];
+    const std::array<std::string_view, 2> texts{record.Section, record.Key};
+    for (size_t i = 0; i < texts.size(); ++i) {
+      std::uint32_t recent = plan.recent_[RecentSlot(texts[i])];
+      next.hashed[i] = recent == kNone || !plan.texts_[recent].Is(texts[i]);
+      if (!next.hashed[i]) continue;
+      next.hash[i] = SipHash(plan.hash_key_, texts[i]);
+      plan.Load(next.hash[i]);
+    }
+  };
+  const size_t count = records.size();
+  for (size_t r = 0; r < std::min(kAhead, count); ++r) hash_ahead(r);
+  for (size_t r = 0; r < count; ++r) {
+    const ChangeRecord record = records[r].record();
+    const Ahead& hashes = ahead[r % kAhead];
+    if (r + kTextAhead < count) {
+      const Ahead& later = ahead[(r + kTextAhead) % kAhead];
+      for (size_t i = 0; i < later.hash.size(); ++i)
+        if (later.hashed[i]) plan.LoadText(later.hash[i]);
+    }
     if (KeyNeverFound(record.Key)) return std::nullopt;
-    std::uint32_t section = plan.Place(record.Section);
+    std::uint32_t section =
+        plan.Place(record.Section, hashes.hashed[0] ? &hashes.hash[0] : nullptr);
     if (section == kNone) return std::nullopt;
     Text& anchor = plan.texts_[section];
     if (anchor.key != kNone) return std::nullopt;
     if (anchor.section == kNone) anchor.section = plan.section_count_++;
     plan.section_of_.push_back(anchor.section);
-    std::uint32_t key = plan.Place(record.Key);
+    std::uint32_t key =
+        plan.Place(record.Key, hashes.hashed[1] ? &hashes.hash[1] : nullptr);
     if (key == kNone) return std::nullopt;
     Text& found = plan.texts_[key];
     if (found.section != kNone) return std::nullopt;
     if (found.key == kNone) found.key = plan.key_count_++;
     plan.key_of_.push_back(found.key);
+    if (r + kAhead < count) hash_ahead(r + kAhead);
   }
   plan.records_ = &records;
   return plan;
@@ -154,11 +188,13 @@ std::uint32_t OnePassPlan::Find(std::string_view text,
 // there is none, the table grows, which random texts need about once in
 // hundreds of lists, up to kMostSlots a text; past that the texts collide
 // under this key as random texts do not.
-std::uint32_t OnePassPlan::Place(std::string_view text) {
+std::uint32_t OnePassPlan::Place(std::string_view text,
+                                 const std::uint64_t* known_hash) {
   std::uint32_t& recent = recent_[RecentSlot(text)];
   if (recent != kNone && texts_[recent].Is(text)) return recent;
   if ((texts_.size() + 1) * 2 > slots_.size() && !Grow()) return kNone;
-  std::uint64_t hash = SipHash(hash_key_, text);
+  const std::uint64_t hash =
+      known_hash != nullptr ? *known_hash : SipHash(hash_key_, text);
   std::uint32_t found = Find(text, hash);
   if (found != kNone) return recent = found;
   texts_.push_back(Text(text, hash));
@@ -481,7 +517,7 @@ void OnePassLines::ResolveAdds(std::vector<std::uint32_t>& records) {
 
 // The record adds its line directly under its anchor.
 OnePassLines::Chain OnePassLines::Add(std::uint32_t r) {
-  const ChangeRecord& record = (*plan_.records_)[r].record;
+  const ChangeRecord& record = (*plan_.records_)[r].record();
   const std::uint64_t anchor = found_[r].anchor;
   const std::uint64_t place =
       static_cast<std::uint64_t>(plan_.records_->size() - r) << 32;
@@ -499,7 +535,7 @@ void OnePassLines::Find(std::uint32_t record, Chain& chain) {
   RecordFound& found = found_[record];
   found.key = chain.current;
   found.outcome = RecordOutcome::kSame;
-  std::string_view value = (*plan_.records_)[record].record.Value;
+  std::string_view value = (*plan_.records_)[record].record().Value;
   if (!chain.has_equals || value == chain.value) return;
   CommentOut(chain.current);
   chain.current = AddLine(OriginalAtOrBefore(chain.current), ++chain.place,
@@ -589,8 +625,8 @@ bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
                                  : messages::kModifiedMark)
                      .append(AddedText(found.inserted)));
     }
-    checks.Check(numbered.line_number, numbered.record, found, *this);
-    if (recorder != nullptr) recorder->Applied(numbered.line_number, found);
+    checks.Check(numbered.line_number(), numbered.record(), found, *this);
+    if (recorder != nullptr) recorder->Applied(numbered.line_number(), found);
   }
   return changed;
 }

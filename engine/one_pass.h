@@ -77,8 +77,8 @@ class OnePassPlan {
     char head[16] = {};
   };
   // Inserts `text` unless it is there; its index in texts_, or kNone when
-  // the table's bound would be passed.
-  std::uint32_t Place(std::string_view text);
+  // the table's bound would be passed. `hash`, when given, is its hash.
+  std::uint32_t Place(std::string_view text, const std::uint64_t* hash);
   // The index in texts_ of the text `text` with hash `hash`, or kNone.
   std::uint32_t Find(std::string_view text, std::uint64_t hash) const;
   // Starts loading the first slot a look-up of `hash` reads, and then the
