@@ -346,6 +346,14 @@ void OnePassLines::Pass(int threads) {
         failed[i] = std::current_exception();
       }
     };
+    // Room for what a piece of lines of some 16 bytes keeps, taken here at
+    // once: only what is filled takes memory, where growing would copy and
+    // touch it all again (and a piece that needs more still grows).
+    for (Piece& piece : pieces) {
+      const size_t size = piece.to - piece.from;
+      piece.met.reserve(size / 32 + 1);
+      piece.headers.reserve(size / 64 + 1);
+    }
     std::vector<std::thread> started;
     started.reserve(pieces.size() - 1);
     for (size_t i = 1; i < pieces.size(); ++i) {
@@ -583,18 +591,25 @@ void OnePassLines::PutInOrder() {
       return std::pair(gap, order) < std::pair(other.gap, other.order);
     }
   };
-  platform::LargeVector<Place> places(added_.size());
-  for (size_t id = 0; id < added_.size(); ++id)
-    places[id] = {added_[id].gap, added_[id].order,
-                  static_cast<std::uint32_t>(id)};
   // The lines the pass added stand in file order already; only those added
   // after it are sorted, then merged in.
-  auto after_pass =
-      places.begin() + static_cast<std::ptrdiff_t>(added_in_pass_);
-  std::sort(after_pass, places.end());
-  std::inplace_merge(places.begin(), after_pass, places.end());
+  platform::LargeVector<Place> after_pass(added_.size() - added_in_pass_);
+  for (size_t id = added_in_pass_; id < added_.size(); ++id)
+    after_pass[id - added_in_pass_] = {added_[id].gap, added_[id].order,
+                                       static_cast<std::uint32_t>(id)};
+  std::sort(after_pass.begin(), after_pass.end());
   added_in_order_.resize(added_.size());
-  for (size_t i = 0; i < places.size(); ++i) added_in_order_[i] = places[i].id;
+  std::uint32_t in_pass = 0;
+  auto next_after = after_pass.begin();
+  for (std::uint32_t& id : added_in_order_) {
+    // Of two lines at the same place, the pass's goes first.
+    const bool pass_first =
+        next_after == after_pass.end() ||
+        (in_pass < added_in_pass_ &&
+         std::pair(added_[in_pass].gap, added_[in_pass].order) <=
+             std::pair(next_after->gap, next_after->order));
+    id = pass_first ? in_pass++ : (next_after++)->id;
+  }
   std::uint64_t order = 0;
   for (size_t i = 0; i < added_in_order_.size(); ++i) {
     Added& added = added_[added_in_order_[i]];
