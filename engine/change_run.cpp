@@ -64,7 +64,7 @@ bool DropMark(OwnedText& text) {
 OwnedText ReadLineFile(files::FileSystem& file_system, const std::string& path,
                        files::UpdateFile* held, bool* marked) {
   OwnedText text = held != nullptr ? OwnedText(held->ReadAll())
-                                   : OwnedText(file_system.ReadFile(path));
+                                   : OwnedText(file_system.ReadFileBytes(path));
   *marked = DropMark(text);
   return text;
 }

@@ -46,6 +46,13 @@ inline bool Same(std::string_view a, std::string_view b) {
   return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 }
 
+// Gives the memory of `v` back, once what it held is no longer needed: a
+// run's memory is at its most while its records are applied and written.
+template <typename Vector>
+void GiveBack(Vector& v) {
+  Vector().swap(v);
+}
+
 }  // namespace
 
 OnePassPlan::Text::Text(std::string_view bytes, std::uint64_t its_hash)
@@ -216,6 +223,13 @@ bool OnePassPlan::PlaceLast() {
   return false;
 }
 
+void OnePassPlan::GiveBackTable() {
+  GiveBack(section_of_);
+  GiveBack(key_of_);
+  GiveBack(slots_);
+  GiveBack(texts_);
+}
+
 // Places every text again in a table twice as large.
 bool OnePassPlan::Grow() {
   for (;;) {
@@ -241,6 +255,8 @@ OnePassLines::OnePassLines(OwnedText text, bool marked, OnePassPlan plan,
       plan_(std::move(plan)) {
   Pass(threads > 0 ? threads : ThreadsFor(lines_text_.size()));
   line_end_ = ChooseLineEnd(breaks_, marked);
+  plan_.GiveBackTable();
+  GiveBack(anchor_of_);
 }
 
 int OnePassLines::ThreadsFor(size_t size) {
@@ -624,6 +640,8 @@ bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
                          RunRecorder* recorder) {
   added_in_pass_ = added_.size();
   Resolve();
+  GiveBack(waiting_);
+  GiveBack(waiting_next_);
   PutInOrder();
   applied_ = true;
   bool changed = false;
@@ -643,6 +661,7 @@ bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
     checks.Check(numbered.line_number(), numbered.record(), found, *this);
     if (recorder != nullptr) recorder->Applied(numbered.line_number(), found);
   }
+  GiveBack(found_);
   return changed;
 }
 

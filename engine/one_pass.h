@@ -90,6 +90,9 @@ class OnePassPlan {
     std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
     if (slot != 0) __builtin_prefetch(texts_.data() + (slot & 0xffffffffu) - 1);
   }
+  // Gives back the table and the records' numbers once the pass is done;
+  // the records stay.
+  void GiveBackTable();
   // Puts the last of texts_ in the table; false when its slots are taken.
   bool PlaceLast();
   bool Grow();
