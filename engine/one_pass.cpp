@@ -224,11 +224,12 @@ bool OnePassPlan::PlaceLast() {
 }
 
 void OnePassPlan::GiveBackTable() {
-  GiveBack(section_of_);
   GiveBack(key_of_);
   GiveBack(slots_);
   GiveBack(texts_);
 }
+
+void OnePassPlan::GiveBackSections() { GiveBack(section_of_); }
 
 // Places every text again in a table twice as large.
 bool OnePassPlan::Grow() {
@@ -256,7 +257,6 @@ OnePassLines::OnePassLines(OwnedText text, bool marked, OnePassPlan plan,
   Pass(threads > 0 ? threads : ThreadsFor(lines_text_.size()));
   line_end_ = ChooseLineEnd(breaks_, marked);
   plan_.GiveBackTable();
-  GiveBack(anchor_of_);
 }
 
 int OnePassLines::ThreadsFor(size_t size) {
@@ -290,7 +290,7 @@ void OnePassLines::Pass(int threads) {
   anchor_of_.assign(plan_.section_count_, kNoLine);
   waiting_.assign(plan_.key_count_, kNone);
   waiting_next_.assign(count, kNone);
-  found_.assign(count, RecordFound{});
+  found_.assign(count, Found{});
   added_.reserve(count);
   texts_.reserve(count * 24);
   std::vector<std::uint32_t> records;
@@ -302,7 +302,6 @@ void OnePassLines::Pass(int threads) {
       for (std::uint32_t i = section_start[text.section];
            i < section_start[text.section + 1]; ++i) {
         std::uint32_t r = by_section[i];
-        found_[r].anchor = offset;
         // Its key line most often follows within a few lines: its record
         // is then at hand.
         __builtin_prefetch(plan_.records_->data() + r);
@@ -386,17 +385,22 @@ void OnePassLines::Pass(int threads) {
     for (const std::exception_ptr& failure : failed)
       if (failure) std::rethrow_exception(failure);
   }
+  size_t headers = 0;
+  for (const Piece& piece : pieces) headers += piece.headers.size();
+  headers_ = std::move(pieces[0].headers);
+  headers_.reserve(headers);
   for (Piece& piece : pieces) {
     for (const auto& [offset, index] : piece.met) meet(offset, index);
+    GiveBack(piece.met);
     breaks_.lf += piece.breaks.lf;
     breaks_.crlf += piece.breaks.crlf;
     breaks_.cr += piece.breaks.cr;
     original_count_ += piece.count;
-    if (headers_.empty())
-      headers_ = std::move(piece.headers);
-    else
+    if (&piece != &pieces[0]) {
       headers_.insert(headers_.end(), piece.headers.begin(),
                       piece.headers.end());
+      GiveBack(piece.headers);
+    }
   }
 }
 
@@ -529,7 +533,7 @@ void OnePassLines::ResolveAdds(std::vector<std::uint32_t>& records) {
   }
   std::map<std::uint64_t, Chain> added_at;
   for (std::uint32_t r : records) {
-    std::uint64_t anchor = found_[r].anchor;
+    std::uint64_t anchor = AnchorOf(r);
     auto next = added_at.lower_bound(anchor);
     if (next != added_at.end()) {
       Find(r, next->second);
@@ -542,13 +546,13 @@ void OnePassLines::ResolveAdds(std::vector<std::uint32_t>& records) {
 // The record adds its line directly under its anchor.
 OnePassLines::Chain OnePassLines::Add(std::uint32_t r) {
   const ChangeRecord& record = (*plan_.records_)[r].record();
-  const std::uint64_t anchor = found_[r].anchor;
+  const std::uint64_t anchor = AnchorOf(r);
   const std::uint64_t place =
       static_cast<std::uint64_t>(plan_.records_->size() - r) << 32;
   const bool has_value = !record.Value.empty();
   Line line =
       AddLine(anchor, place, record.Key, has_value ? "=" : "", record.Value);
-  found_[r].inserted = line;
+  found_[r].inserted = AddedIndex(line);
   found_[r].outcome = RecordOutcome::kAdded;
   return Chain{line, record.Key, "=", record.Value, has_value, place};
 }
@@ -556,7 +560,7 @@ OnePassLines::Chain OnePassLines::Add(std::uint32_t r) {
 // The record finds the chain's line; a value of its own comments it out
 // and puts the new line after it.
 void OnePassLines::Find(std::uint32_t record, Chain& chain) {
-  RecordFound& found = found_[record];
+  Found& found = found_[record];
   found.key = chain.current;
   found.outcome = RecordOutcome::kSame;
   std::string_view value = (*plan_.records_)[record].record().Value;
@@ -565,7 +569,7 @@ void OnePassLines::Find(std::uint32_t record, Chain& chain) {
   chain.current = AddLine(OriginalAtOrBefore(chain.current), ++chain.place,
                           chain.prefix, chain.equals, value);
   chain.value = value;
-  found.inserted = chain.current;
+  found.inserted = AddedIndex(chain.current);
   found.outcome = RecordOutcome::kChanged;
 }
 
@@ -648,7 +652,7 @@ bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
   std::string logged;
   for (size_t r = 0; r < plan_.records_->size(); ++r) {
     const NumberedRecord& numbered = (*plan_.records_)[r];
-    const RecordFound& found = found_[r];
+    const RecordFound found = FoundBy(static_cast<std::uint32_t>(r));
     if (found.outcome == RecordOutcome::kAdded ||
         found.outcome == RecordOutcome::kChanged) {
       changed = true;
@@ -662,7 +666,19 @@ bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
     if (recorder != nullptr) recorder->Applied(numbered.line_number(), found);
   }
   GiveBack(found_);
+  GiveBack(anchor_of_);
+  plan_.GiveBackSections();
   return changed;
+}
+
+RecordFound OnePassLines::FoundBy(std::uint32_t r) const {
+  const Found& found = found_[r];
+  return {.anchor = AnchorOf(r),
+          .key = found.key,
+          .inserted = found.inserted == OnePassPlan::kNone
+                          ? kNoLine
+                          : kAdded | found.inserted,
+          .outcome = found.outcome};
 }
 
 std::int64_t OnePassLines::Count() const {

@@ -90,9 +90,11 @@ class OnePassPlan {
     std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
     if (slot != 0) __builtin_prefetch(texts_.data() + (slot & 0xffffffffu) - 1);
   }
-  // Gives back the table and the records' numbers once the pass is done;
+  // Gives back the table and the numbers of the records' Keys once the
+  // pass is done, and the numbers of their Sections once they are applied;
   // the records stay.
   void GiveBackTable();
+  void GiveBackSections();
   // Puts the last of texts_ in the table; false when its slots are taken.
   bool PlaceLast();
   bool Grow();
@@ -215,8 +217,22 @@ class OnePassLines final : public WorkingLines {
   BreakCounts breaks_;
   std::int64_t original_count_ = 0;
   bool applied_ = false;
-  // Per record, in the order of the change list: where its searches ended.
-  platform::LargeVector<RecordFound> found_;
+  // Per record, in the order of the change list: where its searches ended,
+  // as RecordFound tells it (FoundBy), in 16 bytes: its anchor is that of
+  // its Section, the line it inserted an index in added_ or kNone.
+  struct Found {
+    Line key = kNoLine;
+    std::uint32_t inserted = OnePassPlan::kNone;
+    RecordOutcome outcome = RecordOutcome::kNoAnchor;
+  };
+  platform::LargeVector<Found> found_;
+  RecordFound FoundBy(std::uint32_t record) const;
+  std::uint64_t AnchorOf(std::uint32_t record) const {
+    return anchor_of_[plan_.section_of_[record]];
+  }
+  static std::uint32_t AddedIndex(Line line) {
+    return static_cast<std::uint32_t>(line & ~kAdded);
+  }
   // Per section number: the offset of its anchor, or kNoLine.
   std::vector<std::uint64_t> anchor_of_;
   // Per key number: the first record waiting for a line with it, or kNone;
