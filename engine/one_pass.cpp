@@ -223,11 +223,12 @@ bool OnePassPlan::PlaceLast() {
   return false;
 }
 
-void OnePassPlan::GiveBackTable() {
-  GiveBack(key_of_);
+void OnePassPlan::GiveBackTexts() {
   GiveBack(slots_);
   GiveBack(texts_);
 }
+
+void OnePassPlan::GiveBackKeys() { GiveBack(key_of_); }
 
 void OnePassPlan::GiveBackSections() { GiveBack(section_of_); }
 
@@ -256,7 +257,7 @@ OnePassLines::OnePassLines(OwnedText text, bool marked, OnePassPlan plan,
       plan_(std::move(plan)) {
   Pass(threads > 0 ? threads : ThreadsFor(lines_text_.size()));
   line_end_ = ChooseLineEnd(breaks_, marked);
-  plan_.GiveBackTable();
+  plan_.GiveBackKeys();
 }
 
 int OnePassLines::ThreadsFor(size_t size) {
@@ -294,13 +295,15 @@ void OnePassLines::Pass(int threads) {
   added_.reserve(count);
   texts_.reserve(count * 24);
   std::vector<std::uint32_t> records;
-  auto meet = [&](std::uint64_t offset, std::uint32_t index) {
-    const OnePassPlan::Text& text = plan_.texts_[index];
-    if (text.section != kNone) {
-      if (anchor_of_[text.section] != kNoLine) return;
-      anchor_of_[text.section] = offset;
-      for (std::uint32_t i = section_start[text.section];
-           i < section_start[text.section + 1]; ++i) {
+  // Meets the line at `offset`, whose key part is the Section or the Key
+  // `role` names (OnePassPlan::RoleOf).
+  auto meet = [&](std::uint64_t offset, std::uint32_t role) {
+    if (OnePassPlan::IsSection(role)) {
+      const std::uint32_t section = role;
+      if (anchor_of_[section] != kNoLine) return;
+      anchor_of_[section] = offset;
+      for (std::uint32_t i = section_start[section];
+           i < section_start[section + 1]; ++i) {
         std::uint32_t r = by_section[i];
         // Its key line most often follows within a few lines: its record
         // is then at hand.
@@ -309,9 +312,12 @@ void OnePassLines::Pass(int threads) {
         waiting_next_[r] = waiting_[k];
         waiting_[k] = r;
       }
-    } else if (waiting_[text.key] != kNone) {
-      FoundLineAsRead(offset, waiting_[text.key], records);
-      waiting_[text.key] = kNone;
+      return;
+    }
+    const std::uint32_t key = OnePassPlan::KeyOf(role);
+    if (waiting_[key] != kNone) {
+      FoundLineAsRead(offset, waiting_[key], records);
+      waiting_[key] = kNone;
     }
   };
   const char* data = lines_text_.data();
@@ -330,7 +336,9 @@ void OnePassLines::Pass(int threads) {
     pieces[i].to = edge;
   }
   if (pieces.size() == 1) {
-    Read(pieces[0], meet);
+    Read(pieces[0], [&](std::uint64_t offset, std::uint32_t index) {
+      meet(offset, plan_.RoleOf(index));
+    });
   } else {
     std::vector<std::exception_ptr> failed(pieces.size());
     // A piece keeps of the lines it met only those that may matter in file
@@ -355,7 +363,7 @@ void OnePassLines::Pass(int threads) {
             if (key_state[text.key] == kSeen) return;
             key_state[text.key] = kSeen;
           }
-          pieces[i].met.emplace_back(offset, index);
+          pieces[i].met.emplace_back(offset, plan_.RoleOf(index));
         });
       } catch (...) {
         failed[i] = std::current_exception();
@@ -385,12 +393,14 @@ void OnePassLines::Pass(int threads) {
     for (const std::exception_ptr& failure : failed)
       if (failure) std::rethrow_exception(failure);
   }
+  // Every look-up is done: the pieces' lines are met by their roles.
+  plan_.GiveBackTexts();
   size_t headers = 0;
   for (const Piece& piece : pieces) headers += piece.headers.size();
   headers_ = std::move(pieces[0].headers);
   headers_.reserve(headers);
   for (Piece& piece : pieces) {
-    for (const auto& [offset, index] : piece.met) meet(offset, index);
+    for (const auto& [offset, role] : piece.met) meet(offset, role);
     GiveBack(piece.met);
     breaks_.lf += piece.breaks.lf;
     breaks_.crlf += piece.breaks.crlf;

@@ -90,10 +90,20 @@ class OnePassPlan {
     std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
     if (slot != 0) __builtin_prefetch(texts_.data() + (slot & 0xffffffffu) - 1);
   }
-  // Gives back the table and the numbers of the records' Keys once the
-  // pass is done, and the numbers of their Sections once they are applied;
-  // the records stay.
-  void GiveBackTable();
+  // What a text is to the records: the number of the Section it is, or
+  // kKeyRole with the number of the Key it is.
+  static constexpr std::uint32_t kKeyRole = std::uint32_t{1} << 31;
+  static bool IsSection(std::uint32_t role) { return (role & kKeyRole) == 0; }
+  static std::uint32_t KeyOf(std::uint32_t role) { return role & ~kKeyRole; }
+  std::uint32_t RoleOf(std::uint32_t index) const {
+    const Text& text = texts_[index];
+    return text.section != kNone ? text.section : kKeyRole | text.key;
+  }
+  // Give back the table once every look-up is done, the numbers of the
+  // records' Keys once the pass is done, and those of their Sections once
+  // the records are applied; the records stay.
+  void GiveBackTexts();
+  void GiveBackKeys();
   void GiveBackSections();
   // Puts the last of texts_ in the table; false when its slots are taken.
   bool PlaceLast();
@@ -185,9 +195,10 @@ class OnePassLines final : public WorkingLines {
     std::uint64_t place;
   };
   // A piece of the text, from a line's start to another's or the end, as
-  // one thread read it: its breaks, lines and header lines, and, when it
-  // is not read on the calling thread, the lines whose key part is one of
-  // the plan's texts (offset, index in its texts), in file order.
+  // one thread read it: its breaks, lines and header lines, and, when the
+  // text is read in several pieces, the lines whose key part is one of the
+  // plan's texts that may matter (offset, OnePassPlan::RoleOf), in file
+  // order.
   struct Piece {
     size_t from;
     size_t to;
