@@ -288,12 +288,16 @@ void OnePassLines::Pass(int threads) {
     for (std::uint32_t r = 0; r < count; ++r)
       by_section[next[plan_.section_of_[r]]++] = r;
   }
-  anchor_of_.assign(plan_.section_count_, kNoLine);
-  waiting_.assign(plan_.key_count_, kNone);
-  waiting_next_.assign(count, kNone);
-  found_.assign(count, Found{});
-  added_.reserve(count);
-  texts_.reserve(count * 24);
+  // What meeting the lines needs, taken when they are met: on several
+  // threads, once the table that looked them up was given back.
+  auto prepare_to_meet = [&] {
+    anchor_of_.assign(plan_.section_count_, kNoLine);
+    waiting_.assign(plan_.key_count_, kNone);
+    waiting_next_.assign(count, kNone);
+    found_.assign(count, Found{});
+    added_.reserve(count);
+    texts_.reserve(count * 24);
+  };
   std::vector<std::uint32_t> records;
   // Meets the line at `offset`, whose key part is the Section or the Key
   // `role` names (OnePassPlan::RoleOf).
@@ -336,6 +340,7 @@ void OnePassLines::Pass(int threads) {
     pieces[i].to = edge;
   }
   if (pieces.size() == 1) {
+    prepare_to_meet();
     Read(pieces[0], [&](std::uint64_t offset, std::uint32_t index) {
       meet(offset, plan_.RoleOf(index));
     });
@@ -395,6 +400,7 @@ void OnePassLines::Pass(int threads) {
   }
   // Every look-up is done: the pieces' lines are met by their roles.
   plan_.GiveBackTexts();
+  if (pieces.size() > 1) prepare_to_meet();
   size_t headers = 0;
   for (const Piece& piece : pieces) headers += piece.headers.size();
   headers_ = std::move(pieces[0].headers);
