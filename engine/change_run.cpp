@@ -64,7 +64,7 @@ bool DropMark(OwnedText& text) {
 OwnedText ReadLineFile(files::FileSystem& file_system, const std::string& path,
                        files::UpdateFile* held, bool* marked) {
   OwnedText text = held != nullptr ? OwnedText(held->ReadAll())
-                                   : OwnedText(file_system.ReadFile(path));
+                                   : OwnedText(file_system.ReadFileBytes(path));
   *marked = DropMark(text);
   return text;
 }
@@ -203,23 +203,23 @@ bool ApplyInOrder(const NumberedRecords& records,
   std::array<IndexedLines::Ahead, kAhead> ahead;
   const size_t count = records.size();
   for (size_t i = 0; i < std::min(kAhead, count); ++i)
-    ahead[i] = lines.LoadAhead(records[i].record.Section);
+    ahead[i] = lines.LoadAhead(records[i].Section());
   bool changed = false;
   for (size_t i = 0; i < count; ++i) {
     const NumberedRecord& next = records[i];
-    lines.Expect(next.record.Section, ahead[i % kAhead]);
+    lines.Expect(next.record().Section, ahead[i % kAhead]);
     RecordFound found;
-    if (SetKeyValue(lines, log, next.record.Section, next.record.Key,
-                    next.record.Value, &found))
+    if (SetKeyValue(lines, log, next.record().Section, next.record().Key,
+                    next.record().Value, &found))
       changed = true;
-    checks.Check(next.line_number, next.record, found, lines);
-    if (recorder != nullptr) recorder->Applied(next.line_number, found);
+    checks.Check(next.line_number(), next.record(), found, lines);
+    if (recorder != nullptr) recorder->Applied(next.line_number(), found);
     if (i + 1 + kEntryAhead < count)
       lines.LoadEntry(ahead[(i + 1 + kEntryAhead) % kAhead]);
     if (i + 1 + kLineAhead < count)
       lines.LoadAnchor(ahead[(i + 1 + kLineAhead) % kAhead]);
     if (i + kAhead < count)
-      ahead[i % kAhead] = lines.LoadAhead(records[i + kAhead].record.Section);
+      ahead[i % kAhead] = lines.LoadAhead(records[i + kAhead].Section());
   }
   return changed;
 }

@@ -218,6 +218,9 @@ class FileSystem {
   // The whole content of a regular file, read under a shared lock. Fails
   // when another program holds an exclusive lock on it for too long.
   virtual std::string ReadFile(const std::string& path) = 0;
+  // The same, in the buffer it was read into: a change list of a million
+  // records is not copied.
+  virtual FileBytes ReadFileBytes(const std::string& path);
 
   // Opens an existing regular file for update. Fails with the open error
   // when another program holds any lock on it for too long.

@@ -134,13 +134,16 @@ bool PosixFileSystem::OpenLocked(const std::string& path, int operation,
 }
 
 std::string PosixFileSystem::ReadFile(const std::string& path) {
+  return std::string(ReadFileBytes(path).view());
+}
+
+FileBytes PosixFileSystem::ReadFileBytes(const std::string& path) {
   LockedFile locked;
   Failure failure;
   if (!OpenLocked(path, LOCK_SH, &locked, &failure))
     throw OpenFailed(path, failure.Reason());
-  return ReadLocked(locked.fd.get(), path, [](FileBytes text) {
-    return std::string(text.view());
-  });
+  return ReadLocked(locked.fd.get(), path,
+                    [](FileBytes text) { return text; });
 }
 
 std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
