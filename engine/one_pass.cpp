@@ -271,8 +271,8 @@ int OnePassLines::ThreadsFor(size_t size) {
 // is its anchor, from which its records wait for a line with their Key;
 // the next such line is the key line of every record waiting for it.
 // Cutting the lines and looking up their key parts is done per piece, on
-// threads when there are several; meeting them is done here, in file
-// order.
+// threads when there are several; meeting the lines the pieces kept is
+// done here, in file order, once every look-up is done.
 void OnePassLines::Pass(int threads) {
   constexpr std::uint32_t kNone = OnePassPlan::kNone;
   const auto count = static_cast<std::uint32_t>(plan_.records_->size());
@@ -288,16 +288,6 @@ void OnePassLines::Pass(int threads) {
     for (std::uint32_t r = 0; r < count; ++r)
       by_section[next[plan_.section_of_[r]]++] = r;
   }
-  // What meeting the lines needs, taken when they are met: on several
-  // threads, once the table that looked them up was given back.
-  auto prepare_to_meet = [&] {
-    anchor_of_.assign(plan_.section_count_, kNoLine);
-    waiting_.assign(plan_.key_count_, kNone);
-    waiting_next_.assign(count, kNone);
-    found_.assign(count, Found{});
-    added_.reserve(count);
-    texts_.reserve(count * 24);
-  };
   std::vector<std::uint32_t> records;
   // Meets the line at `offset`, whose key part is the Section or the Key
   // `role` names (OnePassPlan::RoleOf).
@@ -339,68 +329,68 @@ void OnePassLines::Pass(int threads) {
     }
     pieces[i].to = edge;
   }
-  if (pieces.size() == 1) {
-    prepare_to_meet();
-    Read(pieces[0], [&](std::uint64_t offset, std::uint32_t index) {
-      meet(offset, plan_.RoleOf(index));
-    });
-  } else {
-    std::vector<std::exception_ptr> failed(pieces.size());
-    // A piece keeps of the lines it met only those that may matter in file
-    // order: the first line of each Section in it, and a line with a Key
-    // when it is the first in the piece with that Key or a Section of a
-    // record with that Key was met since the last. Any other finds its
-    // anchor already set, or no record waiting for its Key.
-    auto read = [&](size_t i) {
-      try {
-        enum : std::uint8_t { kUnseen, kSeen, kAwaited };
-        std::vector<std::uint8_t> key_state(plan_.key_count_, kUnseen);
-        std::vector<bool> anchored(plan_.section_count_, false);
-        Read(pieces[i], [&](std::uint64_t offset, std::uint32_t index) {
-          const OnePassPlan::Text& text = plan_.texts_[index];
-          if (text.section != kNone) {
-            if (anchored[text.section]) return;
-            anchored[text.section] = true;
-            for (std::uint32_t r = section_start[text.section];
-                 r < section_start[text.section + 1]; ++r)
-              key_state[plan_.key_of_[by_section[r]]] = kAwaited;
-          } else {
-            if (key_state[text.key] == kSeen) return;
-            key_state[text.key] = kSeen;
-          }
-          pieces[i].met.emplace_back(offset, plan_.RoleOf(index));
-        });
-      } catch (...) {
-        failed[i] = std::current_exception();
-      }
-    };
-    // Room for what a piece of lines of some 16 bytes keeps, taken here at
-    // once: only what is filled takes memory, where growing would copy and
-    // touch it all again (and a piece that needs more still grows).
-    for (Piece& piece : pieces) {
-      const size_t size = piece.to - piece.from;
-      piece.met.reserve(size / 32 + 1);
-      piece.headers.reserve(size / 64 + 1);
+  std::vector<std::exception_ptr> failed(pieces.size());
+  // A piece keeps of the lines it met only those that may matter in file
+  // order: the first line of each Section in it, and a line with a Key
+  // when it is the first in the piece with that Key or a Section of a
+  // record with that Key was met since the last. Any other finds its
+  // anchor already set, or no record waiting for its Key.
+  auto read = [&](size_t i) {
+    try {
+      enum : std::uint8_t { kUnseen, kSeen, kAwaited };
+      std::vector<std::uint8_t> key_state(plan_.key_count_, kUnseen);
+      std::vector<bool> anchored(plan_.section_count_, false);
+      Read(pieces[i], [&](std::uint64_t offset, std::uint32_t index) {
+        const OnePassPlan::Text& text = plan_.texts_[index];
+        if (text.section != kNone) {
+          if (anchored[text.section]) return;
+          anchored[text.section] = true;
+          for (std::uint32_t r = section_start[text.section];
+               r < section_start[text.section + 1]; ++r)
+            key_state[plan_.key_of_[by_section[r]]] = kAwaited;
+        } else {
+          if (key_state[text.key] == kSeen) return;
+          key_state[text.key] = kSeen;
+        }
+        pieces[i].met.emplace_back(offset, plan_.RoleOf(index));
+      });
+    } catch (...) {
+      failed[i] = std::current_exception();
     }
-    std::vector<std::thread> started;
-    started.reserve(pieces.size() - 1);
-    for (size_t i = 1; i < pieces.size(); ++i) {
-      try {
-        started.emplace_back(read, i);
-      } catch (const std::system_error&) {
-        // No thread to be had: the rest is read here.
-        for (size_t j = i; j < pieces.size(); ++j) read(j);
-        break;
-      }
-    }
-    read(0);
-    for (std::thread& thread : started) thread.join();
-    for (const std::exception_ptr& failure : failed)
-      if (failure) std::rethrow_exception(failure);
+  };
+  // Room for what a piece of lines of some 16 bytes keeps, taken here at
+  // once: only what is filled takes memory, where growing would copy and
+  // touch it all again (and a piece that needs more still grows).
+  for (Piece& piece : pieces) {
+    const size_t size = piece.to - piece.from;
+    piece.met.reserve(size / 32 + 1);
+    piece.headers.reserve(size / 64 + 1);
   }
-  // Every look-up is done: the pieces' lines are met by their roles.
+  std::vector<std::thread> started;
+  started.reserve(pieces.size() - 1);
+  for (size_t i = 1; i < pieces.size(); ++i) {
+    try {
+      started.emplace_back(read, i);
+    } catch (const std::system_error&) {
+      // No thread to be had: the rest is read here.
+      for (size_t j = i; j < pieces.size(); ++j) read(j);
+      break;
+    }
+  }
+  read(0);
+  for (std::thread& thread : started) thread.join();
+  for (const std::exception_ptr& failure : failed)
+    if (failure) std::rethrow_exception(failure);
+  // Every look-up is done: the table goes back before what meeting the
+  // lines needs is taken, and the lines the pieces kept are met in file
+  // order, by what they are to the records.
   plan_.GiveBackTexts();
-  if (pieces.size() > 1) prepare_to_meet();
+  anchor_of_.assign(plan_.section_count_, kNoLine);
+  waiting_.assign(plan_.key_count_, kNone);
+  waiting_next_.assign(count, kNone);
+  found_.assign(count, Found{});
+  added_.reserve(count);
+  texts_.reserve(count * 24);
   size_t headers = 0;
   for (const Piece& piece : pieces) headers += piece.headers.size();
   headers_ = std::move(pieces[0].headers);

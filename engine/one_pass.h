@@ -127,11 +127,11 @@ class OnePassPlan {
 
 class OnePassLines final : public WorkingLines {
  public:
-  // Cuts `text` (after a byte-order mark when `marked`) into lines and, in
-  // the same reading, finds every record's anchor and the first line as
-  // read with its key at or after it, and what the records that found it
-  // make of it while it is at hand. Throws std::bad_alloc when memory runs
-  // out.
+  // Cuts `text` (after a byte-order mark when `marked`) into lines, looks
+  // their key parts up in the plan and keeps those that may matter; then,
+  // in file order, finds every record's anchor and the first line as read
+  // with its key at or after it, and what the records that found it make
+  // of it. Throws std::bad_alloc when memory runs out.
   // The reading is cut at line breaks into as many pieces as `threads`
   // says, each read on a thread of its own; 0 takes as many as pay for the
   // text's size on this machine (ThreadsFor). Lines are met in file order
@@ -195,10 +195,9 @@ class OnePassLines final : public WorkingLines {
     std::uint64_t place;
   };
   // A piece of the text, from a line's start to another's or the end, as
-  // one thread read it: its breaks, lines and header lines, and, when the
-  // text is read in several pieces, the lines whose key part is one of the
-  // plan's texts that may matter (offset, OnePassPlan::RoleOf), in file
-  // order.
+  // one thread read it: its breaks, lines and header lines, and the lines
+  // whose key part is one of the plan's texts that may matter (offset,
+  // OnePassPlan::RoleOf), in file order.
   struct Piece {
     size_t from;
     size_t to;
