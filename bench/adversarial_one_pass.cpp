@@ -21,7 +21,11 @@
 //   list, 1/N     every text the records name chosen so that it lands in
 //                 the first 1/N of the plan's first table: the plan grows
 //                 (up to OnePassPlan::kMostSlots slots a text) and, when
-//                 they still collide, the list goes the general way.
+//                 they still collide, the list goes the general way;
+//   list, late    random texts but for the keys the last 65 adding records
+//                 add, which share their first slot in the largest table
+//                 the plan may make: it grows that far before the list
+//                 goes the general way.
 //
 // Which way each took is OnePassPlan::For's answer for its records under
 // the known key, which the run asks the same.
@@ -29,12 +33,15 @@
 #include <bit>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "bench/adversarial.h"
 #include "engine/change_list.h"
@@ -43,6 +50,10 @@
 #include "engine/one_pass.h"
 #include "platform/clock.h"
 #include "platform/random.h"
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace bench {
 namespace {
@@ -169,11 +180,18 @@ using MakeText = std::function<std::string(bool header)>;
 // The key parts no record names, once the model of the plan is known.
 using MakeOther = std::function<std::string(const PlanModel& model)>;
 
-// With `general`, one record more at the end, whose Key is another record's
-// Section, sends the list the general way.
+// How a list ends: as its shape makes it; with one record more whose Key is
+// another record's Section, which sends it the general way; or with the
+// keys its last kLateKeys adding records add chosen to collide under the
+// key, so that the plan grows as far as it may before it gives up.
+enum class Ending { kAsIs, kGeneralWay, kLateCollisions };
+// More than fit in the slots that texts whose own slots lie within 32 of
+// one another can reach.
+constexpr size_t kLateKeys = 2 * engine::OnePassPlan::kMaxProbes + 1;
+
 PassCase BuildPass(const std::string& name, const Shape& shape,
                    const MakeText& named, const MakeOther& other,
-                   Random& random, bool general = false) {
+                   Random& random, Ending ending = Ending::kAsIs) {
   PassCase c{name, {}, {}};
   std::vector<std::string> headers(shape.sections);
   std::vector<std::string> keys(shape.sections * kKeysPerSection);
@@ -191,11 +209,37 @@ PassCase BuildPass(const std::string& name, const Shape& shape,
     headers[s] = header_named[s] ? named(true) : RandomHeader(random);
   for (size_t k = 0; k < keys.size(); ++k)
     if (key_named[k]) keys[k] = named(false);
+  for (size_t r = 0; r < records; ++r)
+    if (shape.key[r] < 0) added[r] = named(false);
+  if (ending == Ending::kLateCollisions) {
+    // The plan gives up once its table has kMostSlots slots a text: the
+    // last table it makes is the first power of two past that, and texts
+    // that share their first slot in it share it in every smaller one.
+    std::unordered_set<std::string_view> distinct;
+    for (size_t r = 0; r < records; ++r) {
+      distinct.insert(headers[shape.section[r]]);
+      distinct.insert(shape.key[r] < 0
+                          ? std::string_view(added[r])
+                          : std::string_view(
+                                keys[shape.section[r] * kKeysPerSection +
+                                     static_cast<size_t>(shape.key[r])]));
+    }
+    const std::uint64_t last = std::bit_ceil(
+        engine::OnePassPlan::kMostSlots * (distinct.size() + 1));
+    size_t chosen = 0;
+    for (size_t r = records; r-- > 0 && chosen < kLateKeys;) {
+      if (shape.key[r] >= 0) continue;
+      do {
+        added[r] = RandomKey(random);
+      } while ((engine::SipHash(kKnownKey, added[r]) & (last - 1)) >=
+               static_cast<std::uint64_t>(engine::OnePassPlan::kMaxProbes));
+      ++chosen;
+    }
+  }
   PlanModel model(records);
   c.changes.reserve(records * 40);
   for (size_t r = 0; r < records; ++r) {
     const std::string& section = headers[shape.section[r]];
-    if (shape.key[r] < 0) added[r] = named(false);
     const std::string& key =
         shape.key[r] < 0 ? added[r]
                          : keys[shape.section[r] * kKeysPerSection +
@@ -204,7 +248,7 @@ PassCase BuildPass(const std::string& name, const Shape& shape,
     model.Place(key);
     c.changes += section + "\t" + key + "\t" + std::to_string(r + 2) + "\r\n";
   }
-  if (general)
+  if (ending == Ending::kGeneralWay)
     c.changes += headers[shape.section[1]] + "\t" +
                  headers[shape.section[0]] + "\t1\r\n";
   for (size_t k = 0; k < keys.size(); ++k)
@@ -304,6 +348,16 @@ struct Times {
   double wall;
 };
 
+// A field of /proc/self/status in KiB.
+double StatusKib(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0)
+      return std::strtod(line.c_str() + field.size() + 1, nullptr);
+  return 0;
+}
+
 Times RunOnce(const PassCase& c) {
   std::uint64_t written = 0;
   MemoryFiles files(c, written);
@@ -323,14 +377,43 @@ Times RunOnce(const PassCase& c) {
   return {processor, took.count()};
 }
 
+// How much resident memory one run takes at its peak, beyond what the
+// process holds before it: in a child that first gives the free memory of
+// its heap back to the system, so that the run does not count as its own
+// the pages that building the cases left free.
+double PeakMib(const PassCase& c) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) std::abort();
+  pid_t child = fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    malloc_trim(0);
+    // "5" resets the peak of the resident set (VmHWM) to what it is now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = StatusKib("VmRSS");
+    RunOnce(c);
+    double mib = (StatusKib("VmHWM") - before) / 1024;
+    if (write(pipe_ends[1], &mib, sizeof mib) != sizeof mib) _exit(1);
+    _exit(0);
+  }
+  close(pipe_ends[1]);
+  double mib = 0;
+  if (read(pipe_ends[0], &mib, sizeof mib) != sizeof mib) std::abort();
+  close(pipe_ends[0]);
+  int status;
+  waitpid(child, &status, 0);
+  return mib;
+}
+
 }  // namespace
 
 PassResult TimeOnePass(const std::vector<size_t>& sizes, int repeat,
                        const std::string& write_dir) {
   std::printf("| lines | case | way | plan's table (slots a text) | slots a "
               "look-up reads | median processor time | x random | x random, "
-              "same way | median wall time | x random | new hash keys |\n");
-  std::printf("|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+              "same way | median wall time | x random | peak memory | new "
+              "hash keys |\n");
+  std::printf("|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   PassResult result;
   for (size_t lines : sizes) {
     const Shape shape = MakeShape(lines);
@@ -343,7 +426,7 @@ PassResult TimeOnePass(const std::vector<size_t>& sizes, int repeat,
     std::vector<PassCase> cases;
     cases.push_back(BuildPass("random", shape, plain, plain_other, random));
     cases.push_back(BuildPass("random, general way", shape, plain,
-                              plain_other, random, /*general=*/true));
+                              plain_other, random, Ending::kGeneralWay));
     for (int tries : {16, 256}) {
       // The slots from which a look-up reads the most, the top 1/tries.
       std::vector<int> reads_from;
@@ -387,11 +470,15 @@ PassResult TimeOnePass(const std::vector<size_t>& sizes, int repeat,
       cases.push_back(BuildPass("list, 1/" + std::to_string(part), shape,
                                 packed, plain_other, random));
     }
+    cases.push_back(BuildPass("list, late", shape, plain, plain_other, random,
+                              Ending::kLateCollisions));
     if (!write_dir.empty())
       for (const PassCase& c : cases)
         WriteCase(write_dir, "pass " + c.name, lines, c.target, c.changes);
     std::vector<std::vector<double>> processor(cases.size());
     std::vector<std::vector<double>> wall(cases.size());
+    std::vector<double> peak;
+    for (const PassCase& c : cases) peak.push_back(PeakMib(c));
     // The first case of a repetition turns, so that none always follows
     // the same one: what a run pays for fresh pages depends on what ran
     // just before it (docs/PERFORMANCE.md).
@@ -419,13 +506,13 @@ PassResult TimeOnePass(const std::vector<size_t>& sizes, int repeat,
       if (i >= 2 && same_way > 1.5) result.beside_same_way = false;
       std::printf(
           "| %zu | %s | %s | %zu (%.1f) | %s | %.1f ms | %.2f | %.2f | %.1f "
-          "ms | %.2f | %d |\n",
+          "ms | %.2f | %.1f MiB | %d |\n",
           lines, c.name.c_str(), c.pass ? "one pass" : "general way",
           c.slots,
           static_cast<double>(c.slots) / static_cast<double>(c.texts),
           reads,
           Median(processor[i]) * 1000, ratio, same_way, Median(wall[i]) * 1000,
-          Median(wall[i]) / random_wall, c.rekeys);
+          Median(wall[i]) / random_wall, peak[i], c.rekeys);
     }
     std::fflush(stdout);
   }
