@@ -30,6 +30,10 @@
 // Which way each took is OnePassPlan::For's answer for its records under
 // the known key, which the run asks the same.
 
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -51,10 +55,6 @@
 #include "platform/clock.h"
 #include "platform/random.h"
 
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace bench {
 namespace {
 
@@ -73,7 +73,8 @@ Shape MakeShape(size_t lines) {
   Random pick(lines);
   Shape shape{lines / kSectionLines, {}, {}};
   for (size_t r = 0; r < lines / 10; ++r) {
-    shape.section.push_back(static_cast<std::uint32_t>(pick() % shape.sections));
+    shape.section.push_back(
+        static_cast<std::uint32_t>(pick() % shape.sections));
     shape.key.push_back(
         r % 2 ? -1 : static_cast<std::int32_t>(pick() % kKeysPerSection));
   }
@@ -111,8 +112,8 @@ class PlanModel {
   int Reads(std::uint64_t slot) const {
     const std::uint64_t mask = slots_.size() - 1;
     int reads = 1;
-    for (std::uint64_t at = slot & mask;
-         slots_[at] != 0 && reads < kMaxProbes; at = (at + 1) & mask)
+    for (std::uint64_t at = slot & mask; slots_[at] != 0 && reads < kMaxProbes;
+         at = (at + 1) & mask)
       ++reads;
     return reads;
   }
@@ -151,8 +152,7 @@ class PlanModel {
         return false;
       slots_.assign(slots_.size() * 2, 0);
       bool placed = true;
-      for (size_t i = 0; i < hashes_.size() && placed; ++i)
-        placed = PlaceAt(i);
+      for (size_t i = 0; i < hashes_.size() && placed; ++i) placed = PlaceAt(i);
       if (placed) return true;
     }
   }
@@ -167,11 +167,11 @@ struct PassCase {
   std::string name;
   std::string target;
   std::string changes;
-  bool pass = false;            // OnePassPlan::For gave a plan
-  size_t slots = 0;             // the model's table
-  size_t texts = 0;             // the records' distinct texts
-  double reads = 0;             // slots a key part's look-up reads, mean
-  int rekeys = 0;               // the general way's new hash keys
+  bool pass = false;  // OnePassPlan::For gave a plan
+  size_t slots = 0;   // the model's table
+  size_t texts = 0;   // the records' distinct texts
+  double reads = 0;   // slots a key part's look-up reads, mean
+  int rekeys = 0;     // the general way's new hash keys
 };
 
 // A text the records name, or one they do not (the target's other key
@@ -218,14 +218,14 @@ PassCase BuildPass(const std::string& name, const Shape& shape,
     std::unordered_set<std::string_view> distinct;
     for (size_t r = 0; r < records; ++r) {
       distinct.insert(headers[shape.section[r]]);
-      distinct.insert(shape.key[r] < 0
-                          ? std::string_view(added[r])
-                          : std::string_view(
-                                keys[shape.section[r] * kKeysPerSection +
-                                     static_cast<size_t>(shape.key[r])]));
+      distinct.insert(
+          shape.key[r] < 0
+              ? std::string_view(added[r])
+              : std::string_view(keys[shape.section[r] * kKeysPerSection +
+                                      static_cast<size_t>(shape.key[r])]));
     }
-    const std::uint64_t last = std::bit_ceil(
-        engine::OnePassPlan::kMostSlots * (distinct.size() + 1));
+    const std::uint64_t last =
+        std::bit_ceil(engine::OnePassPlan::kMostSlots * (distinct.size() + 1));
     size_t chosen = 0;
     for (size_t r = records; r-- > 0 && chosen < kLateKeys;) {
       if (shape.key[r] >= 0) continue;
@@ -240,17 +240,17 @@ PassCase BuildPass(const std::string& name, const Shape& shape,
   c.changes.reserve(records * 40);
   for (size_t r = 0; r < records; ++r) {
     const std::string& section = headers[shape.section[r]];
-    const std::string& key =
-        shape.key[r] < 0 ? added[r]
-                         : keys[shape.section[r] * kKeysPerSection +
-                                static_cast<size_t>(shape.key[r])];
+    const std::string& key = shape.key[r] < 0
+                                 ? added[r]
+                                 : keys[shape.section[r] * kKeysPerSection +
+                                        static_cast<size_t>(shape.key[r])];
     model.Place(section);
     model.Place(key);
     c.changes += section + "\t" + key + "\t" + std::to_string(r + 2) + "\r\n";
   }
   if (ending == Ending::kGeneralWay)
-    c.changes += headers[shape.section[1]] + "\t" +
-                 headers[shape.section[0]] + "\t1\r\n";
+    c.changes += headers[shape.section[1]] + "\t" + headers[shape.section[0]] +
+                 "\t1\r\n";
   for (size_t k = 0; k < keys.size(); ++k)
     if (!key_named[k]) keys[k] = other(model);
   c.target.reserve(shape.sections * kSectionLines * (kKeySize + 4));
@@ -370,8 +370,7 @@ Times RunOnce(const PassCase& c) {
   std::clock_t start = std::clock();
   engine::RunOutcome outcome =
       engine::RunChanges(settings, log, files, clock, random);
-  double processor =
-      static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  double processor = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - wall;
   if (!outcome.completed || written < c.target.size()) std::abort();
   return {processor, took.count()};
@@ -409,10 +408,11 @@ double PeakMib(const PassCase& c) {
 
 PassResult TimeOnePass(const std::vector<size_t>& sizes, int repeat,
                        const std::string& write_dir) {
-  std::printf("| lines | case | way | plan's table (slots a text) | slots a "
-              "look-up reads | median processor time | x random | x random, "
-              "same way | median wall time | x random | peak memory | new "
-              "hash keys |\n");
+  std::printf(
+      "| lines | case | way | plan's table (slots a text) | slots a "
+      "look-up reads | median processor time | x random | x random, "
+      "same way | median wall time | x random | peak memory | new "
+      "hash keys |\n");
   std::printf("|---:|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   PassResult result;
   for (size_t lines : sizes) {
@@ -425,8 +425,8 @@ PassResult TimeOnePass(const std::vector<size_t>& sizes, int repeat,
     auto plain_other = [&](const PlanModel&) { return RandomKey(random); };
     std::vector<PassCase> cases;
     cases.push_back(BuildPass("random", shape, plain, plain_other, random));
-    cases.push_back(BuildPass("random, general way", shape, plain,
-                              plain_other, random, Ending::kGeneralWay));
+    cases.push_back(BuildPass("random, general way", shape, plain, plain_other,
+                              random, Ending::kGeneralWay));
     for (int tries : {16, 256}) {
       // The slots from which a look-up reads the most, the top 1/tries.
       std::vector<int> reads_from;
@@ -450,8 +450,7 @@ PassResult TimeOnePass(const std::vector<size_t>& sizes, int repeat,
         }
         for (;;) {
           std::string key = RandomKey(random);
-          if (reads_from[engine::SipHash(kKnownKey, key) & mask])
-            return key;
+          if (reads_from[engine::SipHash(kKnownKey, key) & mask]) return key;
         }
       };
       cases.push_back(BuildPass("target, 1/" + std::to_string(tries), shape,
@@ -462,8 +461,7 @@ PassResult TimeOnePass(const std::vector<size_t>& sizes, int repeat,
       auto packed = [&](bool header) {
         for (;;) {
           std::string text = plain(header);
-          if ((engine::SipHash(kKnownKey, text) & (first_slots - 1)) <
-              window)
+          if ((engine::SipHash(kKnownKey, text) & (first_slots - 1)) < window)
             return text;
         }
       };
@@ -507,10 +505,8 @@ PassResult TimeOnePass(const std::vector<size_t>& sizes, int repeat,
       std::printf(
           "| %zu | %s | %s | %zu (%.1f) | %s | %.1f ms | %.2f | %.2f | %.1f "
           "ms | %.2f | %.1f MiB | %d |\n",
-          lines, c.name.c_str(), c.pass ? "one pass" : "general way",
-          c.slots,
-          static_cast<double>(c.slots) / static_cast<double>(c.texts),
-          reads,
+          lines, c.name.c_str(), c.pass ? "one pass" : "general way", c.slots,
+          static_cast<double>(c.slots) / static_cast<double>(c.texts), reads,
           Median(processor[i]) * 1000, ratio, same_way, Median(wall[i]) * 1000,
           Median(wall[i]) / random_wall, peak[i], c.rekeys);
     }
