@@ -88,11 +88,12 @@ Shape MakeShape(size_t lines) {
 // text (engine/one_pass.cpp).
 class PlanModel {
  public:
-  explicit PlanModel(size_t records)
-      : slots_(std::bit_ceil(2 * records + 16), 0) {}
+  explicit PlanModel(size_t records) : slots_(FirstSlots(records), 0) {}
 
+  // A slot a record, so that a text every second record leaves it half
+  // full.
   static size_t FirstSlots(size_t records) {
-    return std::bit_ceil(2 * records + 16);
+    return std::bit_ceil(records + 16);
   }
 
   // False once the plan would give up: the list goes the general way.

@@ -63,11 +63,6 @@ class AddedLines {
   // line; Next gives each next line of the gap, and kNone after the last.
   std::vector<std::pair<std::uint64_t, Id>> Gaps() const;
   Id Next(Id id) const { return nodes_[id].next; }
-  // The first line of gap `gap`, or kNone when it holds none.
-  Id FirstIn(std::uint64_t gap) const {
-    auto head = heads_.find(gap);
-    return head == heads_.end() ? kNone : nodes_[head->second].next;
-  }
 
  private:
   struct Node {

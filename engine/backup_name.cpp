@@ -17,17 +17,6 @@ std::string MakeBackupPath(const std::string& path, platform::Date date) {
   return result;
 }
 
-std::string BackupNameIn(const std::string& target_path,
-                         const std::string& backup_path) {
-  size_t slash = target_path.rfind('/');
-  if (slash == std::string::npos) return backup_path;
-  std::string_view folder(target_path.data(), slash + 1);
-  if (std::string_view(backup_path).starts_with(folder) &&
-      backup_path.find('/', slash + 1) == std::string::npos)
-    return backup_path.substr(slash + 1);
-  return backup_path;
-}
-
 std::optional<std::int64_t> BackupRank(const std::string& path,
                                        std::string_view name) {
   size_t slash = path.rfind('/');

@@ -17,16 +17,10 @@ namespace engine {
 // four bytes (its ".ini"), or at the start of a path shorter than four
 // bytes: /conf/my.ini on 17 May 2024 gives /conf/my_2024-05-17.ini. A last
 // name shorter than four bytes puts the date into the folder's part of the
-// path (/conf/ab gives /con_2024-05-17f/ab).
+// path (/conf/ab gives /con_2024-05-17f/ab), where the file layer keeps no
+// backup: it keeps one only under the last component of a backup path in
+// the target's folder (files::UpdateFile::Replace).
 std::string MakeBackupPath(const std::string& path, platform::Date date);
-
-// The name the file layer keeps the backup under, in the folder it holds
-// the target in: the backup path's last component when the backup path
-// lies in the target's folder (my_2024-05-17.ini). Otherwise the whole
-// path, which names no entry of the target's folder and which the file
-// layer refuses as the backup (files/file_system.h).
-std::string BackupNameIn(const std::string& target_path,
-                         const std::string& backup_path);
 
 // Where `name`, an entry of the target's folder, stands among the backups
 // of the target `path`: higher is newer, by the date in the name, then by

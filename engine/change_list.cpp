@@ -1,5 +1,8 @@
 #include "engine/change_list.h"
 
+#include <algorithm>
+#include <new>
+
 #include "engine/line_breaks.h"
 #include "engine/text.h"
 
@@ -33,8 +36,12 @@ NumberedRecords UsableRecords(std::string_view change_text,
   ForEachLine(change_text, [&](std::string_view line) {
     ++line_number;
     ChangeRecord record = ParseChangeLine(line);
-    if (!record.Section.empty() && !record.Key.empty())
-      records.push_back({line_number, record});
+    if (record.Section.empty() || record.Key.empty()) return;
+    if (static_cast<std::uint64_t>(line_number) > NumberedRecord::kMost ||
+        std::max({record.Section.size(), record.Key.size(),
+                  record.Value.size()}) > NumberedRecord::kMost)
+      throw std::bad_alloc();
+    records.emplace_back(line_number, record);
   });
   if (line_count != nullptr) *line_count = line_number;
   return records;

@@ -25,17 +25,48 @@ struct ChangeRecord {
 // Section. A run skips records whose Section or Key is empty.
 ChangeRecord ParseChangeLine(std::string_view line);
 
-// A record a run applies, with its line in the change list (from 1).
-struct NumberedRecord {
-  std::int64_t line_number;
-  ChangeRecord record;
+// A record a run applies, with its line in the change list (from 1), in
+// 24 bytes: a list of a million records holds a million of them. Its
+// fields lie one after the other in the line, a TAB between each, so one
+// pointer and their sizes give them back.
+class NumberedRecord {
+ public:
+  // The largest line number and field size it holds (UsableRecords).
+  static constexpr std::uint64_t kMost = ~std::uint32_t{0};
+
+  NumberedRecord(std::int64_t line_number, const ChangeRecord& record)
+      : section_(record.Section.data()),
+        section_size_(static_cast<std::uint32_t>(record.Section.size())),
+        key_size_(static_cast<std::uint32_t>(record.Key.size())),
+        value_size_(static_cast<std::uint32_t>(record.Value.size())),
+        line_number_(static_cast<std::uint32_t>(line_number)) {}
+
+  std::int64_t line_number() const { return line_number_; }
+  ChangeRecord record() const {
+    const char* key = section_ + section_size_ + 1;
+    return {std::string_view(section_, section_size_),
+            std::string_view(key, key_size_),
+            value_size_ == 0 ? std::string_view()
+                             : std::string_view(key + key_size_ + 1,
+                                                value_size_)};
+  }
+  std::string_view Section() const { return {section_, section_size_}; }
+
+ private:
+  const char* section_;
+  std::uint32_t section_size_;
+  std::uint32_t key_size_;
+  std::uint32_t value_size_;
+  std::uint32_t line_number_;
 };
 
 using NumberedRecords = platform::LargeVector<NumberedRecord>;
 
 // The records of `change_text` that a run applies, in its order: those
 // whose Section and Key are not empty. Views into `change_text`. With
-// `line_count`, also how many lines it has, skipped ones included.
+// `line_count`, also how many lines it has, skipped ones included. A list
+// of more lines than NumberedRecord::kMost, or with a field longer, throws
+// std::bad_alloc, as one too large to hold.
 NumberedRecords UsableRecords(std::string_view change_text,
                             std::int64_t* line_count = nullptr);
 

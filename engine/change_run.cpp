@@ -64,7 +64,7 @@ bool DropMark(OwnedText& text) {
 OwnedText ReadLineFile(files::FileSystem& file_system, const std::string& path,
                        files::UpdateFile* held, bool* marked) {
   OwnedText text = held != nullptr ? OwnedText(held->ReadAll())
-                                   : OwnedText(file_system.ReadFile(path));
+                                   : OwnedText(file_system.ReadFileBytes(path));
   *marked = DropMark(text);
   return text;
 }
@@ -168,7 +168,8 @@ constexpr bool kFreeAtExit = false;
 
 // A run after which the program ends leaves the memory of its lines and
 // its index to the system, which takes it back whole as the program ends:
-// freeing it piece by piece would only cost time. The target is closed and
+// freeing it piece by piece would only cost time (5 to 10 % of a run of a
+// million records, docs/PERFORMANCE.md). The target is closed and
 // unlocked all the same. A later run in the same process frees what the
 // one before it kept, so that only one run's memory is ever kept.
 void Release(std::unique_ptr<RunInput> input, bool program_ends) {
@@ -177,11 +178,6 @@ void Release(std::unique_ptr<RunInput> input, bool program_ends) {
   delete kept;
   kept = nullptr;
   if (program_ends && !kFreeAtExit) kept = input.release();
-}
-
-// The path of the entry `name` in the folder of `target` as given.
-std::string BesideTarget(const std::string& target, const std::string& name) {
-  return target.substr(0, target.rfind('/') + 1) + name;
 }
 
 HashKey DrawKey(platform::Random& random) {
@@ -207,34 +203,34 @@ bool ApplyInOrder(const NumberedRecords& records,
   std::array<IndexedLines::Ahead, kAhead> ahead;
   const size_t count = records.size();
   for (size_t i = 0; i < std::min(kAhead, count); ++i)
-    ahead[i] = lines.LoadAhead(records[i].record.Section);
+    ahead[i] = lines.LoadAhead(records[i].Section());
   bool changed = false;
   for (size_t i = 0; i < count; ++i) {
     const NumberedRecord& next = records[i];
-    lines.Expect(next.record.Section, ahead[i % kAhead]);
+    lines.Expect(next.record().Section, ahead[i % kAhead]);
     RecordFound found;
-    if (SetKeyValue(lines, log, next.record.Section, next.record.Key,
-                    next.record.Value, &found))
+    if (SetKeyValue(lines, log, next.record().Section, next.record().Key,
+                    next.record().Value, &found))
       changed = true;
-    checks.Check(next.line_number, next.record, found, lines);
-    if (recorder != nullptr) recorder->Applied(next.line_number, found);
+    checks.Check(next.line_number(), next.record(), found, lines);
+    if (recorder != nullptr) recorder->Applied(next.line_number(), found);
     if (i + 1 + kEntryAhead < count)
       lines.LoadEntry(ahead[(i + 1 + kEntryAhead) % kAhead]);
     if (i + 1 + kLineAhead < count)
       lines.LoadAnchor(ahead[(i + 1 + kLineAhead) % kAhead]);
     if (i + kAhead < count)
-      ahead[i % kAhead] = lines.LoadAhead(records[i + kAhead].record.Section);
+      ahead[i % kAhead] = lines.LoadAhead(records[i + kAhead].Section());
   }
   return changed;
 }
 
 // WriteLineFile: puts the lines in the target's place, each followed by
 // their line end, behind the mark the target started with, and keeps the
-// old target as `backup_name` (files::UpdateFile::Replace).
+// old target at `backup_path` (files::UpdateFile::Replace).
 files::BackupOutcome WriteLineFile(const WorkingLines& lines, bool marked,
                                    files::UpdateFile& target,
-                                   const std::string& backup_name) {
-  return target.Replace(LinesContent(lines, marked), backup_name);
+                                   const std::string& backup_path) {
+  return target.Replace(LinesContent(lines, marked), backup_path);
 }
 
 // Collects what a Content writes, as long as it stays within `bound`.
@@ -326,12 +322,11 @@ bool ApplyAndReplace(const RunSettings& settings, RunLog& log,
       KeepTextAfter(input, changed, *report);
     }
     if (changed && !settings.TestMode) {
-      std::string backup_name = BackupNameIn(
-          settings.TargetPath,
-          MakeBackupPath(settings.TargetPath, clock.LocalDate()));
+      const std::string backup_path =
+          MakeBackupPath(settings.TargetPath, clock.LocalDate());
       try {
         *backup = WriteLineFile(*input.lines, input.target_marked,
-                                *input.target, backup_name);
+                                *input.target, backup_path);
       } catch (const platform::Exception&) {
         Warn(settings, log, /*backup=*/nullptr, input, report);
         throw;
@@ -382,19 +377,13 @@ RunOutcome RunChanges(const RunSettings& settings, RunLog& log,
   bool changed = ApplyAndReplace(settings, log, clock, input,
                                  &backup, report);
   log.Append(messages::kEnd);
-  // Test mode names the backup a run would make first; a name that lies in
-  // no folder of the target's would be refused, and names none.
+  // Test mode names the backup a run would make first; a backup path that
+  // lies in no folder of the target's would be refused, and names none.
   files::BackupOutcome would_make;
-  if (changed && settings.TestMode) {
-    std::string name = BackupNameIn(
+  if (changed && settings.TestMode)
+    would_make.made = files::FirstBackupPath(
         settings.TargetPath,
         MakeBackupPath(settings.TargetPath, clock.LocalDate()));
-    if (name.find('/') == std::string::npos)
-      would_make.made = BesideTarget(
-          settings.TargetPath,
-          files::BackupCandidate(name, 0,
-                                 files::FolderReadWhole(settings.TargetPath)));
-  }
   Warn(settings, log,
        !changed            ? nullptr
        : settings.TestMode ? &would_make

@@ -1,37 +1,12 @@
 #include "engine/indexed_lines.h"
 
 #include <algorithm>
-#include <cstring>
 #include <tuple>
 
 #include "engine/key_part.h"
 #include "engine/line_breaks.h"
-#include "engine/text.h"
 
 namespace engine {
-namespace {
-
-// A key of this many lines or fewer is looked up in the index at once.
-constexpr std::uint32_t kFewLines = 16;
-// How far the text is read for a key before the index is asked.
-constexpr int kNearLines = 32;
-// How many added lines of one gap a search reads before it asks the tree.
-constexpr int kNearAdded = 8;
-
-// Whether the line from `at` to `end` has the key part `key`, which is not
-// empty. Only a line whose trimmed start is the key is worth cutting its key
-// part from.
-inline bool HasKeyPart(const char* data, size_t at, size_t end,
-                       std::string_view key) {
-  size_t first = at;
-  while (first < end && IsTrimmed(data[first])) ++first;
-  const size_t last = key.size() - 1;
-  return end - first > last && data[first + last] == key[last] &&
-         std::memcmp(data + first, key.data(), last) == 0 &&
-         KeyPartOf(std::string_view(data + at, end - at)) == key;
-}
-
-}  // namespace
 
 bool IndexedLines::EntryOrder::operator()(const Entry& a,
                                           const Entry& b) const {
@@ -47,8 +22,6 @@ IndexedLines::IndexedLines(OwnedText text, const HashKey& hash_key,
       line_end_(ChooseLineEnd(keys_->breaks(), marked)),
       original_count_(static_cast<std::int64_t>(keys_->line_count())),
       commented_(0, KeyedHash{hash_key}, &nodes_),
-      gap_marks_((lines_text_.size() >> kMarkShift) / 64 + 1, 0),
-      commented_marks_(gap_marks_.size(), 0),
       added_(hash_key),
       added_by_key_(&nodes_),
       hint_(added_by_key_.end()) {}
@@ -89,106 +62,14 @@ IndexedLines::Line IndexedLines::FindKeyLine(Line start,
   if (key.empty()) return kNoLine;
   KeyNumber number = NumberOf(key);
   if (number == KeyIndex::kNoNumber) return kNoLine;
-  Line near = FindNear(number, key, start);
-  return near == kUndecided ? FindFar(number, start) : near;
-}
-
-// The first added line at or after `start` that carries `key`, from the
-// key's tree: O(log n) however many lines its gap holds. kUndecided when
-// there is none.
-IndexedLines::Line IndexedLines::FirstAddedFrom(KeyNumber number, Line start) {
-  PlantTree(number);
-  Entry from{number, 0, start, 0};
-  if (!IsOriginal(start)) {
-    from.gap = added_.gap(AddedId(start));
-    from.label = added_.label(AddedId(start));
-  }
-  auto found = added_by_key_.lower_bound(from);
-  if (found == added_by_key_.end() || found->number != number)
-    return kUndecided;
-  return kAdded | found->id;
-}
-
-// The first line from the added line `id` on, in its gap, that carries
-// `key`; kNoLine when the gap holds none, kUndecided when it holds more
-// lines than are worth reading one by one.
-IndexedLines::Line IndexedLines::FirstAddedWith(KeyNumber number,
-                                                AddedLines::Id id) const {
-  for (int i = 0; i < kNearAdded; ++i, id = added_.Next(id)) {
-    if (id == AddedLines::kNone) return kNoLine;
-    if (added_key_[id] == number) return kAdded | id;
-  }
-  return id == AddedLines::kNone ? kNoLine : kUndecided;
-}
-
-// The nearest lines are read first, in the text itself and in the gaps
-// after them, in document order: a key most often stands a few lines below
-// its anchor, and reading on from there touches less memory than a search
-// among a frequent key's many lines. Only a gap whose bit is set is worth
-// looking up, and only its first few lines are read: a gap that records
-// made longer is searched in the key's tree instead, once per search, and
-// so is every gap of a key whose tree was planted already.
-IndexedLines::Line IndexedLines::FindNear(KeyNumber number,
-                                          std::string_view key, Line start) {
-  if (keys_->LinesWith(number) <= kFewLines) return kUndecided;
-  bool added = number < added_of_key_.size() && added_of_key_[number].count > 0;
-  // A key whose added lines are in the tree already is looked up there at
-  // once: one search instead of a look-up of every gap the scan passes.
-  const bool planted = added && added_of_key_[number].in_tree;
-  // The first added line from `start` on that carries the key part, once the
-  // tree was asked (kUndecided for none).
-  bool asked = false;
-  Line tree = kUndecided;
-  // The line of the gap `gap`, whose first line to read is `first`, that
-  // carries the key part, or kNoLine.
-  auto in_gap = [&](std::uint64_t gap, AddedLines::Id first) -> Line {
-    if (!asked) {
-      Line found = planted ? kUndecided : FirstAddedWith(number, first);
-      if (found != kUndecided) return found;
-      asked = true;
-      tree = FirstAddedFrom(number, start);
-    }
-    return tree != kUndecided && added_.gap(AddedId(tree)) == gap ? tree
-                                                                    : kNoLine;
-  };
-  size_t at;
-  if (IsOriginal(start)) {
-    at = start;
-  } else {
-    std::uint64_t gap = added_.gap(AddedId(start));
-    if (added) {
-      Line found = in_gap(gap, AddedId(start));
-      if (found != kNoLine) return found;
-    }
-    at = NextLineStart(gap);
-  }
-  const char* data = lines_text_.data();
-  const size_t size = lines_text_.size();
-  for (int i = 0; i < kNearLines; ++i) {
-    if (at >= size) return kNoLine;
-    size_t end = FindBreak(data, at, size);
-    if (HasKeyPart(data, at, end, key) && !IsCommented(at)) return at;
-    if (added && Marked(gap_marks_, at)) {
-      // Once the tree decides, the gap itself need not be found.
-      bool tree_decides = planted || asked;
-      AddedLines::Id first = tree_decides ? AddedLines::kNone
-                                          : added_.FirstIn(at);
-      if (tree_decides || first != AddedLines::kNone) {
-        Line found = in_gap(at, first);
-        if (found != kNoLine) return found;
-      }
-    }
-    if (end == size) return kNoLine;
-    at = AfterBreak(data, end, size);
-  }
-  return kUndecided;
+  return FirstFrom(number, start);
 }
 
 // The lines as read at or after `start` are those from its own offset on
 // (past it, when `start` was added). A line as read comes before every line
 // added in the gap after it, so an added line comes first only when its gap
 // is a line as read before the one found.
-IndexedLines::Line IndexedLines::FindFar(KeyNumber number, Line start) {
+IndexedLines::Line IndexedLines::FirstFrom(KeyNumber number, Line start) {
   Entry from{number, 0, start, 0};
   if (!IsOriginal(start)) {
     from.gap = added_.gap(AddedId(start));
@@ -246,7 +127,6 @@ void IndexedLines::Expect(std::string_view anchor, const Ahead& ahead) {
 
 std::string_view IndexedLines::Get(Line line) const {
   if (!IsOriginal(line)) return added_.text(AddedId(line));
-  if (!Marked(commented_marks_, line)) return OriginalAt(line);
   auto commented = commented_.find(line);
   if (commented == commented_.end()) return OriginalAt(line);
   // A run never reads a line it commented out, so its text is made only
@@ -262,7 +142,6 @@ void IndexedLines::CommentOut(Line line) {
     std::string_view key = KeyPartOf(text);
     if (!key.empty()) keys_->TakeOut(NumberOf(key), line);
     commented_.emplace(line, std::string_view());
-    Mark(commented_marks_, line);
     return;
   }
   AddedLines::Id id = AddedId(line);
@@ -282,7 +161,6 @@ IndexedLines::Line IndexedLines::InsertAfter(Line line,
                                              std::string_view text) {
   AddedLines::Id id = IsOriginal(line) ? added_.AddFirst(line, text)
                                        : added_.AddAfter(AddedId(line), text);
-  if (IsOriginal(line)) Mark(gap_marks_, line);
   ++added_count_;
   IndexAdded(id);
   return kAdded | id;

@@ -4,12 +4,11 @@
 // a tree orders the inserted lines by key part and document position (a
 // key's added lines enter it when a search of that key first needs it).
 // A search finds the first line at or after its start whose key part
-// (KeyPartOf) equals the key: a short scan of the lines from the start,
-// where the key most often stands, and an O(log n) look-up in the index and
-// the tree beyond it, or wherever the scan cannot decide. The new text is
-// never built whole: WriteTo produces it piece by piece from the spans of
-// the text as read that stay and the lines that changed. docs/ENGINE.md
-// shows how the parts work together.
+// (KeyPartOf) equals the key: an O(log n) look-up in the index and one in
+// the tree, whichever line comes first. The new text is never built whole:
+// WriteTo produces it piece by piece from the spans of the text as read that
+// stay and the lines that changed. docs/ENGINE.md shows how the parts work
+// together.
 //
 // A Line names one line for good: it keeps naming the same line however
 // many lines are inserted around it. A line as read is named by the offset
@@ -35,7 +34,6 @@
 #include "engine/working_lines.h"
 #include "engine/owned_text.h"
 #include "engine/text_store.h"
-#include "platform/large_pages.h"
 
 namespace engine {
 
@@ -106,9 +104,6 @@ class IndexedLines final : public WorkingLines {
 
  private:
   using KeyNumber = KeyIndex::KeyNumber;
-  // What FindNear gives when the lines it read do not decide the search.
-  static constexpr Line kUndecided = kNoLine - 1;
-
   // An added line with a key part, where it stands among the added lines:
   // by key part first, then in document order. The label follows every
   // renumbering of AddedLines without changing the order of the tree.
@@ -138,24 +133,8 @@ class IndexedLines final : public WorkingLines {
                : AfterBreak(lines_text_.data(), end, lines_text_.size());
   }
   KeyNumber NumberOf(std::string_view key);
-  Line FirstAddedWith(KeyNumber number, AddedLines::Id id) const;
-  Line FirstAddedFrom(KeyNumber number, Line start);
-  Line FindNear(KeyNumber number, std::string_view key, Line start);
-  Line FindFar(KeyNumber number, Line start);
+  Line FirstFrom(KeyNumber number, Line start);
   void PlantTree(KeyNumber number);
-  using Marks = platform::LargeVector<std::uint64_t>;
-  static bool Marked(const Marks& marks, std::uint64_t offset) {
-    std::uint64_t mark = offset >> kMarkShift;
-    return (marks[mark / 64] >> (mark % 64)) & 1;
-  }
-  static void Mark(Marks& marks, std::uint64_t offset) {
-    std::uint64_t mark = offset >> kMarkShift;
-    marks[mark / 64] |= std::uint64_t{1} << (mark % 64);
-  }
-  bool IsCommented(std::uint64_t offset) const {
-    return Marked(commented_marks_, offset) &&
-           commented_.find(offset) != commented_.end();
-  }
   void IndexAdded(AddedLines::Id id);
   template <typename Sink>
   void PutOriginal(Sink& sink, size_t from, size_t to) const;
@@ -175,13 +154,6 @@ class IndexedLines final : public WorkingLines {
   // was asked for (empty before).
   mutable std::pmr::unordered_map<std::uint64_t, std::string_view, KeyedHash>
       commented_;
-  // One bit for every 16 bytes of the text, set where a line as read that
-  // starts in them has lines added after it (gap_marks_), or was commented
-  // out (commented_marks_): a search passes a line whose bit is clear
-  // without looking it up in a map.
-  static constexpr int kMarkShift = 4;
-  Marks gap_marks_;
-  Marks commented_marks_;
   // The texts of commented-out lines as read, and added key parts that no
   // line as read carries (the index keeps views of them).
   mutable TextStore texts_;

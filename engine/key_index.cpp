@@ -1,7 +1,6 @@
 #include "engine/key_index.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -17,7 +16,6 @@ KeyIndex::KeyIndex(std::string_view text, const HashKey& hash_key,
       fresh_keys_(std::move(fresh_keys)),
       slots_(16, Slot{kNoNumber, 0}),
       short_(TextBeforeNul(text).size() <= std::uint64_t{0xFFFFFFFF}) {
-  recent_.fill(kNoNumber);
   text = TextBeforeNul(text);
   if (short_) {
     Build(text, short_offsets_);
@@ -68,16 +66,6 @@ void KeyIndex::Build(std::string_view text,
     offsets[next[key_of_keyed[i]]++] = offset_of_keyed[i];
 }
 
-size_t KeyIndex::RecentSlot(std::string_view key) {
-  std::uint64_t last = 0;
-  if (key.size() >= 8) {
-    std::memcpy(&last, key.data() + key.size() - 8, 8);
-  } else {
-    std::memcpy(&last, key.data(), key.size());
-  }
-  return static_cast<size_t>(((last ^ key.size()) * 0x9E3779B97F4A7C15u) >> 56);
-}
-
 // Reads the key's probe run; a key not in it may be in the ordered map.
 // `free` gets the first free slot of the run, or stays kNoSlot.
 KeyIndex::KeyNumber KeyIndex::Probe(std::string_view key, std::uint64_t hash,
@@ -107,8 +95,6 @@ KeyIndex::KeyNumber KeyIndex::Lookup(std::string_view key,
 
 KeyIndex::KeyNumber KeyIndex::Find(std::string_view key) const {
   if (key.empty()) return kNoNumber;
-  KeyNumber recent = recent_[RecentSlot(key)];
-  if (recent != kNoNumber && keys_[recent].text == key) return recent;
   return Lookup(key, SipHash(hash_key_, key));
 }
 
@@ -157,8 +143,6 @@ KeyIndex::KeyNumber KeyIndex::Add(std::string_view key) {
 }
 
 KeyIndex::KeyNumber KeyIndex::Number(std::string_view key) {
-  KeyNumber& recent = recent_[RecentSlot(key)];
-  if (recent != kNoNumber && keys_[recent].text == key) return recent;
   std::uint64_t hash = SipHash(hash_key_, key);
   std::uint64_t free = kNoSlot;
   KeyNumber k = Probe(key, hash, free);
@@ -168,7 +152,7 @@ KeyIndex::KeyNumber KeyIndex::Number(std::string_view key) {
       place = ordered_.lower_bound({hash, key});
       if (place != ordered_.end() && place->first.first == hash &&
           place->first.second == key)
-        return recent = place->second;
+        return place->second;
     }
     if (keys_.size() + 1 >= kNoNumber) throw std::bad_alloc();
     k = static_cast<KeyNumber>(keys_.size());
@@ -181,7 +165,6 @@ KeyIndex::KeyNumber KeyIndex::Number(std::string_view key) {
     if (keys_.size() * 2 > slots_.size()) Grow();
     RekeyIfFlooded();
   }
-  recent = k;
   return k;
 }
 

@@ -29,7 +29,6 @@
 #ifndef ENGINE_KEY_INDEX_H_
 #define ENGINE_KEY_INDEX_H_
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory_resource>
@@ -69,11 +68,6 @@ class KeyIndex {
   // The text's breaks by kind (line_breaks.h), counted as the lines were
   // cut.
   const BreakCounts& breaks() const { return breaks_; }
-  // How many lines as read carry key part `number`, those taken out
-  // included.
-  std::uint32_t LinesWith(KeyNumber number) const {
-    return key_start_[number + 1] - key_start_[number];
-  }
 
   // The number of a key part, or kNoNumber when none was seen.
   KeyNumber Find(std::string_view key) const;
@@ -143,11 +137,6 @@ class KeyIndex {
   // Draws a new hash key and places every key part again, when the ordered
   // map holds too many of them and the index may still do so.
   void RekeyIfFlooded();
-  // Where a key part is remembered among the recent ones: by its length and
-  // its last eight bytes, which tell apart the few key parts that recur in
-  // every section. Not a hash anyone must not guess: a miss costs only the
-  // look-up that follows.
-  static size_t RecentSlot(std::string_view key);
   std::uint32_t Live(std::uint32_t place);
   bool IsTakenOut(std::uint32_t place) const {
     return !taken_marks_.empty() && (taken_marks_[place / 64] >> (place % 64)) & 1;
@@ -178,7 +167,6 @@ class KeyIndex {
   platform::LargeVector<Slot> slots_;
   std::pmr::unsynchronized_pool_resource ordered_nodes_;
   OrderedKeys ordered_{&ordered_nodes_};
-  std::array<KeyNumber, 256> recent_;
   // The offsets of key k's lines are at the places from key_start_[k] up to,
   // not including, key_start_[k + 1], in increasing order: in
   // short_offsets_ for a text below 4 GiB, else in long_offsets_.

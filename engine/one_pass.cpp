@@ -46,6 +46,13 @@ inline bool Same(std::string_view a, std::string_view b) {
   return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
 }
 
+// Gives the memory of `v` back, once what it held is no longer needed: a
+// run's memory is at its most while its records are applied and written.
+template <typename Vector>
+void GiveBack(Vector& v) {
+  Vector().swap(v);
+}
+
 }  // namespace
 
 OnePassPlan::Text::Text(std::string_view bytes, std::uint64_t its_hash)
@@ -106,28 +113,62 @@ std::optional<OnePassPlan> OnePassPlan::Made(
   OnePassPlan plan;
   plan.hash_key_ = hash_key;
   plan.recent_.fill(kNone);
-  // Room for a text a record at half full, which most lists never pass:
-  // they share their Sections and Keys.
-  plan.slots_.assign(std::bit_ceil(2 * records.size() + 16), 0);
+  // Room for a text every second record at half full; most lists share
+  // their Sections and Keys, and one that does not grows the table.
+  plan.slots_.assign(std::bit_ceil(records.size() + 16), 0);
   // At most two texts a record: reserved, not touched.
   plan.texts_.reserve(2 * records.size());
   plan.section_of_.reserve(records.size());
   plan.key_of_.reserve(records.size());
-  for (const NumberedRecord& numbered : records) {
-    const ChangeRecord& record = numbered.record;
+  // A list names its texts in no order, so a record's texts are hashed and
+  // their slots loaded kAhead records before their turn, and the texts
+  // those slots name kTextAhead records before it. A text the recent ones
+  // hold is not hashed.
+  constexpr size_t kAhead = 16;
+  constexpr size_t kTextAhead = 8;
+  struct Ahead {
+    std::array<std::uint64_t, 2> hash;
+    std::array<bool, 2> hashed;
+  };
+  std::array<Ahead, kAhead> ahead;
+  auto hash_ahead = [&](size_t r) {
+    const ChangeRecord record = records[r].record();
+    Ahead& next = ahead[r % kAhead];
+    const std::array<std::string_view, 2> texts{record.Section, record.Key};
+    for (size_t i = 0; i < texts.size(); ++i) {
+      std::uint32_t recent = plan.recent_[RecentSlot(texts[i])];
+      next.hashed[i] = recent == kNone || !plan.texts_[recent].Is(texts[i]);
+      if (!next.hashed[i]) continue;
+      next.hash[i] = SipHash(plan.hash_key_, texts[i]);
+      plan.Load(next.hash[i]);
+    }
+  };
+  const size_t count = records.size();
+  for (size_t r = 0; r < std::min(kAhead, count); ++r) hash_ahead(r);
+  for (size_t r = 0; r < count; ++r) {
+    const ChangeRecord record = records[r].record();
+    const Ahead& hashes = ahead[r % kAhead];
+    if (r + kTextAhead < count) {
+      const Ahead& later = ahead[(r + kTextAhead) % kAhead];
+      for (size_t i = 0; i < later.hash.size(); ++i)
+        if (later.hashed[i]) plan.LoadText(later.hash[i]);
+    }
     if (KeyNeverFound(record.Key)) return std::nullopt;
-    std::uint32_t section = plan.Place(record.Section);
+    std::uint32_t section =
+        plan.Place(record.Section, hashes.hashed[0] ? &hashes.hash[0] : nullptr);
     if (section == kNone) return std::nullopt;
     Text& anchor = plan.texts_[section];
     if (anchor.key != kNone) return std::nullopt;
     if (anchor.section == kNone) anchor.section = plan.section_count_++;
     plan.section_of_.push_back(anchor.section);
-    std::uint32_t key = plan.Place(record.Key);
+    std::uint32_t key =
+        plan.Place(record.Key, hashes.hashed[1] ? &hashes.hash[1] : nullptr);
     if (key == kNone) return std::nullopt;
     Text& found = plan.texts_[key];
     if (found.section != kNone) return std::nullopt;
     if (found.key == kNone) found.key = plan.key_count_++;
     plan.key_of_.push_back(found.key);
+    if (r + kAhead < count) hash_ahead(r + kAhead);
   }
   plan.records_ = &records;
   return plan;
@@ -154,11 +195,13 @@ std::uint32_t OnePassPlan::Find(std::string_view text,
 // there is none, the table grows, which random texts need about once in
 // hundreds of lists, up to kMostSlots a text; past that the texts collide
 // under this key as random texts do not.
-std::uint32_t OnePassPlan::Place(std::string_view text) {
+std::uint32_t OnePassPlan::Place(std::string_view text,
+                                 const std::uint64_t* known_hash) {
   std::uint32_t& recent = recent_[RecentSlot(text)];
   if (recent != kNone && texts_[recent].Is(text)) return recent;
   if ((texts_.size() + 1) * 2 > slots_.size() && !Grow()) return kNone;
-  std::uint64_t hash = SipHash(hash_key_, text);
+  const std::uint64_t hash =
+      known_hash != nullptr ? *known_hash : SipHash(hash_key_, text);
   std::uint32_t found = Find(text, hash);
   if (found != kNone) return recent = found;
   texts_.push_back(Text(text, hash));
@@ -179,6 +222,15 @@ bool OnePassPlan::PlaceLast() {
   }
   return false;
 }
+
+void OnePassPlan::GiveBackTexts() {
+  GiveBack(slots_);
+  GiveBack(texts_);
+}
+
+void OnePassPlan::GiveBackKeys() { GiveBack(key_of_); }
+
+void OnePassPlan::GiveBackSections() { GiveBack(section_of_); }
 
 // Places every text again in a table twice as large.
 bool OnePassPlan::Grow() {
@@ -205,6 +257,7 @@ OnePassLines::OnePassLines(OwnedText text, bool marked, OnePassPlan plan,
       plan_(std::move(plan)) {
   Pass(threads > 0 ? threads : ThreadsFor(lines_text_.size()));
   line_end_ = ChooseLineEnd(breaks_, marked);
+  plan_.GiveBackKeys();
 }
 
 int OnePassLines::ThreadsFor(size_t size) {
@@ -235,22 +288,27 @@ void OnePassLines::Pass(int threads) {
     for (std::uint32_t r = 0; r < count; ++r)
       by_section[next[plan_.section_of_[r]]++] = r;
   }
-  anchor_of_.assign(plan_.section_count_, kNoLine);
-  waiting_.assign(plan_.key_count_, kNone);
-  waiting_next_.assign(count, kNone);
-  found_.assign(count, RecordFound{});
-  added_.reserve(count);
-  texts_.reserve(count * 24);
+  // What meeting the lines needs, taken when they are met: on several
+  // threads, once the table that looked them up was given back.
+  auto prepare_to_meet = [&] {
+    anchor_of_.assign(plan_.section_count_, kNoLine);
+    waiting_.assign(plan_.key_count_, kNone);
+    waiting_next_.assign(count, kNone);
+    found_.assign(count, Found{});
+    added_.reserve(count);
+    texts_.reserve(count * 24);
+  };
   std::vector<std::uint32_t> records;
-  auto meet = [&](std::uint64_t offset, std::uint32_t index) {
-    const OnePassPlan::Text& text = plan_.texts_[index];
-    if (text.section != kNone) {
-      if (anchor_of_[text.section] != kNoLine) return;
-      anchor_of_[text.section] = offset;
-      for (std::uint32_t i = section_start[text.section];
-           i < section_start[text.section + 1]; ++i) {
+  // Meets the line at `offset`, whose key part is the Section or the Key
+  // `role` names (OnePassPlan::RoleOf).
+  auto meet = [&](std::uint64_t offset, std::uint32_t role) {
+    if (OnePassPlan::IsSection(role)) {
+      const std::uint32_t section = role;
+      if (anchor_of_[section] != kNoLine) return;
+      anchor_of_[section] = offset;
+      for (std::uint32_t i = section_start[section];
+           i < section_start[section + 1]; ++i) {
         std::uint32_t r = by_section[i];
-        found_[r].anchor = offset;
         // Its key line most often follows within a few lines: its record
         // is then at hand.
         __builtin_prefetch(plan_.records_->data() + r);
@@ -258,9 +316,12 @@ void OnePassLines::Pass(int threads) {
         waiting_next_[r] = waiting_[k];
         waiting_[k] = r;
       }
-    } else if (waiting_[text.key] != kNone) {
-      FoundLineAsRead(offset, waiting_[text.key], records);
-      waiting_[text.key] = kNone;
+      return;
+    }
+    const std::uint32_t key = OnePassPlan::KeyOf(role);
+    if (waiting_[key] != kNone) {
+      FoundLineAsRead(offset, waiting_[key], records);
+      waiting_[key] = kNone;
     }
   };
   const char* data = lines_text_.data();
@@ -279,7 +340,10 @@ void OnePassLines::Pass(int threads) {
     pieces[i].to = edge;
   }
   if (pieces.size() == 1) {
-    Read(pieces[0], meet);
+    prepare_to_meet();
+    Read(pieces[0], [&](std::uint64_t offset, std::uint32_t index) {
+      meet(offset, plan_.RoleOf(index));
+    });
   } else {
     std::vector<std::exception_ptr> failed(pieces.size());
     // A piece keeps of the lines it met only those that may matter in file
@@ -304,12 +368,20 @@ void OnePassLines::Pass(int threads) {
             if (key_state[text.key] == kSeen) return;
             key_state[text.key] = kSeen;
           }
-          pieces[i].met.emplace_back(offset, index);
+          pieces[i].met.emplace_back(offset, plan_.RoleOf(index));
         });
       } catch (...) {
         failed[i] = std::current_exception();
       }
     };
+    // Room for what a piece of lines of some 16 bytes keeps, taken here at
+    // once: only what is filled takes memory, where growing would copy and
+    // touch it all again (and a piece that needs more still grows).
+    for (Piece& piece : pieces) {
+      const size_t size = piece.to - piece.from;
+      piece.met.reserve(size / 32 + 1);
+      piece.headers.reserve(size / 64 + 1);
+    }
     std::vector<std::thread> started;
     started.reserve(pieces.size() - 1);
     for (size_t i = 1; i < pieces.size(); ++i) {
@@ -326,17 +398,25 @@ void OnePassLines::Pass(int threads) {
     for (const std::exception_ptr& failure : failed)
       if (failure) std::rethrow_exception(failure);
   }
+  // Every look-up is done: the pieces' lines are met by their roles.
+  plan_.GiveBackTexts();
+  if (pieces.size() > 1) prepare_to_meet();
+  size_t headers = 0;
+  for (const Piece& piece : pieces) headers += piece.headers.size();
+  headers_ = std::move(pieces[0].headers);
+  headers_.reserve(headers);
   for (Piece& piece : pieces) {
-    for (const auto& [offset, index] : piece.met) meet(offset, index);
+    for (const auto& [offset, role] : piece.met) meet(offset, role);
+    GiveBack(piece.met);
     breaks_.lf += piece.breaks.lf;
     breaks_.crlf += piece.breaks.crlf;
     breaks_.cr += piece.breaks.cr;
     original_count_ += piece.count;
-    if (headers_.empty())
-      headers_ = std::move(piece.headers);
-    else
+    if (&piece != &pieces[0]) {
       headers_.insert(headers_.end(), piece.headers.begin(),
                       piece.headers.end());
+      GiveBack(piece.headers);
+    }
   }
 }
 
@@ -469,7 +549,7 @@ void OnePassLines::ResolveAdds(std::vector<std::uint32_t>& records) {
   }
   std::map<std::uint64_t, Chain> added_at;
   for (std::uint32_t r : records) {
-    std::uint64_t anchor = found_[r].anchor;
+    std::uint64_t anchor = AnchorOf(r);
     auto next = added_at.lower_bound(anchor);
     if (next != added_at.end()) {
       Find(r, next->second);
@@ -481,14 +561,14 @@ void OnePassLines::ResolveAdds(std::vector<std::uint32_t>& records) {
 
 // The record adds its line directly under its anchor.
 OnePassLines::Chain OnePassLines::Add(std::uint32_t r) {
-  const ChangeRecord& record = (*plan_.records_)[r].record;
-  const std::uint64_t anchor = found_[r].anchor;
+  const ChangeRecord& record = (*plan_.records_)[r].record();
+  const std::uint64_t anchor = AnchorOf(r);
   const std::uint64_t place =
       static_cast<std::uint64_t>(plan_.records_->size() - r) << 32;
   const bool has_value = !record.Value.empty();
   Line line =
       AddLine(anchor, place, record.Key, has_value ? "=" : "", record.Value);
-  found_[r].inserted = line;
+  found_[r].inserted = AddedIndex(line);
   found_[r].outcome = RecordOutcome::kAdded;
   return Chain{line, record.Key, "=", record.Value, has_value, place};
 }
@@ -496,16 +576,16 @@ OnePassLines::Chain OnePassLines::Add(std::uint32_t r) {
 // The record finds the chain's line; a value of its own comments it out
 // and puts the new line after it.
 void OnePassLines::Find(std::uint32_t record, Chain& chain) {
-  RecordFound& found = found_[record];
+  Found& found = found_[record];
   found.key = chain.current;
   found.outcome = RecordOutcome::kSame;
-  std::string_view value = (*plan_.records_)[record].record.Value;
+  std::string_view value = (*plan_.records_)[record].record().Value;
   if (!chain.has_equals || value == chain.value) return;
   CommentOut(chain.current);
   chain.current = AddLine(OriginalAtOrBefore(chain.current), ++chain.place,
                           chain.prefix, chain.equals, value);
   chain.value = value;
-  found.inserted = chain.current;
+  found.inserted = AddedIndex(chain.current);
   found.outcome = RecordOutcome::kChanged;
 }
 
@@ -547,18 +627,25 @@ void OnePassLines::PutInOrder() {
       return std::pair(gap, order) < std::pair(other.gap, other.order);
     }
   };
-  platform::LargeVector<Place> places(added_.size());
-  for (size_t id = 0; id < added_.size(); ++id)
-    places[id] = {added_[id].gap, added_[id].order,
-                  static_cast<std::uint32_t>(id)};
   // The lines the pass added stand in file order already; only those added
   // after it are sorted, then merged in.
-  auto after_pass =
-      places.begin() + static_cast<std::ptrdiff_t>(added_in_pass_);
-  std::sort(after_pass, places.end());
-  std::inplace_merge(places.begin(), after_pass, places.end());
+  platform::LargeVector<Place> after_pass(added_.size() - added_in_pass_);
+  for (size_t id = added_in_pass_; id < added_.size(); ++id)
+    after_pass[id - added_in_pass_] = {added_[id].gap, added_[id].order,
+                                       static_cast<std::uint32_t>(id)};
+  std::sort(after_pass.begin(), after_pass.end());
   added_in_order_.resize(added_.size());
-  for (size_t i = 0; i < places.size(); ++i) added_in_order_[i] = places[i].id;
+  std::uint32_t in_pass = 0;
+  auto next_after = after_pass.begin();
+  for (std::uint32_t& id : added_in_order_) {
+    // Of two lines at the same place, the pass's goes first.
+    const bool pass_first =
+        next_after == after_pass.end() ||
+        (in_pass < added_in_pass_ &&
+         std::pair(added_[in_pass].gap, added_[in_pass].order) <=
+             std::pair(next_after->gap, next_after->order));
+    id = pass_first ? in_pass++ : (next_after++)->id;
+  }
   std::uint64_t order = 0;
   for (size_t i = 0; i < added_in_order_.size(); ++i) {
     Added& added = added_[added_in_order_[i]];
@@ -573,13 +660,15 @@ bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
                          RunRecorder* recorder) {
   added_in_pass_ = added_.size();
   Resolve();
+  GiveBack(waiting_);
+  GiveBack(waiting_next_);
   PutInOrder();
   applied_ = true;
   bool changed = false;
   std::string logged;
   for (size_t r = 0; r < plan_.records_->size(); ++r) {
     const NumberedRecord& numbered = (*plan_.records_)[r];
-    const RecordFound& found = found_[r];
+    const RecordFound found = FoundBy(static_cast<std::uint32_t>(r));
     if (found.outcome == RecordOutcome::kAdded ||
         found.outcome == RecordOutcome::kChanged) {
       changed = true;
@@ -589,10 +678,23 @@ bool OnePassLines::Apply(RunLog& log, RecordChecks& checks,
                                  : messages::kModifiedMark)
                      .append(AddedText(found.inserted)));
     }
-    checks.Check(numbered.line_number, numbered.record, found, *this);
-    if (recorder != nullptr) recorder->Applied(numbered.line_number, found);
+    checks.Check(numbered.line_number(), numbered.record(), found, *this);
+    if (recorder != nullptr) recorder->Applied(numbered.line_number(), found);
   }
+  GiveBack(found_);
+  GiveBack(anchor_of_);
+  plan_.GiveBackSections();
   return changed;
+}
+
+RecordFound OnePassLines::FoundBy(std::uint32_t r) const {
+  const Found& found = found_[r];
+  return {.anchor = AnchorOf(r),
+          .key = found.key,
+          .inserted = found.inserted == OnePassPlan::kNone
+                          ? kNoLine
+                          : kAdded | found.inserted,
+          .outcome = found.outcome};
 }
 
 std::int64_t OnePassLines::Count() const {

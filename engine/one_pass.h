@@ -77,8 +77,8 @@ class OnePassPlan {
     char head[16] = {};
   };
   // Inserts `text` unless it is there; its index in texts_, or kNone when
-  // the table's bound would be passed.
-  std::uint32_t Place(std::string_view text);
+  // the table's bound would be passed. `hash`, when given, is its hash.
+  std::uint32_t Place(std::string_view text, const std::uint64_t* hash);
   // The index in texts_ of the text `text` with hash `hash`, or kNone.
   std::uint32_t Find(std::string_view text, std::uint64_t hash) const;
   // Starts loading the first slot a look-up of `hash` reads, and then the
@@ -90,6 +90,21 @@ class OnePassPlan {
     std::uint64_t slot = slots_[hash & (slots_.size() - 1)];
     if (slot != 0) __builtin_prefetch(texts_.data() + (slot & 0xffffffffu) - 1);
   }
+  // What a text is to the records: the number of the Section it is, or
+  // kKeyRole with the number of the Key it is.
+  static constexpr std::uint32_t kKeyRole = std::uint32_t{1} << 31;
+  static bool IsSection(std::uint32_t role) { return (role & kKeyRole) == 0; }
+  static std::uint32_t KeyOf(std::uint32_t role) { return role & ~kKeyRole; }
+  std::uint32_t RoleOf(std::uint32_t index) const {
+    const Text& text = texts_[index];
+    return text.section != kNone ? text.section : kKeyRole | text.key;
+  }
+  // Give back the table once every look-up is done, the numbers of the
+  // records' Keys once the pass is done, and those of their Sections once
+  // the records are applied; the records stay.
+  void GiveBackTexts();
+  void GiveBackKeys();
+  void GiveBackSections();
   // Puts the last of texts_ in the table; false when its slots are taken.
   bool PlaceLast();
   bool Grow();
@@ -180,9 +195,10 @@ class OnePassLines final : public WorkingLines {
     std::uint64_t place;
   };
   // A piece of the text, from a line's start to another's or the end, as
-  // one thread read it: its breaks, lines and header lines, and, when it
-  // is not read on the calling thread, the lines whose key part is one of
-  // the plan's texts (offset, index in its texts), in file order.
+  // one thread read it: its breaks, lines and header lines, and, when the
+  // text is read in several pieces, the lines whose key part is one of the
+  // plan's texts that may matter (offset, OnePassPlan::RoleOf), in file
+  // order.
   struct Piece {
     size_t from;
     size_t to;
@@ -212,8 +228,22 @@ class OnePassLines final : public WorkingLines {
   BreakCounts breaks_;
   std::int64_t original_count_ = 0;
   bool applied_ = false;
-  // Per record, in the order of the change list: where its searches ended.
-  platform::LargeVector<RecordFound> found_;
+  // Per record, in the order of the change list: where its searches ended,
+  // as RecordFound tells it (FoundBy), in 16 bytes: its anchor is that of
+  // its Section, the line it inserted an index in added_ or kNone.
+  struct Found {
+    Line key = kNoLine;
+    std::uint32_t inserted = OnePassPlan::kNone;
+    RecordOutcome outcome = RecordOutcome::kNoAnchor;
+  };
+  platform::LargeVector<Found> found_;
+  RecordFound FoundBy(std::uint32_t record) const;
+  std::uint64_t AnchorOf(std::uint32_t record) const {
+    return anchor_of_[plan_.section_of_[record]];
+  }
+  static std::uint32_t AddedIndex(Line line) {
+    return static_cast<std::uint32_t>(line & ~kAdded);
+  }
   // Per section number: the offset of its anchor, or kNoLine.
   std::vector<std::uint64_t> anchor_of_;
   // Per key number: the first record waiting for a line with it, or kNone;

@@ -46,6 +46,22 @@ std::vector<std::uint64_t> HeaderOffsets(std::string_view text) {
   return headers;
 }
 
+// The first of the increasing `offsets` past `offset`, as std::upper_bound
+// finds it, with a conditional move a step where it would branch: records
+// ask for their headers in no order, and a branch of each step would be
+// guessed wrong half the time.
+std::vector<std::uint64_t>::const_iterator FirstPast(
+    const std::vector<std::uint64_t>& offsets, std::uint64_t offset) {
+  if (offsets.empty()) return offsets.end();
+  const std::uint64_t* base = offsets.data();
+  for (size_t size = offsets.size(); size > 1;) {
+    const size_t half = size / 2;
+    base = base[half] <= offset ? base + half : base;
+    size -= half;
+  }
+  return offsets.begin() + (base - offsets.data()) + (*base <= offset);
+}
+
 // The offset of the line as read that `line` is, or stands after.
 std::uint64_t Place(const WorkingLines& lines, WorkingLines::Line line) {
   return lines.OriginalAtOrBefore(line);
@@ -78,8 +94,7 @@ void RecordChecks::Check(std::int64_t line_number, const ChangeRecord& record,
   if (found.key == found.anchor) return;
   // The first header after the anchor; lines added after a line as read
   // stand after it and before the next line as read.
-  auto header = std::upper_bound(headers_.begin(), headers_.end(),
-                                 Place(lines, found.anchor));
+  auto header = FirstPast(headers_, Place(lines, found.anchor));
   if (header == headers_.end()) return;
   bool below = WorkingLines::IsOriginalLine(found.key)
                    ? found.key > *header

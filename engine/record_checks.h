@@ -53,7 +53,7 @@ class RecordChecks {
       : headers_(std::move(headers)) {}
 
   // After the record of change-list line `line_number` (from 1) was
-  // applied. `record` must stay valid until ForEachWarning.
+  // applied. The texts `record` views must stay valid until ForEachWarning.
   void Check(std::int64_t line_number, const ChangeRecord& record,
              const RecordFound& found, const WorkingLines& lines);
 

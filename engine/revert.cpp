@@ -91,8 +91,8 @@ class BackupAsTarget : public files::FileSystem {
     }
     files::BackupOutcome ReplaceKeepingNumbered(
         const files::Content& content,
-        const std::string& backup_name) override {
-      return Replace(content, backup_name);
+        const std::string& backup_path) override {
+      return Replace(content, backup_path);
     }
 
    private:
@@ -415,8 +415,7 @@ RevertOutcome Revert(const RevertSettings& settings, RunLog& log,
   if (write && !settings.TestMode) {
     files::BackupOutcome kept = in.locked->ReplaceKeepingNumbered(
         TextContent(result),
-        BackupNameIn(settings.TargetPath,
-                     MakeBackupPath(settings.TargetPath, clock.LocalDate())));
+        MakeBackupPath(settings.TargetPath, clock.LocalDate()));
     outcome.kept = kept.made;
     report->written = true;
     log.Append(messages::RevertKept(kept.made));

@@ -49,6 +49,27 @@ int Digits(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::string> BackupNameIn(std::string_view path,
+                                        std::string_view backup_path) {
+  const std::string_view folder = path.substr(0, path.rfind('/') + 1);
+  if (!backup_path.starts_with(folder)) return std::nullopt;
+  std::string_view name = backup_path.substr(folder.size());
+  if (name.empty() || name.find('/') != std::string_view::npos)
+    return std::nullopt;
+  return std::string(name);
+}
+
+std::string BesidePath(std::string_view path, std::string_view name) {
+  return std::string(path.substr(0, path.rfind('/') + 1)).append(name);
+}
+
+std::string FirstBackupPath(std::string_view path,
+                            std::string_view backup_path) {
+  std::optional<std::string> name = BackupNameIn(path, backup_path);
+  if (!name) return {};
+  return BesidePath(path, BackupCandidate(*name, 0, FolderReadWhole(path)));
+}
+
 bool FolderReadWhole(std::string_view path) {
   size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return false;

@@ -1,5 +1,6 @@
 // Backup names: every name under which a run may keep the old bytes of its
-// target, made here alone from the day's name (engine/backup_name.h). The
+// target, made here alone from the day's backup path (engine/backup_name.h):
+// its last component in the target's folder, numbered and marked here. The
 // file layer tries them in turn (files/posix/backup.h); a run in test mode
 // names the first of them. Cannot fail.
 
@@ -19,6 +20,25 @@ inline constexpr size_t kNameMax = 255;
 // How many further names a day's backup may take in a folder that others
 // may write, "_01" to "_99" after the date.
 inline constexpr int kFurtherNames = 99;
+
+// The entry a backup path names in the folder of `path`, the path as given:
+// the backup path's last component when what stands before it is that
+// folder as given (my_2024-05-17.ini for /conf/my.ini and
+// /conf/my_2024-05-17.ini, or for my.ini and my_2024-05-17.ini). Nothing
+// when the backup path lies in another folder (/con_2024-05-17f/ab for
+// /conf/ab) or ends in its "/": no backup is kept there.
+std::optional<std::string> BackupNameIn(std::string_view path,
+                                        std::string_view backup_path);
+
+// The path of the entry `name` in the folder of `path`, the path as given.
+std::string BesidePath(std::string_view path, std::string_view name);
+
+// Where a replace of `path` that keeps the old content at `backup_path`
+// keeps it when nothing stands in its way: the entry BackupNameIn names,
+// with the "~" of a folder read whole (BackupCandidate number 0), beside
+// `path` as given. Empty when the backup path would be refused.
+std::string FirstBackupPath(std::string_view path,
+                            std::string_view backup_path);
 
 // Whether the folder of `path` is one that programs read whole: its name
 // ends in ".d" and is more than that (/etc/php/8.2/cli/conf.d/20-mem.ini).

@@ -61,4 +61,11 @@ std::string SystemReason(int error) {
   return std::strerror(error);
 }
 
+FileBytes FileSystem::ReadFileBytes(const std::string& path) {
+  std::string text = ReadFile(path);
+  FileBytes bytes(text.size());
+  if (!text.empty()) std::memcpy(bytes.data(), text.data(), text.size());
+  return bytes;
+}
+
 }  // namespace files

@@ -146,18 +146,20 @@ class UpdateFile {
   // The whole content, read once.
   virtual FileBytes ReadAll() = 0;
 
-  // Keeps the locked file as `backup_name` in the folder of the path as
-  // given when that name is free (an earlier backup there, a regular file of
-  // the file's owner or of root, is never touched), then puts `content` in
-  // its place. In a folder that programs read whole the name gets "~" at
-  // its end, and in one that others may write it may be numbered (all the
-  // names: files/backup_names.h). When the backup cannot be made, or anything but an earlier
-  // backup has its name, nothing is written and the create error names the
-  // backup's path: the path's folder as given, then `backup_name`. A name
-  // holding a "/" is in no folder of the path's: nothing is written, and the
-  // create error names it as it is. The path never holds a partial file and
-  // never goes missing; on failure the old content stays and no temporary
-  // file is left behind. When the path no longer leads to the locked file,
+  // Keeps the locked file under the last component of `backup_path` (as
+  // engine/backup_name.h makes it: /conf/my_2024-05-17.ini for /conf/my.ini)
+  // in the folder of the path as given when that name is free (an earlier
+  // backup there, a regular file of the file's owner or of root, is never
+  // touched), then puts `content` in its place. In a folder that programs
+  // read whole the name gets "~" at its end, and in one that others may
+  // write it may be numbered (all the names: files/backup_names.h). When
+  // the backup cannot be made, or anything but an earlier backup has its
+  // name, nothing is written and the create error names `backup_path`. A
+  // backup path that does not lie in the folder of the path as given
+  // (BackupNameIn) is refused: nothing is written, and the create error
+  // names it as it is. An empty `backup_path` asks for no backup. The path
+  // never holds a partial file and never goes missing; on failure the old
+  // content stays and no temporary file is left behind. When the path no longer leads to the locked file,
   // nothing is written (the create error). The new file keeps the old one's
   // permission bits and access ACL (and owner and group where allowed); a
   // symbolic link stays a link and its target gets the content. The content
@@ -166,19 +168,19 @@ class UpdateFile {
   // same way, with the old content in place. Tells where the old content
   // was kept.
   virtual BackupOutcome Replace(const Content& content,
-                                const std::string& backup_name) = 0;
+                                const std::string& backup_path) = 0;
 
   // As Replace, but the old content always goes under a numbered name of
-  // the day, never `backup_name` itself (a revert's backup, when the day's
-  // name holds the backup it undoes): the first free one above the highest
-  // numbered name of the day that counts there as a backup (as
-  // ReadNewestBackup counts one), "_01" to "_99" before the last four bytes
-  // of `backup_name`, so that it is the day's newest (engine/backup_name.h)
-  // and names others put there do not push it to the end. When none is
-  // free, nothing is written (the create error with
+  // the day, never the last component of `backup_path` itself (a revert's
+  // backup, when the day's name holds the backup it undoes): the first free
+  // one above the highest numbered name of the day that counts there as a
+  // backup (as ReadNewestBackup counts one), "_01" to "_99" before the last
+  // four bytes of that name, so that it is the day's newest
+  // (engine/backup_name.h) and names others put there do not push it to the
+  // end. When none is free, nothing is written (the create error with
   // messages::kReasonBackupNameTaken).
   virtual BackupOutcome ReplaceKeepingNumbered(
-      const Content& content, const std::string& backup_name) = 0;
+      const Content& content, const std::string& backup_path) = 0;
 
   // What a run that wrote the file is to tell about it on standard error
   // (UTF-8, see engine/run_log.h), or empty.
@@ -216,6 +218,9 @@ class FileSystem {
   // The whole content of a regular file, read under a shared lock. Fails
   // when another program holds an exclusive lock on it for too long.
   virtual std::string ReadFile(const std::string& path) = 0;
+  // The same, in the buffer it was read into: a change list of a million
+  // records is not copied.
+  virtual FileBytes ReadFileBytes(const std::string& path);
 
   // Opens an existing regular file for update. Fails with the open error
   // when another program holds any lock on it for too long.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/backup_names.h"
 #include "files/posix/backup.h"
 #include "files/posix/descriptor.h"
 #include "files/posix/failure.h"
@@ -36,24 +37,15 @@ auto ReadLocked(int fd, const std::string& path, Keep keep) {
   throw ReadFailed(path, failure.Reason());
 }
 
-// The backup's path as its messages name it: beside the path as given, or
-// the name as it is when it holds a "/" (and was refused for that).
-std::string BackupPath(const std::string& path,
-                       const std::string& backup_name) {
-  if (backup_name.find('/') != std::string::npos) return backup_name;
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return backup_name;
-  return path.substr(0, slash + 1) + backup_name;
-}
-
 // The one place where a replace that failed becomes its message: the
-// create error naming the path or the backup, or the write error.
+// create error naming the path or the backup's path as asked for, or the
+// write error.
 platform::Exception ReplaceFailed(const std::string& path,
-                                  const std::string& backup_name,
+                                  const std::string& backup_path,
                                   const Failure& failure) {
   switch (failure.part) {
     case Failure::Part::kBackup:
-      return CreateFailed(BackupPath(path, backup_name), failure.Reason());
+      return CreateFailed(backup_path, failure.Reason());
     case Failure::Part::kContent:
       return StreamWriteFailed(path, failure.Reason());
     case Failure::Part::kFile:
@@ -73,25 +65,25 @@ class PosixUpdateFile : public UpdateFile {
   }
 
   BackupOutcome Replace(const Content& content,
-                        const std::string& backup_name) override {
+                        const std::string& backup_path) override {
     Failure failure;
     BackupOutcome names;
-    if (!ReplaceLocked(path_, locked_, content, backup_name, &names,
+    if (!ReplaceLocked(path_, locked_, content, backup_path, &names,
                        &failure))
-      throw ReplaceFailed(path_, backup_name, failure);
+      throw ReplaceFailed(path_, backup_path, failure);
     return BackupOutcome{
-        .made = names.made.empty() ? "" : BackupPath(path_, names.made),
-        .kept = names.kept.empty() ? "" : BackupPath(path_, names.kept)};
+        .made = names.made.empty() ? "" : BesidePath(path_, names.made),
+        .kept = names.kept.empty() ? "" : BesidePath(path_, names.kept)};
   }
 
   BackupOutcome ReplaceKeepingNumbered(
-      const Content& content, const std::string& backup_name) override {
+      const Content& content, const std::string& backup_path) override {
     Failure failure;
     BackupOutcome names;
-    if (!ReplaceLocked(path_, locked_, content, backup_name, &names,
+    if (!ReplaceLocked(path_, locked_, content, backup_path, &names,
                        &failure, /*numbered=*/true))
-      throw ReplaceFailed(path_, backup_name, failure);
-    return BackupOutcome{.made = BackupPath(path_, names.made), .kept = ""};
+      throw ReplaceFailed(path_, backup_path, failure);
+    return BackupOutcome{.made = BesidePath(path_, names.made), .kept = ""};
   }
 
   std::string Warning() const override { return OwnerWarning(locked_); }
@@ -142,13 +134,16 @@ bool PosixFileSystem::OpenLocked(const std::string& path, int operation,
 }
 
 std::string PosixFileSystem::ReadFile(const std::string& path) {
+  return std::string(ReadFileBytes(path).view());
+}
+
+FileBytes PosixFileSystem::ReadFileBytes(const std::string& path) {
   LockedFile locked;
   Failure failure;
   if (!OpenLocked(path, LOCK_SH, &locked, &failure))
     throw OpenFailed(path, failure.Reason());
-  return ReadLocked(locked.fd.get(), path, [](FileBytes text) {
-    return std::string(text.view());
-  });
+  return ReadLocked(locked.fd.get(), path,
+                    [](FileBytes text) { return text; });
 }
 
 std::unique_ptr<UpdateFile> PosixFileSystem::OpenForUpdate(
@@ -172,7 +167,7 @@ std::optional<FoundBackup> PosixFileSystem::ReadNewestBackup(
     Descriptor fd = OpenCountingBackup(walked.given_folder.get(), name,
                                        walked.status.st_uid);
     if (!fd.valid()) continue;
-    std::string backup = BackupPath(path, name);
+    std::string backup = BesidePath(path, name);
     // A backup is seldom locked; whoever holds it is not waited for.
     if (flock(fd.get(), LOCK_SH | LOCK_NB) != 0)
       throw OpenFailed(backup, messages::kReasonLockHeld);

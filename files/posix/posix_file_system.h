@@ -47,6 +47,7 @@ class PosixFileSystem : public FileSystem {
     while_waiting_ = std::move(while_waiting);
   }
   std::string ReadFile(const std::string& path) override;
+  FileBytes ReadFileBytes(const std::string& path) override;
   std::unique_ptr<UpdateFile> OpenForUpdate(const std::string& path) override;
   std::optional<FoundBackup> ReadNewestBackup(
       const std::string& path, const BackupRanking& rank) override;

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "files/backup_names.h"
 #include "files/posix/access.h"
@@ -95,16 +98,22 @@ bool TakeName(NewFile& file, int folder, const std::string& name,
 }  // namespace
 
 bool ReplaceLocked(const std::string& path, const LockedFile& locked,
-                   const Content& content, const std::string& backup_name,
+                   const Content& content, const std::string& backup_path,
                    BackupOutcome* outcome, Failure* failure,
                    bool numbered) {
   const WalkedPath& walked = locked.walked;
   struct stat old;
   if (!MayWrite(locked, &old, failure)) return false;
-  // The backup belongs beside the path as given, in the folder held for it.
-  if (backup_name.find('/') != std::string::npos) {
-    failure->part = Failure::Part::kBackup;
-    return Refused(failure, messages::kReasonBackupElsewhere);
+  // The backup belongs beside the path as given, in the folder held for it:
+  // only the backup path's last component is used, in that folder.
+  std::string backup_name;
+  if (!backup_path.empty()) {
+    std::optional<std::string> name = BackupNameIn(path, backup_path);
+    if (!name) {
+      failure->part = Failure::Part::kBackup;
+      return Refused(failure, messages::kReasonBackupElsewhere);
+    }
+    backup_name = std::move(*name);
   }
   bool elsewhere =
       !SameFolder(walked.folder.get(), walked.given_folder.get());
@@ -138,7 +147,7 @@ bool ReplaceLocked(const std::string& path, const LockedFile& locked,
   backup.Keep();
   // One flush for both names (step 7 in replacing.h).
   SyncFolder(walked.folder.get());
-  if (!backup_name.empty() && elsewhere)
+  if (!backup_path.empty() && elsewhere)
     SyncFolder(walked.given_folder.get());
   return true;
 }

@@ -36,18 +36,18 @@
 
 namespace files {
 
-// Puts `content` in the place of the locked file, keeping the old one as
-// `backup_name` in the folder of `path` first when that is not empty.
-// `path` is the path as given. A backup name holding a "/" is refused
-// (messages::kReasonBackupElsewhere), and a path that no longer leads to
-// the locked file writes nothing (messages::kReasonPathChanged). Content
-// that throws while it is produced leaves the same way, with the old file
-// in place. `outcome` receives the names, in the folder of `path`, of the
+// Puts `content` in the place of the locked file, keeping the old one
+// first, when `backup_path` is not empty, under its last component in the
+// folder of `path` (BackupNameIn). `path` is the path as given. A backup
+// path in another folder is refused (messages::kReasonBackupElsewhere), and
+// a path that no longer leads to the locked file writes nothing
+// (messages::kReasonPathChanged). Content that throws while it is produced
+// leaves the same way, with the old file in place. `outcome` receives the names, in the folder of `path`, of the
 // backup made or the earlier one kept. `numbered` keeps the old file under
-// a numbered name of the day after `backup_name` instead (backup.h,
+// a numbered name of the day after that last component instead (backup.h,
 // MakeNumberedBackup).
 bool ReplaceLocked(const std::string& path, const LockedFile& locked,
-                   const Content& content, const std::string& backup_name,
+                   const Content& content, const std::string& backup_path,
                    BackupOutcome* outcome, Failure* failure,
                    bool numbered = false);
 

@@ -32,8 +32,8 @@ Result ByReference(const std::string& text,
   reference::WorkingLines lines = reference::SplitLines(text);
   MemoryLog log;
   for (const NumberedRecord& r : records)
-    reference::SetKeyValue(lines, log, r.record.Section, r.record.Key,
-                           r.record.Value);
+    reference::SetKeyValue(lines, log, r.record().Section, r.record().Key,
+                           r.record().Value);
   result.log = log.text();
   result.written = reference::JoinLines(lines, reference::LineEndOf(text));
   result.count = lines.Count();

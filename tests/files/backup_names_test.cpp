@@ -2,10 +2,64 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace files {
 namespace {
+
+// The entry the backup path of each target names in the target's folder.
+TEST(BackupNameIn, IsTheLastComponentInTheTargetsFolderOnly) {
+  struct Case {
+    const char* path;
+    const char* backup_path;
+    std::optional<std::string> expected;
+  };
+  const Case kCases[] = {
+      {"/conf/my.ini", "/conf/my_2024-05-17.ini", "my_2024-05-17.ini"},
+      {"/conf/settings", "/conf/sett_2024-05-17ings", "sett_2024-05-17ings"},
+      {"/conf/a.conf", "/conf/a._2024-12-01conf", "a._2024-12-01conf"},
+      {"conf/my.ini", "conf/my_2024-05-17.ini", "my_2024-05-17.ini"},
+      {"/conf/abcd", "/conf/_2024-05-17abcd", "_2024-05-17abcd"},
+      {"my.ini", "my_2024-05-17.ini", "my_2024-05-17.ini"},
+      {"abcd", "_0999-01-02abcd", "_0999-01-02abcd"},
+      {"ab", "_2024-05-17ab", "_2024-05-17ab"},
+      {"", "_2024-05-17", "_2024-05-17"},
+      // The date in a folder's name: in no folder of the target's.
+      {"/conf/abc", "/conf_2024-05-17/abc", std::nullopt},
+      {"/conf/ab", "/con_2024-05-17f/ab", std::nullopt},
+      {"sub/a", "s_2024-05-17ub/a", std::nullopt},
+      {"/a", "_2024-05-17/a", std::nullopt},
+      // Other folders, and the folder itself.
+      {"/conf/my.ini", "/conf/sub/my_2024-05-17.ini", std::nullopt},
+      {"/conf/my.ini", "/other/my_2024-05-17.ini", std::nullopt},
+      {"/conf/my.ini", "my_2024-05-17.ini", std::nullopt},
+      {"my.ini", "sub/my_2024-05-17.ini", std::nullopt},
+      {"/conf/my.ini", "/conf/", std::nullopt},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.expected, BackupNameIn(c.path, c.backup_path))
+        << c.path << " " << c.backup_path;
+}
+
+// The backup a run in test mode names: beside the path as given, with the
+// mark of a folder read whole; none where the backup path is refused.
+TEST(FirstBackupPath, IsTheDaysNameBesideThePathAsGiven) {
+  struct Case {
+    const char* path;
+    const char* backup_path;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"/conf/my.ini", "/conf/my_2024-05-17.ini", "/conf/my_2024-05-17.ini"},
+      {"/etc/conf.d/my.ini", "/etc/conf.d/my_2024-05-17.ini",
+       "/etc/conf.d/my_2024-05-17.ini~"},
+      {"my.ini", "my_2024-05-17.ini", "my_2024-05-17.ini"},
+      {"/conf/ab", "/con_2024-05-17f/ab", ""},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.expected, FirstBackupPath(c.path, c.backup_path)) << c.path;
+}
 
 TEST(FolderReadWhole, IsAFolderWhoseNameEndsInDotD) {
   EXPECT_TRUE(FolderReadWhole("/etc/php/8.2/cli/conf.d/20-mem.ini"));

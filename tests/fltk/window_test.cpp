@@ -71,8 +71,8 @@ class RefusingWrites : public files::FileSystem {
       }
       files::BackupOutcome ReplaceKeepingNumbered(
           const files::Content& content,
-          const std::string& backup_name) override {
-        return Replace(content, backup_name);
+          const std::string& backup_path) override {
+        return Replace(content, backup_path);
       }
 
      private:

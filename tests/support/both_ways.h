@@ -89,10 +89,10 @@ inline Result InOrder(const std::string& text, const std::string& change_text,
   MemoryLog log;
   for (const NumberedRecord& r : records) {
     RecordFound found;
-    SetKeyValue(lines, log, r.record.Section, r.record.Key, r.record.Value,
+    SetKeyValue(lines, log, r.record().Section, r.record().Key, r.record().Value,
                 &found);
-    checks.Check(r.line_number, r.record, found, lines);
-    recorder.Applied(r.line_number, found);
+    checks.Check(r.line_number(), r.record(), found, lines);
+    recorder.Applied(r.line_number(), found);
   }
   result.log = log.text();
   Finish(change_text, lines, checks, recorder, result);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/exception.h"
 #include "tests/support/temp_dir.h"
@@ -39,6 +40,22 @@ TEST(HeadlessMemo, AppendsEachLineOnItsOwnLine) {
   EXPECT_EQ("\na\nb\nc\n", memo->Text());
   memo->Clear();
   EXPECT_EQ("", memo->Text());
+}
+
+TEST(HeadlessMemo, KeepsALogOfManyMegabytesWhole) {
+  HeadlessToolkit toolkit(stderr);
+  std::unique_ptr<FormPeer> form = toolkit.NewForm({0, 0, 10, 10}, "F");
+  std::unique_ptr<TMemo> memo = form->AddMemo({0, 0, 10, 10});
+  std::string expected;
+  // Lines of every length around the memo's pieces of a megabyte, and one
+  // longer than a piece.
+  for (size_t i = 0; expected.size() < (size_t{3} << 20); ++i) {
+    std::string line(i * 7919 % 1000, static_cast<char>('a' + i % 26));
+    if (i == 300) line.assign((size_t{1} << 20) + 5, 'z');
+    memo->Append(line);
+    expected += line + "\n";
+  }
+  EXPECT_EQ(expected, memo->Text());
 }
 
 TEST(TApplication, ShowsErrorThatLeavesAHandlerAndGoesOn) {

@@ -1,5 +1,9 @@
 #include "widgets/headless/headless_toolkit.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/standard_streams.h"
 #include "widgets/log_lines.h"
 
@@ -38,19 +42,34 @@ class HeadlessMemo : public TMemo {
  public:
   explicit HeadlessMemo(Bounds bounds) : bounds_(bounds) {}
   void Append(std::string_view line) override {
-    if (!text_.empty() && text_.back() != '\n') text_ += '\n';
+    if (!pieces_.empty() && pieces_.back().back() != '\n') Put("\n");
     ForEachLogLine(line, [this](std::string_view part) {
-      text_.append(part);
-      text_ += '\n';
+      Put(part);
+      Put("\n");
     });
   }
-  void Clear() override { text_.clear(); }
-  std::string Text() const override { return text_; }
+  void Clear() override { pieces_.clear(); }
+  std::string Text() const override {
+    std::string text;
+    for (const std::string& piece : pieces_) text += piece;
+    return text;
+  }
   Bounds bounds() const override { return bounds_; }
 
  private:
+  // The text is kept in pieces of about kPiece bytes, so that the log of a
+  // million records grows without copying what it already holds.
+  static constexpr size_t kPiece = size_t{1} << 20;
+  void Put(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (pieces_.empty() || pieces_.back().size() + bytes.size() > kPiece) {
+      pieces_.emplace_back();
+      pieces_.back().reserve(std::max(kPiece, bytes.size()));
+    }
+    pieces_.back().append(bytes);
+  }
   Bounds bounds_;
-  std::string text_;
+  std::vector<std::string> pieces_;
 };
 
 class HeadlessForm : public FormPeer {

@@ -110,7 +110,7 @@ TEST(OutputBuffer, ContentThatFailsLeavesTheOldFile) {
   PosixFileSystem file_system;
   std::unique_ptr<UpdateFile> update =
       file_system.OpenForUpdate(dir / "my.ini");
-  EXPECT_THROW(update->Replace(Failing(), "my_backup.ini"),
+  EXPECT_THROW(update->Replace(Failing(), dir / "my_backup.ini"),
                std::bad_alloc);
   update.reset();
   EXPECT_EQ("old", ReadBytes(dir / "my.ini"));

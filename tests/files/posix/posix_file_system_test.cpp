@@ -197,7 +197,7 @@ TEST_F(PosixFileSystemTest, ReplaceKeepsOldFileUnderBackupName) {
   std::string path = dir_ / "my.ini";
   WriteBytes(path, "old");
   std::unique_ptr<UpdateFile> update = file_system_.OpenForUpdate(path);
-  update->Replace(WholeContent("new"), "my_backup.ini");
+  update->Replace(WholeContent("new"), dir_ / "my_backup.ini");
   EXPECT_EQ("new", ReadBytes(path));
   EXPECT_EQ("old", ReadBytes(dir_ / "my_backup.ini"));
   EXPECT_EQ((std::vector<std::string>{"my.ini", "my_backup.ini"}), dir_.Names());
@@ -208,7 +208,8 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
   WriteBytes(path, "old");
   WriteBytes(dir_ / "taken.ini", "first backup");
   ASSERT_EQ(0, mkdir((dir_ / "folder.ini").c_str(), 0755));
-  file_system_.OpenForUpdate(path)->Replace(WholeContent("new"), "taken.ini");
+  file_system_.OpenForUpdate(path)->Replace(WholeContent("new"),
+                                            dir_ / "taken.ini");
   // Only an earlier backup counts; anything else under the name stops the
   // write.
   EXPECT_EQ(CreateError(dir_ / "folder.ini",
@@ -216,7 +217,7 @@ TEST_F(PosixFileSystemTest, ExistingBackupNameIsNeverTouched) {
                         "keine Sicherung ist"),
             ErrorOf([&] {
               file_system_.OpenForUpdate(path)->Replace(WholeContent("newer"),
-                                                        "folder.ini");
+                                                        dir_ / "folder.ini");
             }));
   EXPECT_EQ("new", ReadBytes(path));
   EXPECT_EQ("first backup", ReadBytes(dir_ / "taken.ini"));
@@ -267,7 +268,7 @@ TEST_F(PosixFileSystemTest, ReplaceTellsTheBackupItMadeOrKept) {
     if (c.planted != nullptr) WriteBytes(dir + "/" + c.planted, "planted");
     BackupOutcome outcome =
         file_system_.OpenForUpdate(path)->Replace(WholeContent("new"),
-                                                  "my_b.ini");
+                                                  dir + "/my_b.ini");
     EXPECT_EQ(*c.made ? dir + "/" + c.made : "", outcome.made) << c.what;
     EXPECT_EQ(*c.kept ? dir + "/" + c.kept : "", outcome.kept) << c.what;
     EXPECT_EQ("new", ReadBytes(path)) << c.what;
@@ -310,7 +311,7 @@ TEST_F(PosixFileSystemTest, NumberedNamesNearTheLimitAlwaysFit) {
       WriteBytes(dir + "/" + planted, "planted");
       BackupOutcome outcome =
           file_system_.OpenForUpdate(path)->Replace(WholeContent("new"),
-                                                    day_name);
+                                                    dir + "/" + day_name);
       const std::string expected = BackupCandidate(day_name, 1, read_whole);
       EXPECT_LE(expected.size(), kNameMax);
       EXPECT_EQ(dir + "/" + expected, outcome.made) << folder << " " << size;
@@ -326,7 +327,7 @@ TEST_F(PosixFileSystemTest, ReplaceKeepsPermissionBits) {
   WriteBytes(path, "one");
   ASSERT_EQ(0, chmod(path.c_str(), 0640));
   file_system_.OpenForUpdate(path)->Replace(WholeContent("two"),
-                                            "my_backup.ini");
+                                            dir_ / "my_backup.ini");
   EXPECT_EQ("two", ReadBytes(path));
   EXPECT_EQ("one", ReadBytes(dir_ / "my_backup.ini"));
   struct stat status;
@@ -489,10 +490,10 @@ TEST_F(PosixFileSystemTest, BackupNameInAnotherFolderIsRefused) {
   std::string path = dir_ / "a.i";
   WriteBytes(path, "old");
   ASSERT_EQ(0, mkdir((dir_ / "sub").c_str(), 0755));
-  // A name with a "/" is named as it is.
+  // A backup path in another folder is named as it is.
   for (const std::string& backup :
-       {dir_.path() + "_2024-05-17/a.i", std::string("sub/a_2024-05-17.i"),
-        std::string("../a_2024-05-17.i")}) {
+       {dir_.path() + "_2024-05-17/a.i", dir_ / "sub/a_2024-05-17.i",
+        dir_ / "../a_2024-05-17.i", std::string("a_2024-05-17.i")}) {
     EXPECT_EQ(CreateError(backup,
                           "die Sicherung l\xC3\xA4ge in einem anderen Ordner "
                           "als die Datei"),
