@@ -21,6 +21,9 @@
 // counts the bytes. Median processor time of --repeat runs, cases
 // alternating.
 //
+// A second table times the one pass, the way a run takes for these lists,
+// against hostile targets and change lists (adversarial_one_pass.cpp).
+//
 //   build/bench/adversarial_bench [--repeat 5] [--sizes 40000,160000,1000000]
 //                                 [--write DIR]
 // --write also writes each target and change list as files for bench/run's
@@ -34,49 +37,43 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bench/adversarial.h"
 #include "engine/indexed_lines.h"
 #include "engine/indexed_set_key.h"
 #include "engine/key_index.h"
-#include "engine/run_log.h"
 #include "engine/sip_hash.h"
-#include "files/file_system.h"
+
+namespace bench {
+
+void WriteCase(const std::string& dir, const std::string& name, size_t keys,
+               std::string_view target, std::string_view changes) {
+  std::string base = name;
+  for (char& c : base)
+    if (c == ' ' || c == ',' || c == '/') c = '_';
+  std::string folder = dir + "/" + base + "-" + std::to_string(keys);
+  std::string command = "mkdir -p '" + folder + "'";
+  if (std::system(command.c_str()) != 0) std::exit(1);
+  std::ofstream(folder + "/my.ini", std::ios::binary) << target;
+  std::ofstream(folder + "/werte.ini", std::ios::binary) << changes;
+}
+
+}  // namespace bench
 
 namespace {
 
-constexpr size_t kKeySize = 16;
-// The key the attacker is assumed to know; the benchmark's index starts
-// with it.
-constexpr engine::HashKey kKnownKey{0x243f6a8885a308d3u, 0x13198a2e03707344u};
-
-// The keys the index draws after the first one.
-engine::HashKey FreshKey() {
-  static std::random_device device;
-  auto half = [] { return (std::uint64_t{device()} << 32) | device(); };
-  return engine::HashKey{half(), half()};
-}
-
-// The same numbers with every standard library.
-using Random = std::mt19937_64;
-
-bool Allowed(unsigned char c) { return c > 0x20 && c != '#' && c != '='; }
-
-char RandomByte(Random& random) {
-  for (;;) {
-    unsigned char c = static_cast<unsigned char>(random() >> 56);
-    if (Allowed(c)) return static_cast<char>(c);
-  }
-}
-
-std::string RandomKey(Random& random) {
-  std::string key(kKeySize, ' ');
-  for (char& c : key) c = RandomByte(random);
-  return key;
-}
+using bench::CountingSink;
+using bench::FreshKey;
+using bench::kKeySize;
+using bench::kKnownKey;
+using bench::NullLog;
+using bench::Random;
+using bench::RandomByte;
+using bench::RandomKey;
+using bench::Allowed;
 
 // libstdc++'s _Hash_bytes for 64-bit size_t, for a text of 16 bytes: two
 // blocks, each mixed as shift_mix(block * m) * m and folded in as
@@ -148,30 +145,6 @@ struct Case {
   int rekeys = 0;
 };
 
-class NullLog : public engine::RunLog {
- public:
-  void Append(std::string_view) override {}
-  void Clear() override {}
-};
-
-class CountingSink : public files::ContentSink {
- public:
-  CountingSink() { SetBuffer(buffer_, buffer_ + sizeof buffer_); }
-  std::uint64_t Finish() {
-    count_ += Buffered().size();
-    Empty();
-    return count_;
-  }
-
- private:
-  void Overflow(std::string_view piece) override {
-    Finish();
-    count_ += piece.size();
-  }
-  char buffer_[1 << 16];
-  std::uint64_t count_ = 0;
-};
-
 Case Build(const std::string& name, size_t keys,
            const std::function<std::string()>& next_key) {
   Case c{name, "[S]\r\n", {}, 0};
@@ -215,12 +188,9 @@ double RunOnce(const Case& c) {
 }
 
 void Write(const std::string& dir, const Case& c, size_t keys) {
-  std::string folder = dir + "/" + c.name + "-" + std::to_string(keys);
-  std::string command = "mkdir -p '" + folder + "'";
-  if (std::system(command.c_str()) != 0) std::exit(1);
-  std::ofstream(folder + "/my.ini", std::ios::binary) << c.target;
-  std::ofstream changes(folder + "/werte.ini", std::ios::binary);
-  for (const std::string& record : c.records) changes << record << "\r\n";
+  std::string changes;
+  for (const std::string& record : c.records) changes += record + "\r\n";
+  bench::WriteCase(dir, c.name, keys, c.target, changes);
 }
 
 }  // namespace
@@ -290,7 +260,13 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
-  std::printf("\nColliding key parts within 1.5 x random ones at every size: %s\n",
+  std::printf("\nColliding key parts within 1.5 x random ones at every size: %s\n\n",
               met ? "met" : "NOT met");
+  bench::PassResult pass = bench::TimeOnePass(sizes, repeat, write_dir);
+  std::printf("\nHostile targets and change lists within 1.5 x random ones "
+              "at every size (processor time): %s\n"
+              "Within 1.5 x random ones that take the same way: %s\n",
+              pass.beside_random ? "met" : "NOT met",
+              pass.beside_same_way ? "met" : "NOT met");
   return 0;
 }
