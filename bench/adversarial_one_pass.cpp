@@ -148,7 +148,7 @@ class PlanModel {
 
   bool Grow() {
     for (;;) {
-      if (slots_.size() >=
+      if (slots_.size() * 2 >
           engine::OnePassPlan::kMostSlots * (hashes_.size() + 1))
         return false;
       slots_.assign(slots_.size() * 2, 0);
@@ -213,8 +213,8 @@ PassCase BuildPass(const std::string& name, const Shape& shape,
   for (size_t r = 0; r < records; ++r)
     if (shape.key[r] < 0) added[r] = named(false);
   if (ending == Ending::kLateCollisions) {
-    // The plan gives up once its table has kMostSlots slots a text: the
-    // last table it makes is the first power of two past that, and texts
+    // The plan grows its table to at most kMostSlots slots a text: the
+    // last table it makes is the last power of two within that, and texts
     // that share their first slot in it share it in every smaller one.
     std::unordered_set<std::string_view> distinct;
     for (size_t r = 0; r < records; ++r) {
@@ -226,7 +226,7 @@ PassCase BuildPass(const std::string& name, const Shape& shape,
                                       static_cast<size_t>(shape.key[r])]));
     }
     const std::uint64_t last =
-        std::bit_ceil(engine::OnePassPlan::kMostSlots * (distinct.size() + 1));
+        std::bit_floor(engine::OnePassPlan::kMostSlots * (distinct.size() + 1));
     size_t chosen = 0;
     for (size_t r = records; r-- > 0 && chosen < kLateKeys;) {
       if (shape.key[r] >= 0) continue;

@@ -193,8 +193,9 @@ std::uint32_t OnePassPlan::Find(std::string_view text,
 
 // A text goes in the first free slot within kMaxProbes of its own. When
 // there is none, the table grows, which random texts need about once in
-// hundreds of lists, up to kMostSlots a text; past that the texts collide
-// under this key as random texts do not.
+// hundreds of lists, up to kMostSlots a text (an eighth full, where 32
+// slots in a row are taken by random texts next to never); past that the
+// texts collide under this key as random texts do not.
 std::uint32_t OnePassPlan::Place(std::string_view text,
                                  const std::uint64_t* known_hash) {
   std::uint32_t& recent = recent_[RecentSlot(text)];
@@ -235,7 +236,7 @@ void OnePassPlan::GiveBackSections() { GiveBack(section_of_); }
 // Places every text again in a table twice as large.
 bool OnePassPlan::Grow() {
   for (;;) {
-    if (slots_.size() >= kMostSlots * (texts_.size() + 1)) return false;
+    if (slots_.size() * 2 > kMostSlots * (texts_.size() + 1)) return false;
     slots_.assign(slots_.size() * 2, 0);
     const std::uint64_t mask = slots_.size() - 1;
     bool placed = true;

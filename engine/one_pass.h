@@ -41,9 +41,10 @@ namespace engine {
 class OnePassPlan {
  public:
   // How many slots of the table a look-up reads at most; the table is at
-  // most half full, and at most kMostSlots slots a text.
+  // most half full, and at most kMostSlots slots a text, so that a list
+  // whose texts collide costs at most 64 bytes of table a text.
   static constexpr int kMaxProbes = 32;
-  static constexpr size_t kMostSlots = 64;
+  static constexpr size_t kMostSlots = 8;
 
   // The plan for `records` (a change list's usable records, in its order),
   // or nothing when the rule may not hold per key for them, judged from
