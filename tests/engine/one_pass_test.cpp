@@ -146,6 +146,30 @@ TEST(OnePass, TakesOnlyListsWhoseRecordsMeetPerKey) {
   }
 }
 
+// Keys whose hashes share their low 8 bits share their first slot in every
+// table the plan may make for some 40 texts (at most 8 slots a text: 256),
+// so that past the 32 slots a look-up may read, the list goes the general
+// way, with the same results; within them, it takes the pass.
+TEST(OnePass, GivesUpOnTextsThatCollidePastTheTablesBound) {
+  std::vector<std::string> keys;
+  for (int i = 0; keys.size() < 40; ++i) {
+    std::string key = "k" + std::to_string(i);
+    if ((SipHash(kHashKey, key) & 0xff) == 0) keys.push_back(key);
+  }
+  for (size_t count : {30, 40}) {
+    std::string change_list;
+    for (size_t i = 0; i < count; ++i)
+      change_list += "[S]\t" + keys[i] + "\tv\n";
+    NumberedRecords records = UsableRecords(change_list);
+    const bool passes = count == 30;
+    EXPECT_EQ(passes, OnePassPlan::For(records, kHashKey).has_value())
+        << count;
+    EXPECT_EQ(passes, ExpectBothWaysSame("[S]\nk1=1\n", change_list,
+                                         std::to_string(count)))
+        << count;
+  }
+}
+
 // Lines added under one anchor stand in the reverse order of their records,
 // each followed by what later records made of it; a record whose anchor
 // stands above a line another record added finds that line.
