@@ -207,12 +207,13 @@ bool ApplyInOrder(const NumberedRecords& records,
   bool changed = false;
   for (size_t i = 0; i < count; ++i) {
     const NumberedRecord& next = records[i];
-    lines.Expect(next.record().Section, ahead[i % kAhead]);
+    const ChangeRecord record = next.record();
+    lines.Expect(record.Section, ahead[i % kAhead]);
     RecordFound found;
-    if (SetKeyValue(lines, log, next.record().Section, next.record().Key,
-                    next.record().Value, &found))
+    if (SetKeyValue(lines, log, record.Section, record.Key, record.Value,
+                    &found))
       changed = true;
-    checks.Check(next.line_number(), next.record(), found, lines);
+    checks.Check(next.line_number(), record, found, lines);
     if (recorder != nullptr) recorder->Applied(next.line_number(), found);
     if (i + 1 + kEntryAhead < count)
       lines.LoadEntry(ahead[(i + 1 + kEntryAhead) % kAhead]);
