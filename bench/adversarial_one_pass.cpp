@@ -309,15 +309,15 @@ class MemoryTarget : public files::UpdateFile {
     return bytes;
   }
   files::BackupOutcome Replace(const files::Content& content,
-                               const std::string& backup_name) override {
+                               const std::string& backup_path) override {
     CountingSink sink;
     content.WriteTo(sink);
     written_ = sink.Finish();
-    return {"/bench/" + backup_name, {}};
+    return {backup_path, {}};
   }
   files::BackupOutcome ReplaceKeepingNumbered(
-      const files::Content& content, const std::string& backup_name) override {
-    return Replace(content, backup_name);
+      const files::Content& content, const std::string& backup_path) override {
+    return Replace(content, backup_path);
   }
 
  private:

@@ -41,7 +41,7 @@ NumberedRecords UsableRecords(std::string_view change_text,
         std::max({record.Section.size(), record.Key.size(),
                   record.Value.size()}) > NumberedRecord::kMost)
       throw std::bad_alloc();
-    records.emplace_back(line_number, record);
+    records.push_back(NumberedRecord(line_number, record));
   });
   if (line_count != nullptr) *line_count = line_number;
   return records;

@@ -34,13 +34,6 @@ class NumberedRecord {
   // The largest line number and field size it holds (UsableRecords).
   static constexpr std::uint64_t kMost = ~std::uint32_t{0};
 
-  NumberedRecord(std::int64_t line_number, const ChangeRecord& record)
-      : section_(record.Section.data()),
-        section_size_(static_cast<std::uint32_t>(record.Section.size())),
-        key_size_(static_cast<std::uint32_t>(record.Key.size())),
-        value_size_(static_cast<std::uint32_t>(record.Value.size())),
-        line_number_(static_cast<std::uint32_t>(line_number)) {}
-
   std::int64_t line_number() const { return line_number_; }
   ChangeRecord record() const {
     const char* key = section_ + section_size_ + 1;
@@ -53,6 +46,17 @@ class NumberedRecord {
   std::string_view Section() const { return {section_, section_size_}; }
 
  private:
+  // Only from what ParseChangeLine gave for a line, whose fields it keeps
+  // as they lie in that line.
+  friend platform::LargeVector<NumberedRecord> UsableRecords(
+      std::string_view change_text, std::int64_t* line_count);
+  NumberedRecord(std::int64_t line_number, const ChangeRecord& record)
+      : section_(record.Section.data()),
+        section_size_(static_cast<std::uint32_t>(record.Section.size())),
+        key_size_(static_cast<std::uint32_t>(record.Key.size())),
+        value_size_(static_cast<std::uint32_t>(record.Value.size())),
+        line_number_(static_cast<std::uint32_t>(line_number)) {}
+
   const char* section_;
   std::uint32_t section_size_;
   std::uint32_t key_size_;
@@ -64,9 +68,9 @@ using NumberedRecords = platform::LargeVector<NumberedRecord>;
 
 // The records of `change_text` that a run applies, in its order: those
 // whose Section and Key are not empty. Views into `change_text`. With
-// `line_count`, also how many lines it has, skipped ones included. A list
-// of more lines than NumberedRecord::kMost, or with a field longer, throws
-// std::bad_alloc, as one too large to hold.
+// `line_count`, also how many lines it has, skipped ones included. A
+// record on a line past NumberedRecord::kMost, or with a field longer than
+// that, throws std::bad_alloc, as a list too large to hold.
 NumberedRecords UsableRecords(std::string_view change_text,
                             std::int64_t* line_count = nullptr);
 

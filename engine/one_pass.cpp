@@ -359,14 +359,16 @@ void OnePassLines::Pass(int threads) {
       failed[i] = std::current_exception();
     }
   };
-  // Room for what a piece of lines of some 16 bytes keeps, taken here at
-  // once: only what is filled takes memory, where growing would copy and
-  // touch it all again (and a piece that needs more still grows).
-  for (Piece& piece : pieces) {
-    const size_t size = piece.to - piece.from;
-    piece.met.reserve(size / 32 + 1);
-    piece.headers.reserve(size / 64 + 1);
-  }
+  // Room for what a piece keeps, taken here at once, where growing would
+  // copy and touch it all again: no more than a piece of lines of some 16
+  // bytes keeps, and no more than it may keep at all (the first line of
+  // each Section, and a line with a Key once for each Key and once for
+  // each record whose Section came before it). A piece that needs more
+  // grows.
+  const size_t most_kept = static_cast<size_t>(plan_.section_count_) +
+                           plan_.key_count_ + count;
+  for (Piece& piece : pieces)
+    piece.met.reserve(std::min((piece.to - piece.from) / 32, most_kept) + 1);
   std::vector<std::thread> started;
   started.reserve(pieces.size() - 1);
   for (size_t i = 1; i < pieces.size(); ++i) {

@@ -40,9 +40,11 @@ namespace engine {
 
 class OnePassPlan {
  public:
-  // How many slots of the table a look-up reads at most; the table is at
-  // most half full, and at most kMostSlots slots a text, so that a list
-  // whose texts collide costs at most 64 bytes of table a text.
+  // How many slots of the table a look-up reads at most; the table starts
+  // at a slot a record, is at most half full, and grows to at most
+  // kMostSlots slots a text, so that a list whose texts collide costs at
+  // most 64 bytes of table a text (or 8 a record) before it goes the
+  // general way.
   static constexpr int kMaxProbes = 32;
   static constexpr size_t kMostSlots = 8;
 
