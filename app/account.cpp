@@ -114,6 +114,23 @@ void WriteDocument(const JsonDocument& document, const Json& account,
   std::fwrite(text.data(), 1, text.size(), out);
 }
 
+// Runs `run` into `outcome`; what failed, whether the run said so in its
+// outcome or threw (the target could not be written), with its reason
+// written to `reasons`. A run that threw leaves `outcome` as it was.
+template <typename Outcome, typename Run>
+std::optional<RunFailure> RunInto(Outcome& outcome, const std::string& target,
+                                  std::FILE* reasons, Run run) {
+  try {
+    outcome = run();
+    if (!outcome.failure) return std::nullopt;
+    WriteReason(reasons, target, *outcome.failure);
+    return FailureOf(target, *outcome.failure);
+  } catch (const std::exception& e) {
+    WriteReason(reasons, target, e);
+    return FailureOf(target, e);
+  }
+}
+
 }  // namespace
 
 int WriteRunAccount(const Options& options,
@@ -130,22 +147,15 @@ int WriteRunAccount(const Options& options,
   for (const std::string& line : command_line.log_lines) log.Append(line);
   engine::RunReport report;
   if (options.diff) report.text_bound = kDiffBound;
-  std::optional<RunFailure> failure;
+  // When the target could not be written, the report tells what the run
+  // had done until then.
   engine::RunOutcome outcome;
-  try {
-    platform::SystemRandom random;
-    outcome =
-        engine::RunChanges(settings, log, file_system, clock, random, &report);
-    if (outcome.failure) {
-      failure = FailureOf(settings.TargetPath, *outcome.failure);
-      WriteReason(reasons, settings.TargetPath, *outcome.failure);
-    }
-  } catch (const std::exception& e) {
-    // The target could not be written; the report tells what the run had
-    // done until then.
-    failure = FailureOf(settings.TargetPath, e);
-    WriteReason(reasons, settings.TargetPath, e);
-  }
+  const std::optional<RunFailure> failure =
+      RunInto(outcome, settings.TargetPath, reasons, [&] {
+        platform::SystemRandom random;
+        return engine::RunChanges(settings, log, file_system, clock, random,
+                                  &report);
+      });
 
   JsonDocument document;
   Json account = {
@@ -184,21 +194,17 @@ int WriteRevertAccount(const Options& options,
   for (const std::string& line : command_line.log_lines) log.Append(line);
   engine::RevertReport report;
   if (options.diff) report.text_bound = kDiffBound;
-  std::optional<RunFailure> failure;
   engine::RevertOutcome outcome;
-  try {
-    platform::SystemRandom random;
-    outcome = engine::Revert(settings, log, file_system, clock, random,
-                             &report);
-    if (outcome.failure) {
-      failure = FailureOf(settings.TargetPath, *outcome.failure);
-      WriteReason(reasons, settings.TargetPath, *outcome.failure);
-    }
-  } catch (const std::exception& e) {
-    failure = FailureOf(settings.TargetPath, e);
-    WriteReason(reasons, settings.TargetPath, e);
+  const std::optional<RunFailure> failure =
+      RunInto(outcome, settings.TargetPath, reasons, [&] {
+        platform::SystemRandom random;
+        return engine::Revert(settings, log, file_system, clock, random,
+                              &report);
+      });
+  // A revert whose write failed threw, and left no failure in its outcome:
+  // it is refused.
+  if (failure && !outcome.failure)
     report.result = engine::RevertResult::kRefused;
-  }
 
   JsonDocument document;
   Json blocks = Json::array();
